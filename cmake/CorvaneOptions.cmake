@@ -1,0 +1,20 @@
+# Compiler settings shared by every target of the project: link corvane_options.
+add_library(corvane_options INTERFACE)
+target_compile_features(corvane_options INTERFACE cxx_std_20)
+target_compile_options(corvane_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Wnon-virtual-dtor)
+if(CORVANE_WERROR)
+  target_compile_options(corvane_options INTERFACE -Werror)
+endif()
+
+if(CORVANE_SANITIZE STREQUAL "address")
+  set(_corvane_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(CORVANE_SANITIZE STREQUAL "thread")
+  set(_corvane_san -fsanitize=thread -fno-omit-frame-pointer)
+elseif(NOT CORVANE_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "CORVANE_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+if(_corvane_san)
+  target_compile_options(corvane_options INTERFACE ${_corvane_san})
+  target_link_options(corvane_options INTERFACE ${_corvane_san})
+endif()
