@@ -5,7 +5,6 @@
 #include "platform/Text.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>

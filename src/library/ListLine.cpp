@@ -30,16 +30,29 @@ std::size_t CutLength(std::u16string_view text, std::size_t limit)
 // units of a name never depend on anything past this many bytes of it.
 constexpr std::size_t kNameBytesNeeded = 4 * kNameRowUnits + 4;
 
+char16_t Shown(char16_t unit)
+{
+    return (unit < 0x20 || unit == 0x7F) ? kReplacement : unit;
+}
+
 } // namespace
 
 std::size_t FormatNameRow(std::string_view exactName, std::span<char16_t, kNameRowUnits> row)
 {
+    // Most names are plain ASCII (every recording's is): one unit per byte, nothing to decode.
+    const std::size_t asciiLength = std::min(exactName.size(), kNameRowUnits - 1);
+    if (std::all_of(exactName.begin(), exactName.begin() + asciiLength,
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::transform(exactName.begin(), exactName.begin() + asciiLength, row.begin(),
+                       [](char c) { return Shown(static_cast<char16_t>(c)); });
+        row[asciiLength] = 0;
+        return asciiLength;
+    }
     const std::u16string text =
         platform::Utf8ToUtf16(exactName.substr(0, std::min(exactName.size(), kNameBytesNeeded)));
     const std::size_t length = CutLength(text, kNameRowUnits - 1);
     for (std::size_t i = 0; i < length; ++i) {
-        const char16_t unit = text[i];
-        row[i] = (unit < 0x20 || unit == 0x7F) ? kReplacement : unit;
+        row[i] = Shown(text[i]);
     }
     row[length] = 0;
     return length;
@@ -97,7 +110,8 @@ ListLine BuildListLine(std::string_view exactName, std::uint64_t size)
     const std::size_t nameLength = FormatNameRow(exactName, name);
     const std::size_t sizeLength = FormatSizeRow(size, sizeText);
     ListLine line;
-    line.length = FormatListLine({name.data(), nameLength}, {sizeText.data(), sizeLength}, line.units);
+    line.length =
+        FormatListLine({name.data(), nameLength}, {sizeText.data(), sizeLength}, line.units);
     return line;
 }
 

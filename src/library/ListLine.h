@@ -30,8 +30,9 @@ std::size_t FormatNameRow(std::string_view exactName, std::span<char16_t, kNameR
 std::size_t FormatSizeRow(std::uint64_t size, std::span<char16_t, kSizeRowUnits> row);
 
 // Writes the line "%s - %10s" of a name text and a size text into a line and returns its length.
-// Size texts longer than 10 units are not cut (a text past the 19 units of a size row is). A line that would exceed 199 units keeps its
-// " - " and size, and the name is cut to fit and ends in "…" (U+2026).
+// Size texts longer than 10 units are not cut (a text past the 19 units of a size row is). A line
+// that would exceed 199 units keeps its " - " and size, and the name is cut to fit and ends in "…"
+// (U+2026).
 std::size_t FormatListLine(std::u16string_view name, std::u16string_view sizeText,
                            std::span<char16_t, kLineUnits> line);
 

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace corvane::library {
@@ -19,16 +20,10 @@ constexpr std::size_t kExactNameBytes = 256;
 char ExactNameTable[kTableRows][kExactNameBytes];
 // Rows filled by the last rebuild, and the folder it searched (a prefix for the names).
 int ListedRows = 0;
+// Lengths of the texts of the rows (at most 199 and 19 units), so no row is scanned for its end.
+std::uint8_t NameLengths[kTableRows];
+std::uint8_t SizeLengths[kTableRows];
 std::string ListedFolder;
-
-std::u16string_view RowText(const char16_t* row, std::size_t width)
-{
-    std::size_t length = 0;
-    while (length + 1 < width && row[length] != 0) {
-        ++length;
-    }
-    return {row, length};
-}
 
 std::string_view ExactName(int row)
 {
@@ -48,8 +43,8 @@ void KeepExactName(int row, std::string_view name)
 ListLine LineOfRow(int row)
 {
     ListLine line;
-    line.length = FormatListLine(RowText(NameTable[row], kNameRowUnits),
-                                 RowText(SizeTable[row], kSizeRowUnits), line.units);
+    line.length = FormatListLine({NameTable[row], NameLengths[row]},
+                                 {SizeTable[row], SizeLengths[row]}, line.units);
     return line;
 }
 
@@ -75,8 +70,8 @@ void RefreshRecordingList(int& listDirty, std::u16string_view storageFolder, Lis
             break;
         }
         ++n;
-        FormatNameRow(entry.name, NameTable[n]);
-        FormatSizeRow(entry.size, SizeTable[n]);
+        NameLengths[n] = static_cast<std::uint8_t>(FormatNameRow(entry.name, NameTable[n]));
+        SizeLengths[n] = static_cast<std::uint8_t>(FormatSizeRow(entry.size, SizeTable[n]));
         KeepExactName(n, entry.name);
     }
     ListedRows = n;

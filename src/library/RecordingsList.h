@@ -40,6 +40,7 @@ void RefreshRecordingList(int& listDirty, std::u16string_view storageFolder, Lis
 // last rebuild made (another count, another text at that position), or when the row's name could
 // not be kept; so play and delete never reach any file but that of the line. Take the path before
 // asking the user anything: a rebuild may come meanwhile. Window thread only.
-std::optional<std::string> PathOfSelectedLine(int count, int selected, std::u16string_view lineText);
+std::optional<std::string> PathOfSelectedLine(int count, int selected,
+                                              std::u16string_view lineText);
 
 } // namespace corvane::library

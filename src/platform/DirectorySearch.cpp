@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace corvane::platform {
@@ -21,8 +23,8 @@ unsigned char FoldCase(char c)
 std::size_t NextCharacter(std::string_view text, std::size_t i)
 {
     ++i;
-    for (int k = 0; k < 3 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-         ++k) {
+    for (int k = 0;
+         k < 3 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; ++k) {
         ++i;
     }
     return i;
@@ -42,22 +44,110 @@ DirectorySearchStatus StatusOfOpenError(int error)
 }
 
 // Size and kind of one matching entry; false when the entry has gone since it was read.
-bool DescribeEntry(int folderFd, const dirent& entry, DirectoryEntry& out)
+bool DescribeEntry(int folderFd, const std::string& name, std::uint64_t& size, bool& isFolder)
 {
-    if (entry.d_type == DT_DIR) {
-        out.isFolder = true;
-        return true;
-    }
     struct stat info {};
     // A link is listed with what it points to; a dangling link is still listed, as an empty entry.
-    if (::fstatat(folderFd, entry.d_name, &info, 0) != 0 &&
-        ::fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folderFd, name.c_str(), &info, 0) != 0 &&
+        ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return false;
     }
-    out.isFolder = S_ISDIR(info.st_mode);
-    out.size = S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size)
-                                                         : 0;
+    isFolder = S_ISDIR(info.st_mode);
+    size = S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     return true;
+}
+
+// Describes entries [from, to): writes only their sizes, kinds and `gone` marks, never their
+// names, so that the names can be sorted meanwhile.
+void DescribeRange(int folderFd, std::vector<DirectoryEntry>& entries, std::vector<char>& gone,
+                   std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < to; ++i) {
+        DirectoryEntry& entry = entries[i];
+        if (!entry.isFolder && !DescribeEntry(folderFd, entry.name, entry.size, entry.isFolder)) {
+            gone[i] = 1;
+        }
+    }
+}
+
+// A helper thread works through a descriptor of its own: threads that share one descriptor
+// contend for it in every call.
+void DescribeRangeApart(int folderFd, std::vector<DirectoryEntry>& entries, std::vector<char>& gone,
+                        std::size_t from, std::size_t to)
+{
+    const int ownFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DescribeRange(ownFd >= 0 ? ownFd : folderFd, entries, gone, from, to);
+    if (ownFd >= 0) {
+        ::close(ownFd);
+    }
+}
+
+// Reads the size of every entry and returns the entries that are still there in ascending order.
+// One system call per entry is most of the work of a large search; for a folder of thousands of
+// recordings a few threads read the sizes while this one sorts the names, so the window does not
+// wait long.
+std::vector<DirectoryEntry> DescribeAndSort(int folderFd, std::vector<DirectoryEntry>& entries)
+{
+    constexpr std::size_t kEntriesPerThread = 2048;
+    constexpr std::size_t kMostThreads = 8;
+    const std::size_t count = entries.size();
+    const std::size_t threads = std::min<std::size_t>(
+        {count / kEntriesPerThread, std::thread::hardware_concurrency(), kMostThreads});
+    const auto first = [&](std::size_t part) { return count * part / threads; };
+
+    std::vector<char> gone(count, 0);
+    std::vector<std::thread> helpers;
+    std::size_t started = 0;
+    try {
+        helpers.reserve(threads);
+        for (; started < threads; ++started) {
+            helpers.emplace_back(DescribeRangeApart, folderFd, std::ref(entries), std::ref(gone),
+                                 first(started), first(started + 1));
+        }
+    } catch (const std::exception&) {
+        // No thread to spare: this thread describes the parts that no helper took.
+    }
+
+    // Sort by keys folded once, compared as plain bytes: the same order as NameLess, without
+    // folding each name again in every comparison.
+    std::string folded;
+    std::size_t total = 0;
+    for (const DirectoryEntry& entry : entries) {
+        total += entry.name.size();
+    }
+    folded.reserve(total);
+    struct Key {
+        std::string_view folded;
+        std::size_t index;
+    };
+    std::vector<Key> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t start = folded.size();
+        for (char c : entries[i].name) {
+            folded.push_back(static_cast<char>(FoldCase(c)));
+        }
+        keys[i].index = i;
+        keys[i].folded = std::string_view(folded).substr(start);
+    }
+    std::sort(keys.begin(), keys.end(), [&entries](const Key& x, const Key& y) {
+        if (x.folded != y.folded) {
+            return x.folded < y.folded;
+        }
+        return entries[x.index].name < entries[y.index].name;
+    });
+
+    DescribeRange(folderFd, entries, gone, threads == 0 ? 0 : first(started), count);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    std::vector<DirectoryEntry> sorted;
+    sorted.reserve(count);
+    for (const Key& key : keys) {
+        if (gone[key.index] == 0) {
+            sorted.push_back(std::move(entries[key.index]));
+        }
+    }
+    return sorted;
 }
 
 } // namespace
@@ -95,13 +185,22 @@ bool MatchesNamePattern(std::string_view name, std::string_view pattern)
 
 bool NameLess(std::string_view a, std::string_view b)
 {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char x = FoldCase(a[i]);
-        const unsigned char y = FoldCase(b[i]);
-        if (x != y) {
-            return x < y;
+    // Names of one folder mostly share long prefixes (recordings differ in their last digits), so
+    // skip equal bytes quickly and fold only where the bytes differ.
+    auto x = a.begin();
+    auto y = b.begin();
+    for (;;) {
+        std::tie(x, y) = std::mismatch(x, a.end(), y, b.end());
+        if (x == a.end() || y == b.end()) {
+            break;
         }
+        const unsigned char foldedX = FoldCase(*x);
+        const unsigned char foldedY = FoldCase(*y);
+        if (foldedX != foldedY) {
+            return foldedX < foldedY;
+        }
+        ++x;
+        ++y;
     }
     if (a.size() != b.size()) {
         return a.size() < b.size();
@@ -115,7 +214,8 @@ DirectorySearchResult SearchDirectory(std::string_view pattern)
     const std::size_t slash = pattern.rfind('/');
     const std::string_view namePattern =
         slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
-    result.folder = slash == std::string_view::npos ? std::string() : std::string(pattern.substr(0, slash + 1));
+    result.folder =
+        slash == std::string_view::npos ? std::string() : std::string(pattern.substr(0, slash + 1));
 
     if (result.folder.find('\0') != std::string::npos) {
         result.status = DirectorySearchStatus::FolderMissing;
@@ -151,16 +251,14 @@ DirectorySearchResult SearchDirectory(std::string_view pattern)
         if (name == "." || name == ".." || !MatchesNamePattern(name, namePattern)) {
             continue;
         }
-        DirectoryEntry found;
-        if (DescribeEntry(folderFd, *entry, found)) {
-            found.name.assign(name);
-            result.entries.push_back(std::move(found));
-        }
+        DirectoryEntry& found = result.entries.emplace_back();
+        found.name.assign(name);
+        found.isFolder = entry->d_type == DT_DIR;
+    }
+    if (result.status == DirectorySearchStatus::Ok) {
+        result.entries = DescribeAndSort(folderFd, result.entries);
     }
     ::closedir(folder);
-
-    std::sort(result.entries.begin(), result.entries.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) { return NameLess(a.name, b.name); });
     return result;
 }
 

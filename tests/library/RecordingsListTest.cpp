@@ -1,12 +1,12 @@
 #include "library/RecordingsList.h"
-#include "platform/Text.h"
 
-#include <gtest/gtest.h>
+#include "platform/Text.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

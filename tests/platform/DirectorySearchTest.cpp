@@ -1,11 +1,11 @@
 #include "platform/DirectorySearch.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace corvane::platform {
@@ -77,9 +77,13 @@ TEST(DirectorySearchTest, MatchesNamesAsTheOriginalFileSystem)
         {"REC.mp3", "rec*.Mp3", true},
         {"my rec.mp3", "rec*.Mp3", false},
         {"ab.mp3", "?b.mp3", true},
-        {"\xC3\xA9" "b.mp3", "?b.mp3", true}, // "?" takes a whole UTF-8 character
+        {"\xC3\xA9"
+         "b.mp3",
+         "?b.mp3", true}, // "?" takes a whole UTF-8 character
         {"b.mp3", "?b.mp3", false},
-        {"\xFF" "b.mp3", "?b.mp3", true},
+        {"\xFF"
+         "b.mp3",
+         "?b.mp3", true},
         {"anything", "*", true},
         {"a", "", false},
     };
@@ -114,7 +118,8 @@ TEST(DirectorySearchTest, ListsEveryMatchingEntryWithItsSize)
         {".hidden.mp3", 7, false}, {"a.mp3", 5, false}, {"B.MP3", 1234, false}, {"c.Mp3", 0, false},
         {"f.mp3", 0, true},        {"g.mp3", 5, false}, {"h.mp3", 0, false},
     };
-    ASSERT_EQ(result.entries.size(), std::size(expected)) << ::testing::PrintToString(Names(result));
+    ASSERT_EQ(result.entries.size(), std::size(expected))
+        << ::testing::PrintToString(Names(result));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(result.entries[i].name, expected[i].name);
         EXPECT_EQ(result.entries[i].size, expected[i].size) << expected[i].name;
@@ -129,10 +134,17 @@ TEST(DirectorySearchTest, OrdersNamesWithoutRegardToCase)
                              "A.mp3", "2016-05-17 14.05.09.mp3", "a.mp3.mp3"}) {
         folder.MakeFile(name);
     }
-    const std::vector<std::string> expected = {
-        "2016-05-17 14.05.09.mp3", "2016-12-01 08.00.00.mp3", "A.mp3", "a.mp3", "a.mp3.mp3",
-        "b.mp3", "C.mp3", "_x.mp3"};
-    EXPECT_EQ(Names(SearchDirectory(folder.prefix() + "*.Mp3")), expected);
+    const std::vector<std::string> expected = {"2016-05-17 14.05.09.mp3",
+                                               "2016-12-01 08.00.00.mp3",
+                                               "A.mp3",
+                                               "a.mp3",
+                                               "a.mp3.mp3",
+                                               "b.mp3",
+                                               "C.mp3",
+                                               "_x.mp3"};
+    const std::vector<std::string> names = Names(SearchDirectory(folder.prefix() + "*.Mp3"));
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), NameLess));
 }
 
 TEST(DirectorySearchTest, FolderTextWithoutSlashIsANamePrefixInItsParent)
