@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <tuple>
@@ -96,7 +98,7 @@ std::vector<DirectoryEntry> DescribeAndSort(int folderFd, std::vector<DirectoryE
     const auto first = [&](std::size_t part) { return count * part / threads; };
 
     std::vector<char> gone(count, 0);
-    std::vector<std::thread> helpers;
+    std::vector<std::jthread> helpers; // joined also if this thread throws
     std::size_t started = 0;
     try {
         helpers.reserve(threads);
@@ -137,7 +139,7 @@ std::vector<DirectoryEntry> DescribeAndSort(int folderFd, std::vector<DirectoryE
     });
 
     DescribeRange(folderFd, entries, gone, threads == 0 ? 0 : first(started), count);
-    for (std::thread& helper : helpers) {
+    for (std::jthread& helper : helpers) {
         helper.join();
     }
     std::vector<DirectoryEntry> sorted;

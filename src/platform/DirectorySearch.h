@@ -38,7 +38,9 @@ struct DirectorySearchResult {
 // - the name part is matched as by MatchesNamePattern ("*", "?", letters without regard to case);
 // - "." and ".." never match; sub-folders, hidden files and other entries are listed like files;
 // - an entry that vanishes while the folder is read is left out.
-// The search never throws and holds no descriptor once it returns. Safe on any thread.
+// For a folder of thousands of entries the sizes are read by a few short-lived helper threads,
+// all joined before the search returns. The search holds no descriptor once it returns and
+// reports failures in its result. Safe on any thread.
 DirectorySearchResult SearchDirectory(std::string_view pattern);
 
 // Whether a name matches the name part of a pattern: "*" matches any run of characters
