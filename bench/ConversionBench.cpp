@@ -4,13 +4,12 @@
 #include "conversion/WavToMp3.h"
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
 #include <random>
+#include <stdlib.h>
 #include <vector>
 
 namespace {
@@ -42,8 +41,8 @@ struct Fixture {
             samples[i] = static_cast<std::int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0)));
         }
         const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-        unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                    'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0};
+        unsigned char header[44] = {'R', 'I', 'F', 'F', 0,  0, 0, 0, 'W', 'A', 'V', 'E',
+                                    'f', 'm', 't', ' ', 16, 0, 0, 0, 1,   0,   1,   0};
         auto put32 = [&](int at, std::uint32_t v) {
             for (int i = 0; i < 4; ++i) {
                 header[at + i] = static_cast<unsigned char>(v >> (8 * i));
@@ -76,7 +75,8 @@ void BM_FrontEnd(benchmark::State& state)
     Fixture& f = TheFixture();
     const auto kbps = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
-        const std::int32_t result = corvane::conversion::EncodeWavToMp3(f.mp3, f.wav, kbps, nullptr);
+        const std::int32_t result =
+            corvane::conversion::EncodeWavToMp3(f.mp3, f.wav, kbps, nullptr);
         if (result != corvane::conversion::kConversionDone) {
             state.SkipWithError("conversion failed");
             break;

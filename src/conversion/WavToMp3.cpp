@@ -1,11 +1,11 @@
 #include "WavToMp3.h"
 
 #include "conversion/ShineApi.h"
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <sys/stat.h>
 #include <type_traits>
 
 namespace corvane::conversion {
@@ -181,7 +181,8 @@ int WriteMp3Bytes(int length, const unsigned char* bytes, EncoderConfig& config)
         if (config.frames) {
             config.frames->Adjust(std::span(config.outPiece.data(), piece));
         }
-        const std::size_t done = std::fwrite(config.outPiece.data(), 1, piece, config.mp3Stream.get());
+        const std::size_t done =
+            std::fwrite(config.outPiece.data(), 1, piece, config.mp3Stream.get());
         written += static_cast<int>(done);
         if (done != piece) {
             config.writeFailed = true;

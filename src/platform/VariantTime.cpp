@@ -47,15 +47,14 @@ bool SystemTimeToVariantTime(const SystemTime& time, double* variant)
         return false;
     }
     // Day 1 of the month plus the day count lets a day past the month's end carry over.
-    const std::int64_t days =
-        DaysFromCivil(time.wYear, time.wMonth, 1) - kEpoch + (time.wDay - 1);
+    const std::int64_t days = DaysFromCivil(time.wYear, time.wMonth, 1) - kEpoch + (time.wDay - 1);
     if (days > kLastDay) {
         return false;
     }
-    const double fraction = (time.wHour * 3600.0 + time.wMinute * 60.0 + time.wSecond) /
-                            kSecondsPerDay;
-    *variant = days >= 0 ? static_cast<double>(days) + fraction
-                         : static_cast<double>(days) - fraction;
+    const double fraction =
+        (time.wHour * 3600.0 + time.wMinute * 60.0 + time.wSecond) / kSecondsPerDay;
+    *variant =
+        days >= 0 ? static_cast<double>(days) + fraction : static_cast<double>(days) - fraction;
     return true;
 }
 

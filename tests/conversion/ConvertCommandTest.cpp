@@ -1,10 +1,9 @@
 #include "WavFixture.h"
 
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 
 namespace corvane::conversion {
 namespace {

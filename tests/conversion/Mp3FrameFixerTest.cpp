@@ -1,7 +1,6 @@
 #include "conversion/Mp3FrameFixer.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace corvane::conversion {
@@ -23,8 +22,8 @@ std::vector<unsigned char> ShineLikeStream()
 
 TEST(Mp3FrameFixerTest, ClearsPaddingWhereverThePiecesSplitTheHeaders)
 {
-    for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{2}, std::size_t{3},
-                                        std::size_t{215}, std::size_t{4096}}) {
+    for (const std::size_t pieceSize :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{215}, std::size_t{4096}}) {
         std::vector<unsigned char> stream = ShineLikeStream();
         Mp3FrameFixer fixer(48, 32000);
         for (std::size_t at = 0; at < stream.size(); at += pieceSize) {

@@ -14,8 +14,8 @@ platform::SystemTime Make(int year, int month, int day, int hour, int minute, in
     t.wHour = static_cast<std::uint16_t>(hour);
     t.wMinute = static_cast<std::uint16_t>(minute);
     t.wSecond = static_cast<std::uint16_t>(second);
-    t.wDayOfWeek = 6;        // not compared, whatever it holds
-    t.wMilliseconds = 999;   // not compared either
+    t.wDayOfWeek = 6;      // not compared, whatever it holds
+    t.wMilliseconds = 999; // not compared either
     return t;
 }
 
@@ -28,7 +28,8 @@ TEST(RecordingNameTest, Names)
         std::u16string path;
     };
     const Case cases[] = {
-        {Make(2016, 2, 3, 9, 5, 7), u"/home/u/Corvane/", u"/home/u/Corvane//2016-02-03 09.05.07.mp3"},
+        {Make(2016, 2, 3, 9, 5, 7), u"/home/u/Corvane/",
+         u"/home/u/Corvane//2016-02-03 09.05.07.mp3"},
         {Make(2016, 2, 3, 9, 5, 7), u"/srv/rec", u"/srv/rec/2016-02-03 09.05.07.mp3"},
         {Make(2016, 5, 17, 14, 5, 9), u"", u"/2016-05-17 14.05.09.mp3"},
         {Make(2024, 2, 29, 23, 59, 59), u"/r/", u"/r//2024-02-29 23.59.59.mp3"},

@@ -1,21 +1,20 @@
-#include "conversion/ShineApi.h"
 #include "conversion/WavToMp3.h"
 
 #include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
 #include "ToneAnalysis.h"
 #include "WavFixture.h"
-
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "conversion/ShineApi.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace corvane::conversion {
 namespace {
@@ -48,7 +47,8 @@ Outcome Convert(const std::string& mp3, const std::string& wav, std::int32_t kbp
 int OpenFileCount()
 {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
         ++count;
     }
     return count;
@@ -81,19 +81,19 @@ Mp3Walk ExpectWellFormed(const std::string& mp3, int kbps, int rate)
     for (std::size_t i = 0; i < walk.frames.size(); ++i) {
         const test::Mp3Frame& f = walk.frames[i];
         total += f.length;
-        const char* problem = f.bitrateIndex != BitrateIndex(kbps)        ? "bitrate index"
-                              : f.sampleRateIndex != SampleRateCode(rate) ? "sampling_frequency"
-                              : !f.protectionBit                          ? "CRC"
-                              : f.privateBit                              ? "private bit"
-                              : f.mode != 3                               ? "mode"
-                              : f.modeExtension != 0                      ? "mode extension"
-                              : f.copyright                               ? "copyright"
-                              : !f.original                               ? "original"
-                              : f.emphasis != 0                           ? "emphasis"
-                              : std::fabs(static_cast<double>(total) -
-                                          exact * static_cast<double>(i + 1)) >= 1.0
-                                  ? "padding drifts from the average length"
-                                  : nullptr;
+        const char* problem =
+            f.bitrateIndex != BitrateIndex(kbps)        ? "bitrate index"
+            : f.sampleRateIndex != SampleRateCode(rate) ? "sampling_frequency"
+            : !f.protectionBit                          ? "CRC"
+            : f.privateBit                              ? "private bit"
+            : f.mode != 3                               ? "mode"
+            : f.modeExtension != 0                      ? "mode extension"
+            : f.copyright                               ? "copyright"
+            : !f.original                               ? "original"
+            : f.emphasis != 0                           ? "emphasis"
+            : std::fabs(static_cast<double>(total) - exact * static_cast<double>(i + 1)) >= 1.0
+                ? "padding drifts from the average length"
+                : nullptr;
         if (problem != nullptr) {
             ADD_FAILURE() << mp3 << " (" << kbps << " kbit/s, " << rate << " Hz), frame " << i
                           << ": " << problem;
@@ -157,8 +157,8 @@ TEST_F(WavToMp3Test, OneFramePerFrameOfSamples)
         const Mp3Walk walk = ExpectWellFormed(mp3, 32, 44100);
         EXPECT_EQ(walk.frames.size(), c.frames);
         for (const test::Mp3Frame& f : walk.frames) {
-            const std::uint32_t h = (f.header[0] << 24u) | (f.header[1] << 16u) |
-                                    (f.header[2] << 8u) | f.header[3];
+            const std::uint32_t h =
+                (f.header[0] << 24u) | (f.header[1] << 16u) | (f.header[2] << 8u) | f.header[3];
             EXPECT_TRUE(h == 0xFFFB10C4u || h == 0xFFFB12C4u) << std::hex << h;
             EXPECT_EQ(f.length, f.padding ? 105u : 104u);
         }
@@ -172,16 +172,17 @@ TEST_F(WavToMp3Test, OneFramePerFrameOfSamples)
 TEST_F(WavToMp3Test, EveryBitrateAtEverySampleRate)
 {
     for (const int rate : {44100, 48000, 32000}) {
-        const std::string wav = Wav(test::MakeTone(1000, rate, 10 * 1152 + 300),
-                                    WavHeaderFields{.sampleRate = static_cast<std::uint32_t>(rate)});
+        const std::string wav =
+            Wav(test::MakeTone(1000, rate, 10 * 1152 + 300),
+                WavHeaderFields{.sampleRate = static_cast<std::uint32_t>(rate)});
         for (const int kbps : kBitrateTable) {
             if (kbps == 0) {
                 continue;
             }
             SCOPED_TRACE(::testing::Message() << kbps << " kbit/s at " << rate << " Hz");
             std::filesystem::remove(mp3);
-            const bool refused = (rate == 44100 && kbps == 320) ||
-                                 (rate == 32000 && (kbps == 256 || kbps == 320));
+            const bool refused =
+                (rate == 44100 && kbps == 320) || (rate == 32000 && (kbps == 256 || kbps == 320));
             const Outcome out = Convert(mp3, wav, kbps);
             if (refused) {
                 EXPECT_EQ(out.result, 123);
@@ -252,10 +253,10 @@ TEST_F(WavToMp3Test, DamagedHeaders)
         std::size_t frames; // when a file is made
     };
     const Case cases[] = {
-        {"wrong magic", [](WavHeaderFields& f) { f.riff = "RIFX"; },
-         "[ERROR] Not a MS-RIFF file\n", 999, 5},
-        {"not WAVE", [](WavHeaderFields& f) { f.wave = "AVI "; }, "[ERROR] Not a WAVE audio\n",
+        {"wrong magic", [](WavHeaderFields& f) { f.riff = "RIFX"; }, "[ERROR] Not a MS-RIFF file\n",
          999, 5},
+        {"not WAVE", [](WavHeaderFields& f) { f.wave = "AVI "; }, "[ERROR] Not a WAVE audio\n", 999,
+         5},
         {"wrong format tag", [](WavHeaderFields& f) { f.formatTag = 3; },
          "[ERROR] Unknown WAVE format\n", 999, 5},
         {"8 bit", [](WavHeaderFields& f) { f.bitsPerSample = 8; }, "[ERROR] Not 16 bit\n", 999, 5},
@@ -269,8 +270,8 @@ TEST_F(WavToMp3Test, DamagedHeaders)
          "[ERROR] Not a MS-RIFF file\n[ERROR] Not a WAVE audio\n[ERROR] Can't find format chunk\n"
          "[ERROR] Can't find data chunk\n",
          999, 5},
-        {"3 channels", [](WavHeaderFields& f) { f.channels = 3; },
-         "[ERROR] More than 2 channels\n", 123, 0},
+        {"3 channels", [](WavHeaderFields& f) { f.channels = 3; }, "[ERROR] More than 2 channels\n",
+         123, 0},
         {"0 channels", [](WavHeaderFields& f) { f.channels = 0; }, "[ERROR] No audio channels\n",
          123, 0},
         {"22,050 Hz", [](WavHeaderFields& f) { f.sampleRate = 22050; },
@@ -282,8 +283,8 @@ TEST_F(WavToMp3Test, DamagedHeaders)
              f.sampleRate = 0;
          },
          "[ERROR] More than 2 channels\n[ERROR] Not 16 bit\n[ERROR] invalid samplerate\n", 123, 0},
-        {"data size larger than the file", [](WavHeaderFields& f) { f.dataSize = 0x7FFFFFFF; },
-         "", 999, 5},
+        {"data size larger than the file", [](WavHeaderFields& f) { f.dataSize = 0x7FFFFFFF; }, "",
+         999, 5},
         {"data size smaller", [](WavHeaderFields& f) { f.dataSize = 100; }, "", 999, 5},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,7 @@
 #include "platform/VariantTime.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace corvane::platform {
@@ -87,19 +86,20 @@ TEST(VariantTimeTest, RoundTripsEveryDayOfSampledYears)
 TEST(VariantTimeTest, RefusesWhatItCannotHold)
 {
     const SystemTime refused[] = {
-        Make(99, 12, 31), Make(10000, 1, 1), Make(2016, 0, 1), Make(2016, 13, 1),
-        Make(2016, 1, 0), Make(2016, 1, 32), Make(2016, 1, 1, 24), Make(2016, 1, 1, 0, 60),
-        Make(2016, 1, 1, 0, 0, 60), Make(0, 0, 0),
+        Make(99, 12, 31),     Make(10000, 1, 1),       Make(2016, 0, 1),
+        Make(2016, 13, 1),    Make(2016, 1, 0),        Make(2016, 1, 32),
+        Make(2016, 1, 1, 24), Make(2016, 1, 1, 0, 60), Make(2016, 1, 1, 0, 0, 60),
+        Make(0, 0, 0),
     };
     for (const SystemTime& t : refused) {
         double variant = 123.0;
-        EXPECT_FALSE(SystemTimeToVariantTime(t, &variant)) << t.wYear << "-" << t.wMonth << "-"
-                                                            << t.wDay << " " << t.wHour;
+        EXPECT_FALSE(SystemTimeToVariantTime(t, &variant))
+            << t.wYear << "-" << t.wMonth << "-" << t.wDay << " " << t.wHour;
         EXPECT_EQ(variant, 123.0);
     }
     SystemTime t;
-    for (const double v : {-657435.0, 2958466.0, std::nan(""),
-                           std::numeric_limits<double>::infinity(), -1e300}) {
+    for (const double v :
+         {-657435.0, 2958466.0, std::nan(""), std::numeric_limits<double>::infinity(), -1e300}) {
         EXPECT_FALSE(VariantTimeToSystemTime(v, &t)) << v;
     }
 }

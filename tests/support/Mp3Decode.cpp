@@ -1,8 +1,7 @@
 #include "Mp3Decode.h"
 
-#include <mpg123.h>
-
 #include <memory>
+#include <mpg123.h>
 
 namespace corvane::test {
 

@@ -7,8 +7,8 @@
 namespace corvane::test {
 
 struct DecodedMp3 {
-    bool ok = false;    // decoded to the end without an error or a loss of sync
-    std::string error;  // libmpg123's message when not ok
+    bool ok = false;   // decoded to the end without an error or a loss of sync
+    std::string error; // libmpg123's message when not ok
     long sampleRate = 0;
     int channels = 0;
     std::vector<std::int16_t> samples; // 16-bit, interleaved when there are two channels

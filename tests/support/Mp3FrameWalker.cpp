@@ -6,7 +6,8 @@ namespace corvane::test {
 
 namespace {
 
-constexpr int kBitrates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, -1};
+constexpr int kBitrates[16] = {0,   32,  40,  48,  56,  64,  80,  96,
+                               112, 128, 160, 192, 224, 256, 320, -1};
 constexpr int kSampleRates[4] = {44100, 48000, 32000, -1};
 
 } // namespace

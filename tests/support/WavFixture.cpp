@@ -97,9 +97,9 @@ std::vector<std::int16_t> MakeTone(double frequencyHz, double sampleRate, std::s
 {
     std::vector<std::int16_t> samples(count);
     for (std::size_t i = 0; i < count; ++i) {
-        samples[i] = static_cast<std::int16_t>(std::lround(
-            amplitude * std::sin(2.0 * std::numbers::pi * frequencyHz * static_cast<double>(i) /
-                                 sampleRate)));
+        samples[i] = static_cast<std::int16_t>(
+            std::lround(amplitude * std::sin(2.0 * std::numbers::pi * frequencyHz *
+                                             static_cast<double>(i) / sampleRate)));
     }
     return samples;
 }

@@ -19,8 +19,9 @@ struct WavHeaderFields {
     std::uint16_t formatTag = 1;
     std::uint16_t channels = 1;
     std::uint32_t sampleRate = 44100;
-    std::optional<std::uint32_t> bytesPerSecond = std::nullopt; // default: rate x channels x bits / 8
-    std::optional<std::uint16_t> blockAlign = std::nullopt;      // default: channels x bits / 8
+    std::optional<std::uint32_t> bytesPerSecond =
+        std::nullopt;                                       // default: rate x channels x bits / 8
+    std::optional<std::uint16_t> blockAlign = std::nullopt; // default: channels x bits / 8
     std::uint16_t bitsPerSample = 16;
     std::string data = "data";
     std::optional<std::uint32_t> dataSize = std::nullopt; // default: the bytes of sound that follow
