@@ -23,8 +23,8 @@ class Options : public ui::Dialog {
 public:
     // The texts of the bitrate list, in kbit/s, in the order shown.
     static constexpr std::array<std::u16string_view, 13> BitrateChoices{
-        u"32", u"40", u"48", u"56", u"64", u"80", u"96", u"112", u"128", u"160", u"192", u"224",
-        u"256"};
+        u"32",  u"40",  u"48",  u"56",  u"64",  u"80", u"96",
+        u"112", u"128", u"160", u"192", u"224", u"256"};
 
     Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
             ui::MessageBoxes& messages, QWidget* parent = nullptr);

@@ -1,8 +1,9 @@
+#include "settings/Options.h"
+
 #include "ModalAnswerer.h"
 #include "ScriptedMessageBoxes.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
-#include "settings/Options.h"
 #include "settings/SettingsStore.h"
 #include "ui/DialogUnits.h"
 
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -112,7 +112,10 @@ private:
     QLineEdit* Folder() { return m_options->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT); }
     // Replaces a field's text the way a user does: focus, select all, type.
     void Type(QWidget* field, const QString& text);
-    void ClickSave() { QTest::mouseClick(m_options->Control(res::IDC_OPTIONS_SAVE), Qt::LeftButton); }
+    void ClickSave()
+    {
+        QTest::mouseClick(m_options->Control(res::IDC_OPTIONS_SAVE), Qt::LeftButton);
+    }
     // What the next start of the program loads.
     SettingsRecord LoadedAtNextStart();
 
