@@ -8,7 +8,7 @@ namespace corvane {
 // Its OK button, Enter and Escape close it.
 class CAboutDlg : public ui::Dialog {
 public:
-  explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit CAboutDlg(QWidget* parent = nullptr);
 };
 
 } // namespace corvane

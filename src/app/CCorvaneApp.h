@@ -6,8 +6,8 @@ namespace corvane {
 // and returns when it has closed, which ends the program. Window thread (the main thread) only.
 class CCorvaneApp {
 public:
-  // Returns the process exit status.
-  int InitInstance(int argc, char** argv);
+    // Returns the process exit status.
+    int InitInstance(int argc, char** argv);
 };
 
 } // namespace corvane

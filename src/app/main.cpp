@@ -6,6 +6,7 @@ corvane::CCorvaneApp theApp;
 
 } // namespace
 
-int main(int argc, char** argv) {
-  return theApp.InitInstance(argc, argv);
+int main(int argc, char** argv)
+{
+    return theApp.InitInstance(argc, argv);
 }

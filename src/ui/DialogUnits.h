@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QRect>
-
 #include <string_view>
 
 namespace corvane::ui {
@@ -11,8 +10,8 @@ namespace corvane::ui {
 // template font, in pixels. One horizontal dialog unit is a quarter of the width, one vertical
 // unit an eighth of the height.
 struct DialogBaseUnits {
-  int avgCharWidth = 0;
-  int charHeight = 0;
+    int avgCharWidth = 0;
+    int charHeight = 0;
 };
 
 // The font a dialog template names: the family (fontconfig maps "Courier New" to the metrically

@@ -6,9 +6,10 @@
 
 namespace corvane::ui {
 
-QIcon LoadIcon(int iconId) {
-  const std::string path = res::IconResourcePath(iconId);
-  return path.empty() ? QIcon() : QIcon(QString::fromStdString(path));
+QIcon LoadIcon(int iconId)
+{
+    const std::string path = res::IconResourcePath(iconId);
+    return path.empty() ? QIcon() : QIcon(QString::fromStdString(path));
 }
 
 } // namespace corvane::ui

@@ -13,15 +13,15 @@ enum class Answer { Yes, No };
 // substitute a scripted implementation.
 class MessageBoxes {
 public:
-  virtual ~MessageBoxes() = default;
+    virtual ~MessageBoxes() = default;
 
-  // A Yes/No question without an icon, `defaultButton` answering Enter. Closing the box without
-  // choosing (Escape, the caption's close button) answers No.
-  virtual Answer AskYesNo(QWidget* owner, std::u16string_view text, std::u16string_view caption,
-                          Answer defaultButton) = 0;
-  // A message with an OK button and an information or a warning icon.
-  virtual void Inform(QWidget* owner, std::u16string_view text, std::u16string_view caption) = 0;
-  virtual void Warn(QWidget* owner, std::u16string_view text, std::u16string_view caption) = 0;
+    // A Yes/No question without an icon, `defaultButton` answering Enter. Closing the box without
+    // choosing (Escape, the caption's close button) answers No.
+    virtual Answer AskYesNo(QWidget* owner, std::u16string_view text, std::u16string_view caption,
+                            Answer defaultButton) = 0;
+    // A message with an OK button and an information or a warning icon.
+    virtual void Inform(QWidget* owner, std::u16string_view text, std::u16string_view caption) = 0;
+    virtual void Warn(QWidget* owner, std::u16string_view text, std::u16string_view caption) = 0;
 };
 
 } // namespace corvane::ui

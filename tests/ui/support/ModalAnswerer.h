@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-
 #include <functional>
 
 class QWidget;
@@ -18,35 +17,35 @@ namespace corvane::testing {
 // records what it saw and acts: a QMessageBox gets `button` clicked; any other window gets `act`.
 class ModalAnswerer : public QObject {
 public:
-  ModalAnswerer();
+    ModalAnswerer();
 
-  // Click `button` of the next message box once `ready()` returns true.
-  void AnswerMessageBox(QMessageBox::StandardButton button, std::function<bool()> ready = {},
-                        int maxPolls = 500);
-  // Run `act` on the next modal window (a dialog) once `ready()` returns true.
-  void Act(std::function<void(QWidget*)> act, std::function<bool()> ready = {},
-           int maxPolls = 500);
+    // Click `button` of the next message box once `ready()` returns true.
+    void AnswerMessageBox(QMessageBox::StandardButton button, std::function<bool()> ready = {},
+                          int maxPolls = 500);
+    // Run `act` on the next modal window (a dialog) once `ready()` returns true.
+    void Act(std::function<void(QWidget*)> act, std::function<bool()> ready = {},
+             int maxPolls = 500);
 
-  bool answered() const { return answered_; }
-  // What the message box showed (empty for dialogs).
-  QString text;
-  QString caption;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-  QMessageBox::StandardButtons buttons;
-  QWidget* window = nullptr;
+    bool answered() const { return answered_; }
+    // What the message box showed (empty for dialogs).
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QMessageBox::StandardButtons buttons;
+    QWidget* window = nullptr;
 
 private:
-  void Start(std::function<bool()> ready, int maxPolls);
-  void Poll();
+    void Start(std::function<bool()> ready, int maxPolls);
+    void Poll();
 
-  QTimer timer_;
-  QWidget* before_ = nullptr;
-  std::function<bool()> ready_;
-  std::function<void(QWidget*)> act_;
-  QMessageBox::StandardButton button_ = QMessageBox::NoButton;
-  int pollsLeft_ = 0;
-  bool answered_ = false;
+    QTimer timer_;
+    QWidget* before_ = nullptr;
+    std::function<bool()> ready_;
+    std::function<void(QWidget*)> act_;
+    QMessageBox::StandardButton button_ = QMessageBox::NoButton;
+    int pollsLeft_ = 0;
+    bool answered_ = false;
 };
 
 } // namespace corvane::testing

@@ -13,27 +13,27 @@ namespace corvane::testing {
 // timers and other handlers run), for tests that change state mid-question.
 class ScriptedMessageBoxes final : public ui::MessageBoxes {
 public:
-  enum class Kind { Question, Information, Warning };
-  struct Shown {
-    Kind kind;
-    std::u16string text;
-    std::u16string caption;
-    ui::Answer defaultButton; // questions only
-    QWidget* owner;
-  };
+    enum class Kind { Question, Information, Warning };
+    struct Shown {
+        Kind kind;
+        std::u16string text;
+        std::u16string caption;
+        ui::Answer defaultButton; // questions only
+        QWidget* owner;
+    };
 
-  void Script(ui::Answer answer) { answers_.push_back(answer); }
+    void Script(ui::Answer answer) { answers_.push_back(answer); }
 
-  ui::Answer AskYesNo(QWidget* owner, std::u16string_view text, std::u16string_view caption,
-                      ui::Answer defaultButton) override;
-  void Inform(QWidget* owner, std::u16string_view text, std::u16string_view caption) override;
-  void Warn(QWidget* owner, std::u16string_view text, std::u16string_view caption) override;
+    ui::Answer AskYesNo(QWidget* owner, std::u16string_view text, std::u16string_view caption,
+                        ui::Answer defaultButton) override;
+    void Inform(QWidget* owner, std::u16string_view text, std::u16string_view caption) override;
+    void Warn(QWidget* owner, std::u16string_view text, std::u16string_view caption) override;
 
-  const std::vector<Shown>& shown() const { return shown_; }
+    const std::vector<Shown>& shown() const { return shown_; }
 
 private:
-  std::deque<ui::Answer> answers_;
-  std::vector<Shown> shown_;
+    std::deque<ui::Answer> answers_;
+    std::vector<Shown> shown_;
 };
 
 } // namespace corvane::testing
