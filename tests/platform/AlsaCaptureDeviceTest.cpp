@@ -28,6 +28,7 @@ struct Listener {
     std::vector<Clock::time_point> arrivals;
     std::vector<std::int16_t> sound;
     bool requeue = true;
+    std::chrono::milliseconds stallInFirstBlock{0};
     std::thread::id callerThread;
     std::vector<bool> onCallerThread;
     std::vector<std::byte> memory = std::vector<std::byte>(kSecond);
@@ -49,6 +50,9 @@ struct Listener {
             self->sound.insert(self->sound.end(), samples, samples + bytesFilled / 2);
             if (self->requeue) {
                 device.AddBuffer(*block);
+            }
+            if (self->filled.size() == 1) {
+                std::this_thread::sleep_for(self->stallInFirstBlock);
             }
         }
         self->changed.notify_all();
@@ -154,6 +158,26 @@ TEST(AlsaCaptureDeviceTest, OpenWithoutServerFailsReadablyAndLaterOpenFindsServe
                                    [](Listener& l) { return !l.filled.empty(); }));
     EXPECT_TRUE(device.Stop());
     EXPECT_TRUE(device.Close());
+}
+
+// A callback that stalls for longer than ALSA's buffer (an overrun, where the plugin reports
+// one) does not end the capture.
+TEST(AlsaCaptureDeviceTest, OverrunIsRecovered)
+{
+    test::TestSoundServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    AlsaCaptureDevice device;
+    Listener listener;
+    listener.stallInFirstBlock = std::chrono::milliseconds(2500);
+    ASSERT_TRUE(Begin(device, listener)) << device.LastError();
+    ASSERT_TRUE(listener.WaitUntil(std::chrono::seconds(30),
+                                   [](Listener& l) { return l.filled.size() >= 3; }));
+    EXPECT_TRUE(device.Stop());
+    EXPECT_TRUE(device.Close());
+    std::lock_guard lock(listener.mutex);
+    EXPECT_EQ(std::count(listener.messages.begin(), listener.messages.end(), CaptureMessage::Error),
+              0)
+        << device.LastError();
 }
 
 // A server that dies mid-capture ends the capture with an Error message and a reason; blocks

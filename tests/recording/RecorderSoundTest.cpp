@@ -70,10 +70,10 @@ TEST(RecorderSoundTest, RecordsToneFromDefaultInputInRealTime)
     const std::int32_t seconds = recorder.FinishRecording();
 
     auto previous = started;
-    for (const auto arrival : arrivals) {
-        std::printf("second %zu after %.3f s\n", &arrival - arrivals.data() + 1,
-                    std::chrono::duration<double>(arrival - previous).count());
-        previous = arrival;
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        std::printf("second %zu after %.3f s\n", i + 1,
+                    std::chrono::duration<double>(arrivals[i] - previous).count());
+        previous = arrivals[i];
     }
     // Sanity bound on the pace: three seconds of sound do not arrive in much less.
     EXPECT_GE(arrivals[2] - started, std::chrono::seconds(2));
