@@ -1,0 +1,48 @@
+// Converts arbitrary bytes as a WAV file, through a file as the program does, at a bitrate the
+// first byte picks: no crash, no hang, nothing read beyond a buffer, and every MP3 that comes
+// out is a run of whole frames that covers the file exactly and decodes.
+#include "conversion/WavToMp3.h"
+
+#include "FuzzTempFolder.h"
+#include "Mp3Decode.h"
+#include "Mp3FrameWalker.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const int kBitrates[] = {32, 40, 64, 128, 160, 256, 320, 0, 100, -8};
+    if (size == 0) {
+        return 0;
+    }
+    const int bitrate = kBitrates[data[0] % std::size(kBitrates)];
+    const std::string wav = FuzzFolder() + "in.wav";
+    const std::string mp3 = FuzzFolder() + "out.mp3";
+    {
+        std::ofstream file(wav, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+    }
+    std::filesystem::remove(mp3);
+
+    const std::int32_t result = corvane::conversion::EncodeWavToMp3(mp3, wav, bitrate, nullptr);
+    const bool made = std::filesystem::exists(mp3);
+    if (result == corvane::conversion::kConversionDone) {
+        const corvane::test::Mp3Walk walk = corvane::test::WalkMp3File(mp3);
+        if (!walk.addsUp) {
+            std::fprintf(stderr, "MP3 does not walk as whole frames: %s\n", walk.problem.c_str());
+            std::abort();
+        }
+        if (walk.fileSize > 0 && !corvane::test::DecodeMp3File(mp3).ok) {
+            std::fprintf(stderr, "MP3 does not decode\n");
+            std::abort();
+        }
+    } else if (result != corvane::conversion::kNoMp3File || made) {
+        std::fprintf(stderr, "result %d with the MP3 file %s\n", result, made ? "left" : "absent");
+        std::abort();
+    }
+    return 0;
+}
