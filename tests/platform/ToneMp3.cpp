@@ -1,0 +1,113 @@
+#include "ToneMp3.h"
+
+#include "platform/Mp3Decoder.h"
+
+extern "C" {
+#include <shine/layer3.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <stdexcept>
+
+namespace corvane::test {
+
+TempFolder::TempFolder()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                          "/corvane-player-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::int16_t> ToneSamples(double hz, double seconds, long rate)
+{
+    const auto count = static_cast<std::size_t>(seconds * static_cast<double>(rate));
+    std::vector<std::int16_t> samples(count);
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<std::int16_t>(
+            16000.0 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) /
+                               static_cast<double>(rate)));
+    return samples;
+}
+
+bool WriteMp3(const std::string& path, const std::vector<std::int16_t>& samples, long rate,
+              const std::vector<std::int16_t>& right)
+{
+    const bool stereo = !right.empty();
+    shine_config_t config{};
+    shine_set_config_mpeg_defaults(&config.mpeg);
+    config.wave.channels = stereo ? PCM_STEREO : PCM_MONO;
+    config.wave.samplerate = static_cast<int>(rate);
+    config.mpeg.mode = stereo ? STEREO : MONO;
+    config.mpeg.bitr = 128;
+    shine_t shine = shine_initialise(&config);
+    if (shine == nullptr)
+        return false;
+    std::ofstream out(path, std::ios::binary);
+    const auto perPass = static_cast<std::size_t>(shine_samples_per_pass(shine));
+    std::vector<std::int16_t> left(perPass);
+    std::vector<std::int16_t> second(perPass);
+    for (std::size_t at = 0; at < samples.size(); at += perPass) {
+        const std::size_t n = std::min(perPass, samples.size() - at);
+        std::fill(left.begin(), left.end(), std::int16_t{0});
+        std::fill(second.begin(), second.end(), std::int16_t{0});
+        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), n, left.begin());
+        if (stereo)
+            std::copy_n(right.begin() + static_cast<std::ptrdiff_t>(at),
+                        std::min(n, right.size() - std::min(at, right.size())), second.begin());
+        std::int16_t* channels[2] = {left.data(), second.data()};
+        int written = 0;
+        const unsigned char* data = shine_encode_buffer(shine, channels, &written);
+        out.write(reinterpret_cast<const char*>(data), written);
+    }
+    int written = 0;
+    const unsigned char* data = shine_flush(shine, &written);
+    out.write(reinterpret_cast<const char*>(data), written);
+    shine_close(shine);
+    return static_cast<bool>(out);
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::int16_t> DecodeAll(const std::string& path)
+{
+    platform::Mp3Decoder decoder;
+    std::vector<std::int16_t> all;
+    if (!decoder.Open(path).ok)
+        return all;
+    std::vector<std::int16_t> buffer(4096);
+    for (int guard = 0; guard < 1000000; ++guard) {
+        const platform::DecodedBlock block = decoder.Read(buffer);
+        all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(block.samples));
+        if (block.end)
+            break;
+    }
+    return all;
+}
+
+} // namespace corvane::test
