@@ -204,6 +204,8 @@ void PlayerEngine::PlaySession(std::unique_lock<std::mutex>& lock)
                 failure = Describe(written.message, kDeviceAdvice);
                 break;
             }
+            if (written.status == platform::DeviceResult::Status::Interrupted)
+                continue; // the block was not heard; the request ends the session
             if (flush_)
                 continue; // a seek came while writing; the block belongs to the old place
             position_ = std::max<std::int64_t>(0, decoded - pending);

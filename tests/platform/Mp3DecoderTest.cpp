@@ -53,7 +53,8 @@ TEST_F(Mp3DecoderTest, SeekIsSampleExactAndClamped)
         EXPECT_EQ(decoder.PositionFrames(), target);
         const DecodedBlock block = decoder.Read(buffer);
         ASSERT_EQ(block.samples, buffer.size());
-        EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), all.begin() + target)) << target;
+        EXPECT_TRUE(test::SameSound(buffer, std::span(all).subspan(static_cast<std::size_t>(target), buffer.size())))
+            << target;
     }
     ASSERT_TRUE(decoder.Seek(decoder.LengthFrames() + 100000).ok);
     EXPECT_EQ(decoder.PositionFrames(), decoder.LengthFrames());

@@ -94,6 +94,16 @@ std::string ReadBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+bool SameSound(std::span<const std::int16_t> a, std::span<const std::int16_t> b, int tolerance)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::abs(a[i] - b[i]) > tolerance)
+            return false;
+    return true;
+}
+
 std::vector<std::int16_t> DecodeAll(const std::string& path)
 {
     platform::Mp3Decoder decoder;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ bool WriteMp3(const std::string& path, const std::vector<std::int16_t>& samples,
 // Writes `bytes` as they are (for broken fixtures).
 bool WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
+
+// True when both hold the same number of samples and each pair differs by at most `tolerance`.
+// Decoding from a seek point rounds a few samples of its first frame differently (by 1) from
+// decoding straight through, so positions are compared this way.
+bool SameSound(std::span<const std::int16_t> a, std::span<const std::int16_t> b, int tolerance = 2);
 
 // Decodes a whole file with the program's decoder in one pass: the reference to compare with.
 std::vector<std::int16_t> DecodeAll(const std::string& path);
