@@ -18,3 +18,14 @@ if(_corvane_san)
   target_compile_options(corvane_options INTERFACE ${_corvane_san})
   target_link_options(corvane_options INTERFACE ${_corvane_san})
 endif()
+
+# libFuzzer builds: every library gets coverage instrumentation with ASan and UBSan; the fuzz
+# targets themselves link the fuzzer's main.
+if(CORVANE_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "CORVANE_BUILD_FUZZ needs clang (CXX=clang++-14)")
+  endif()
+  target_compile_options(corvane_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(corvane_options INTERFACE -fsanitize=address,undefined)
+endif()

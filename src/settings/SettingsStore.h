@@ -1,0 +1,63 @@
+#pragma once
+
+#include "SettingsRecord.h"
+
+#include <functional>
+#include <string>
+
+namespace corvane {
+
+// What a Save did. When `saved` is false, `message` tells the user what happened and what to do;
+// it names the settings file and the system's reason.
+struct SettingsSaveResult {
+    bool saved = false;
+    std::string message;
+};
+
+// The settings folder of the program: "$HOME/Corvane/", with the home folder taken from the
+// passwd database when HOME is unset or empty. Always ends with "/".
+std::string DefaultSettingsFolder();
+
+// The settings file "Settings.dat" in a fixed settings folder, and the two folders the program
+// creates. Works on a record the caller owns and keeps alive as long as the store. All calls come
+// from one thread (the window thread); nothing here shows a message itself.
+class SettingsStore {
+public:
+    // `settingsFolder` is a UTF-8 path; a missing trailing "/" is added. `record` is the
+    // program's one record.
+    SettingsStore(std::string settingsFolder, SettingsRecord& record);
+
+    const std::string& SettingsFolder() const { return m_settingsFolder; }
+    // The settings folder followed by "Settings.dat".
+    const std::string& SettingsFilePath() const { return m_settingsFile; }
+
+    // Called once at start-up. Creates the settings folder (its last component only), then fills
+    // the record: from the first 404 bytes of Settings.dat when it can be read (a shorter file
+    // leaves the rest of the record zero; a folder without a terminator is cut at 199 units), or
+    // with the defaults (32 kbit/s, the settings folder) when the file is absent or cannot be read.
+    // Finally creates the storage folder (its last component only). Writes no file; reports
+    // nothing.
+    void LoadSettings();
+
+    // Writes the record's 404 bytes to Settings.dat and creates the storage folder (the latter
+    // whatever became of the file). The file is replaced whole: a new file in the same folder is
+    // written, flushed to disk and renamed over the old one, so a crash or a full disk leaves
+    // either the old file or the new one, never a part. On failure the old file is untouched,
+    // no temporary file is left, and the result says why. The record is never changed.
+    SettingsSaveResult SaveSettings();
+
+    // Test seam: called after the new file is written and flushed, before it replaces the old.
+    void SetBeforeReplaceHook(std::function<void()> hook) { m_beforeReplace = std::move(hook); }
+
+private:
+    bool ReadSettingsFile();
+    SettingsSaveResult WriteSettingsFile();
+    void CreateStorageFolder() const;
+
+    std::string m_settingsFolder;
+    std::string m_settingsFile;
+    SettingsRecord& m_record;
+    std::function<void()> m_beforeReplace;
+};
+
+} // namespace corvane

@@ -1,0 +1,504 @@
+#include "settings/SettingsStore.h"
+
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+Bytes ImageOf(const SettingsRecord& record)
+{
+    Bytes image(sizeof record);
+    std::memcpy(image.data(), &record, sizeof record);
+    return image;
+}
+
+Bytes Utf16Le(std::u16string_view text)
+{
+    Bytes bytes;
+    for (char16_t unit : text) {
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    return bytes;
+}
+
+// A whole file as another writer would lay it out, byte by byte, independent of the record type.
+Bytes FileBytes(std::int32_t bitrate, std::u16string_view folder)
+{
+    const auto value = static_cast<std::uint32_t>(bitrate);
+    Bytes bytes{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    const Bytes text = Utf16Le(folder);
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.resize(404, 0);
+    return bytes;
+}
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each test gets a private root folder, made the working folder so that relative storage
+// folders read from short files land inside it.
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "corvane-settings-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        m_previousCwd = fs::current_path();
+        fs::current_path(m_root);
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(m_previousCwd);
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+
+    std::string Root(const std::string& tail = {}) const { return m_root + "/" + tail; }
+    std::string Folder() const { return Root("Corvane/"); }
+    std::string File() const { return Folder() + "Settings.dat"; }
+    std::u16string Root16(const std::string& tail) const
+    {
+        return platform::Utf8ToUtf16(Root(tail));
+    }
+
+    // Saves a record with these values through a store of its own, as an earlier run would.
+    Bytes SaveEarlier(std::int32_t bitrate, const std::string& storageTail)
+    {
+        SettingsRecord record;
+        SettingsStore store(Folder(), record);
+        store.LoadSettings();
+        record.bitrateKbps = bitrate;
+        record.SetStorageFolder(Root16(storageTail));
+        EXPECT_TRUE(store.SaveSettings().saved);
+        return ImageOf(record);
+    }
+
+    std::string m_root;
+    fs::path m_previousCwd;
+};
+
+TEST_F(SettingsStoreTest, FirstStartTakesDefaultsAndWritesNothing)
+{
+    for (int start = 0; start < 2; ++start) {
+        SettingsRecord record;
+        SettingsStore store(Folder(), record);
+        store.LoadSettings();
+        EXPECT_EQ(record.bitrateKbps, 32);
+        EXPECT_EQ(record.StorageFolderUtf8(), Folder());
+        EXPECT_TRUE(fs::is_directory(Folder()));
+        EXPECT_TRUE(Entries(Folder()).empty());
+    }
+}
+
+TEST_F(SettingsStoreTest, SettingsFolderGetsItsSeparator)
+{
+    SettingsRecord record;
+    SettingsStore store(Root("Corvane"), record);
+    EXPECT_EQ(store.SettingsFolder(), Folder());
+    EXPECT_EQ(store.SettingsFilePath(), File());
+}
+
+TEST_F(SettingsStoreTest, SavedDefaultsBeginWithTheBitrateAndTheFolder)
+{
+    SettingsRecord record;
+    SettingsStore store(Folder(), record);
+    store.LoadSettings();
+    const SettingsSaveResult result = store.SaveSettings();
+    EXPECT_TRUE(result.saved);
+    EXPECT_TRUE(result.message.empty());
+
+    const Bytes file = ReadBytes(File());
+    ASSERT_EQ(file.size(), 404u);
+    Bytes expected{0x20, 0x00, 0x00, 0x00, '/', 0x00};
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin()));
+    expected = FileBytes(32, platform::Utf8ToUtf16(Folder()));
+    EXPECT_EQ(file, expected);
+    EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"Settings.dat"});
+}
+
+TEST_F(SettingsStoreTest, RoundTripKeepsValuesAndRemainsAndMovesOnlyTheStorageFolder)
+{
+    SettingsRecord record;
+    SettingsStore store(Folder(), record);
+    store.LoadSettings();
+    record.bitrateKbps = 128;
+    record.SetStorageFolder(Root16("a-much-longer-folder-name-than-the-next/"));
+    record.SetStorageFolder(Root16("short/"));
+    ASSERT_TRUE(store.SaveSettings().saved);
+
+    EXPECT_EQ(ReadBytes(File()), ImageOf(record)); // remains behind the terminator included
+    EXPECT_TRUE(fs::is_directory(Root("short")));
+    EXPECT_FALSE(fs::exists(Root("short/Settings.dat")));
+
+    SettingsRecord next;
+    SettingsStore nextStart(Folder(), next);
+    nextStart.LoadSettings();
+    EXPECT_EQ(next.bitrateKbps, 128);
+    EXPECT_EQ(next.StorageFolderUtf8(), Root("short/"));
+    EXPECT_EQ(ImageOf(next), ImageOf(record));
+}
+
+TEST_F(SettingsStoreTest, LoadTakesTheFileAsItStands)
+{
+    const Bytes noTerminator = [] {
+        Bytes bytes = FileBytes(56, u"");
+        for (std::size_t i = 4; i < bytes.size(); i += 2) {
+            bytes[i] = 'A';
+        }
+        return bytes;
+    }();
+    const Bytes longer = [] {
+        Bytes bytes = FileBytes(192, u"long/");
+        bytes.insert(bytes.end(), 50, 0xFF);
+        return bytes;
+    }();
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::int32_t bitrate;
+        std::u16string folder;
+    };
+    const Case cases[] = {
+        {"bitrate outside the list", FileBytes(100, u"hundred/"), 100, u"hundred/"},
+        {"negative bitrate", FileBytes(-5, u"minus/"), -5, u"minus/"},
+        {"four bytes", {0x40, 0x00, 0x00, 0x00}, 64, u""},
+        {"empty file", {}, 0, u""},
+        {"ten bytes", {0x80, 0, 0, 0, 'a', 0, 'b', 0, 'c', 0}, 128, u"abc"},
+        {"odd length", {0x80, 0, 0, 0, 'q', 0, 'r'}, 128, u"qr"},
+        {"longer than the record", longer, 192, u"long/"},
+        {"no terminator", noTerminator, 56, std::u16string(199, u'A')},
+    };
+    fs::create_directory(Folder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(File(), c.file);
+        SettingsRecord record;
+        record.bitrateKbps = 777; // whatever the record held, the file decides
+        SettingsStore store(Folder(), record);
+        store.LoadSettings();
+        EXPECT_EQ(record.bitrateKbps, c.bitrate);
+        EXPECT_EQ(record.StorageFolder(), c.folder);
+        if (c.file.size() < 404) {
+            Bytes padded = c.file;
+            padded.resize(404, 0);
+            EXPECT_EQ(ImageOf(record), padded); // the rest of the record stays zero
+        }
+        EXPECT_EQ(ReadBytes(File()), c.file); // loading never writes
+    }
+    EXPECT_TRUE(fs::is_directory(Root("hundred")));
+    EXPECT_TRUE(fs::is_directory(Root("abc")));
+}
+
+TEST_F(SettingsStoreTest, UnreadableFileGivesDefaults)
+{
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        bool needsUnprivileged;
+    };
+    const Case cases[] = {
+        {"a folder of that name", [](const std::string& p) { fs::create_directory(p); }, false},
+        {"a pipe of that name",
+         [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+        {"no read access",
+         [](const std::string& p) {
+             WriteBytes(p, FileBytes(128, u"x/"));
+             fs::permissions(p, fs::perms::none);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsUnprivileged && ::geteuid() == 0) {
+            continue; // root reads any file
+        }
+        fs::remove_all(Folder());
+        fs::create_directory(Folder());
+        c.make(File());
+        SettingsRecord record;
+        SettingsStore store(Folder(), record);
+        store.LoadSettings();
+        EXPECT_EQ(record.bitrateKbps, 32);
+        EXPECT_EQ(record.StorageFolderUtf8(), Folder());
+        EXPECT_TRUE(fs::exists(fs::symlink_status(File())));
+    }
+}
+
+TEST_F(SettingsStoreTest, StorageFolderIsCreatedOnlyWhenItsParentExists)
+{
+    struct Case {
+        const char* name;
+        bool throughSave;
+    };
+    for (const Case c : {Case{"at start", false}, Case{"at save", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Folder());
+        fs::remove_all(Root("present"));
+        for (const char* tail : {"present/", "missing/rec/"}) {
+            SettingsRecord record;
+            SettingsStore store(Folder(), record);
+            if (c.throughSave) {
+                store.LoadSettings();
+                record.SetStorageFolder(Root16(tail));
+                EXPECT_TRUE(store.SaveSettings().saved);
+            } else {
+                fs::create_directory(Folder());
+                WriteBytes(File(), FileBytes(32, Root16(tail)));
+                store.LoadSettings();
+            }
+        }
+        EXPECT_TRUE(fs::is_directory(Root("present")));
+        EXPECT_FALSE(fs::exists(Root("missing")));
+    }
+}
+
+TEST_F(SettingsStoreTest, SaveIntoRemovedSettingsFolderReportsAndKeepsValues)
+{
+    SettingsRecord record;
+    SettingsStore store(Folder(), record);
+    store.LoadSettings();
+    fs::remove_all(Folder());
+    record.bitrateKbps = 160;
+    record.SetStorageFolder(Root16("elsewhere/"));
+    const Bytes image = ImageOf(record);
+
+    const SettingsSaveResult result = store.SaveSettings();
+    EXPECT_FALSE(result.saved);
+    EXPECT_NE(result.message.find("\"" + File() + "\""), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find("No such file or directory"), std::string::npos)
+        << result.message;
+    EXPECT_EQ(ImageOf(record), image);
+    EXPECT_FALSE(fs::exists(Folder()));
+    EXPECT_TRUE(fs::is_directory(Root("elsewhere"))); // the storage folder is made all the same
+}
+
+// Lowers the file size limit below one record for its lifetime: every write of a file past it
+// fails as on a full disk, whoever runs the test.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(SettingsStoreTest, SaveThatCannotWriteLeavesTheOldFileWhole)
+{
+    const Bytes old = SaveEarlier(64, "old/");
+    SettingsRecord record;
+    SettingsStore store(Folder(), record);
+    store.LoadSettings();
+    record.bitrateKbps = 128;
+    record.SetStorageFolder(Root16("new/"));
+
+    SettingsSaveResult result;
+    {
+        FileSizeLimit limit(100);
+        result = store.SaveSettings();
+    }
+    EXPECT_FALSE(result.saved);
+    EXPECT_NE(result.message.find(File()), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find("File too large"), std::string::npos) << result.message;
+    EXPECT_EQ(ReadBytes(File()), old);
+    EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"Settings.dat"}); // no temporary left
+    EXPECT_EQ(record.bitrateKbps, 128);
+    EXPECT_TRUE(fs::is_directory(Root("new")));
+}
+
+TEST_F(SettingsStoreTest, ReadOnlySettingsFileIsNotReplaced)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file";
+    }
+    const Bytes old = SaveEarlier(64, "old/");
+    fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    SettingsRecord record;
+    SettingsStore store(Folder(), record);
+    store.LoadSettings();
+    record.bitrateKbps = 128;
+    const SettingsSaveResult result = store.SaveSettings();
+    EXPECT_FALSE(result.saved);
+    EXPECT_NE(result.message.find("Permission denied"), std::string::npos) << result.message;
+    EXPECT_EQ(ReadBytes(File()), old);
+}
+
+TEST_F(SettingsStoreTest, SaveKilledBeforeReplacingLeavesTheOldRecord)
+{
+    const Bytes old = SaveEarlier(64, "old/");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SettingsRecord record;
+        SettingsStore store(Folder(), record);
+        store.LoadSettings();
+        record.bitrateKbps = 320;
+        record.SetStorageFolder(Root16("new/"));
+        store.SetBeforeReplaceHook([] { ::raise(SIGKILL); });
+        store.SaveSettings();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    EXPECT_EQ(ReadBytes(File()), old);
+    EXPECT_EQ(Entries(Folder()).size(), 2u); // the killed save's whole new file, never renamed
+    SettingsRecord record;
+    SettingsStore store(Folder(), record);
+    store.LoadSettings();
+    EXPECT_EQ(ImageOf(record), old);
+
+    // The leftover disturbs neither loading nor the next save.
+    record.bitrateKbps = 96;
+    ASSERT_TRUE(store.SaveSettings().saved);
+    SettingsRecord next;
+    SettingsStore nextStart(Folder(), next);
+    nextStart.LoadSettings();
+    EXPECT_EQ(next.bitrateKbps, 96);
+}
+
+TEST_F(SettingsStoreTest, SaveKilledAtAnyMomentLeavesOneWholeRecord)
+{
+    SettingsRecord a;
+    a.bitrateKbps = 64;
+    a.SetStorageFolder(Root16("first-folder-with-a-longer-name/"));
+    SettingsRecord b;
+    b.bitrateKbps = 256;
+    b.SetStorageFolder(Root16("second/"));
+    SettingsRecord record = a;
+    SettingsStore(Folder(), record).LoadSettings();
+    record = a;
+    ASSERT_TRUE(SettingsStore(Folder(), record).SaveSettings().saved);
+
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            SettingsRecord own;
+            SettingsStore store(Folder(), own);
+            (void)!::write(ready[1], "x", 1);
+            for (int i = 0; i < 5000; ++i) {
+                own = (i % 2 == 0) ? b : a;
+                store.SaveSettings();
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char started = 0;
+        EXPECT_EQ(::read(ready[0], &started, 1), 1);
+        ::close(ready[0]);
+        ::usleep(static_cast<useconds_t>(200 + round * 700));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        const Bytes file = ReadBytes(File());
+        EXPECT_TRUE(file == ImageOf(a) || file == ImageOf(b));
+        SettingsRecord loaded;
+        SettingsStore(Folder(), loaded).LoadSettings();
+        EXPECT_TRUE(ImageOf(loaded) == ImageOf(a) || ImageOf(loaded) == ImageOf(b));
+    }
+}
+
+TEST(DefaultSettingsFolderTest, ComesFromHomeOrThePasswdEntry)
+{
+    const char* saved = std::getenv("HOME");
+    const std::string savedHome = saved ? saved : "";
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    std::string passwdHome = entry->pw_dir;
+    while (!passwdHome.empty() && passwdHome.back() == '/') {
+        passwdHome.pop_back();
+    }
+
+    struct Case {
+        const char* home; // nullptr: unset
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/home/ann", "/home/ann/Corvane/"},
+        {"/home/ann/", "/home/ann/Corvane/"},
+        {"/", "/Corvane/"},
+        {"", passwdHome + "/Corvane/"},
+        {nullptr, passwdHome + "/Corvane/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home ? c.home : "(unset)");
+        if (c.home) {
+            ::setenv("HOME", c.home, 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+        EXPECT_EQ(DefaultSettingsFolder(), c.expected);
+    }
+    if (saved) {
+        ::setenv("HOME", savedHome.c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,203 @@
+#include "TestSoundServer.h"
+
+#include <alsa/asoundlib.h>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <system_error>
+#include <thread>
+
+namespace corvane::test {
+namespace {
+
+void PutLe(std::ofstream& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+} // namespace
+
+TestSoundServer::TestSoundServer(bool start)
+{
+    char pattern[] = "/tmp/corvane-sound-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        error_ = "cannot create a temporary folder";
+        return;
+    }
+    root_ = pattern;
+    home_ = root_ + "/home";
+    runtime_ = root_ + "/runtime";
+    socket_ = runtime_ + "/pulse/native";
+    script_ = root_ + "/server.pa";
+    log_ = root_ + "/sound.log";
+    std::error_code ignored;
+    std::filesystem::create_directories(home_ + "/.config/pulse", ignored);
+    std::filesystem::create_directories(runtime_ + "/pulse", ignored);
+    std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ignored);
+
+    std::ofstream(home_ + "/.asoundrc") << "pcm.!default { type pulse }\n"
+                                           "ctl.!default { type pulse }\n";
+    // A client that finds no server must fail, not start the user's own daemon.
+    std::ofstream(home_ + "/.config/pulse/client.conf") << "autospawn = no\n";
+    std::ofstream(script_) << "load-module module-null-sink sink_name=" << kSinkName
+                           << " norewinds=1\n"
+                           << "load-module module-native-protocol-unix auth-anonymous=1 socket="
+                           << socket_ << "\n"
+                           << "set-default-sink " << kSinkName << "\n"
+                           << "set-default-source " << kSinkName << ".monitor\n";
+
+    const std::pair<const char*, std::string> variables[] = {
+        {"HOME", home_},
+        {"XDG_RUNTIME_DIR", runtime_},
+        {"PULSE_SERVER", "unix:" + socket_},
+    };
+    for (const auto& [name, value] : variables) {
+        const char* old = std::getenv(name);
+        savedEnvironment_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, value.c_str(), 1);
+    }
+    // ALSA keeps the configuration it read first; make it read the private .asoundrc.
+    snd_config_update_free_global();
+
+    if (start) {
+        Start();
+    }
+}
+
+TestSoundServer::~TestSoundServer()
+{
+    Stop();
+    for (const auto& [name, value] : savedEnvironment_) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+    snd_config_update_free_global();
+    if (!root_.empty() && std::getenv("CORVANE_KEEP_SOUND_FOLDER") == nullptr) {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+}
+
+bool TestSoundServer::Start()
+{
+    if (root_.empty()) {
+        return false;
+    }
+    if (server_.IsStarted()) {
+        return true;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(socket_, ignored);
+    // -n: no default script; as root the server runs only when told not to daemonise.
+    if (!server_.Start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                        "--disallow-exit", "--use-pid-file=no", "--disable-shm=yes",
+                        "--log-target=stderr", "-F", script_},
+                       log_)) {
+        error_ = "cannot run pulseaudio";
+        return false;
+    }
+    if (!WaitUntilAnswering()) {
+        error_ = "the sound server did not answer; see " + log_;
+        server_.Signal(SIGKILL, std::chrono::seconds(5));
+        return false;
+    }
+    error_.clear();
+    return true;
+}
+
+bool TestSoundServer::WaitUntilAnswering()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int attempt = 0; attempt < 400 && std::chrono::steady_clock::now() < deadline;
+         ++attempt) {
+        if (server_.WaitFor(std::chrono::milliseconds(0))) {
+            return false; // it ended on its own
+        }
+        if (std::filesystem::exists(socket_) &&
+            RunProgram({"pactl", "info"}, log_, std::chrono::seconds(3)) == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void TestSoundServer::Kill()
+{
+    server_.Signal(SIGKILL, std::chrono::seconds(5));
+}
+
+void TestSoundServer::Stop()
+{
+    server_.Signal(SIGTERM, std::chrono::seconds(5));
+}
+
+ChildProcess TestSoundServer::StartPlaying(const std::string& wavPath)
+{
+    ChildProcess player;
+    player.Start({"paplay", "--device=" + std::string(kSinkName), wavPath}, log_);
+    return player;
+}
+
+bool TestSoundServer::Play(const std::string& wavPath, std::chrono::milliseconds timeout)
+{
+    ChildProcess player = StartPlaying(wavPath);
+    return player.WaitFor(timeout) == 0;
+}
+
+ChildProcess TestSoundServer::StartRecordingMonitor(const std::string& wavPath)
+{
+    ChildProcess recorder;
+    recorder.Start({"parec", "--device=" + std::string(kSinkName) + ".monitor", "--rate=44100",
+                    "--channels=1", "--format=s16le", "--file-format=wav", wavPath},
+                   log_);
+    return recorder;
+}
+
+void TestSoundServer::StopRecording(ChildProcess& recorder)
+{
+    // parec completes its file when interrupted.
+    recorder.Signal(SIGINT, std::chrono::seconds(5));
+}
+
+bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude)
+{
+    constexpr std::uint32_t kRate = 44100;
+    const auto samples = static_cast<std::uint32_t>(std::lround(seconds * kRate));
+    const std::uint32_t dataBytes = samples * 2;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        return false;
+    }
+    out.write("RIFF", 4);
+    PutLe(out, dataBytes + 36, 4);
+    out.write("WAVEfmt ", 8);
+    PutLe(out, 16, 4);
+    PutLe(out, 1, 2);
+    PutLe(out, 1, 2);
+    PutLe(out, kRate, 4);
+    PutLe(out, kRate * 2, 4);
+    PutLe(out, 2, 2);
+    PutLe(out, 16, 2);
+    out.write("data", 4);
+    PutLe(out, dataBytes, 4);
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        const double value =
+            amplitude * 32767.0 * std::sin(2.0 * std::numbers::pi * frequencyHz * i / kRate);
+        const auto sample = static_cast<std::int16_t>(std::lround(value));
+        PutLe(out, static_cast<std::uint16_t>(sample), 2);
+    }
+    return static_cast<bool>(out.flush());
+}
+
+} // namespace corvane::test

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane::test {
+
+// A private PulseAudio server for one test, never the user's own: a null sink
+// ("corvane_test_sink", created with norewinds=1) and an anonymous native socket in a runtime
+// folder of its own, all under a fresh temporary folder that the destructor removes.
+//
+// While it exists, the test process runs with HOME set to the private home (whose .asoundrc
+// sends ALSA's "default" PCM and control to PulseAudio), XDG_RUNTIME_DIR set to the private
+// runtime folder and PULSE_SERVER set to the socket; the destructor stops the server by its PID,
+// waits for it and restores the variables. Create it on the test's main thread before any
+// other thread runs (it changes the environment). Programs run here get </dev/null and log to
+// LogPath().
+class TestSoundServer {
+public:
+    static constexpr const char* kSinkName = "corvane_test_sink";
+
+    // Prepares the folders and the environment; starts the server unless `start` is false (a
+    // server that is down: ALSA's "default" then fails to open, as without a sound server).
+    explicit TestSoundServer(bool start = true);
+    ~TestSoundServer();
+    TestSoundServer(const TestSoundServer&) = delete;
+    TestSoundServer& operator=(const TestSoundServer&) = delete;
+
+    // Starts the server and waits (bounded, a few seconds) until it answers `pactl info`.
+    // False, with Error() saying why, when it does not come up. Does nothing if it runs.
+    bool Start();
+    // Ends the server with SIGKILL, as a crash would, and waits for it.
+    void Kill();
+    // Ends the server with SIGTERM and waits for it.
+    void Stop();
+    bool IsRunning() const { return server_.IsStarted(); }
+
+    const std::string& Error() const { return error_; }
+    const std::string& Root() const { return root_; }      // the temporary folder
+    const std::string& Home() const { return home_; }      // the private HOME
+    const std::string& SocketPath() const { return socket_; }
+    const std::string& LogPath() const { return log_; }   // output of the server and the tools
+
+    // Plays a WAV file into the sink with paplay, in the background; the returned process ends
+    // when the file has been played (wait for it with WaitFor).
+    ChildProcess StartPlaying(const std::string& wavPath);
+    // Plays a WAV file into the sink and waits for paplay to end, at most `timeout`.
+    bool Play(const std::string& wavPath, std::chrono::milliseconds timeout);
+    // Records the sink's monitor (what is played into the sink) as a 16-bit mono 44,100 Hz WAV
+    // file with parec, until StopRecording is called with the returned process.
+    ChildProcess StartRecordingMonitor(const std::string& wavPath);
+    // Stops a recording of StartRecordingMonitor so that its file is complete.
+    static void StopRecording(ChildProcess& recorder);
+
+private:
+    bool WaitUntilAnswering();
+
+    std::string root_;
+    std::string home_;
+    std::string runtime_;
+    std::string socket_;
+    std::string script_;
+    std::string log_;
+    std::string error_;
+    ChildProcess server_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
+};
+
+// Writes a WAV file of 16-bit mono 44,100 Hz samples holding a sine of `frequencyHz` for
+// `seconds`, at `amplitude` (fraction of full scale, 0..1). False when it cannot be written.
+bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude);
+
+} // namespace corvane::test
