@@ -131,12 +131,14 @@ void PlayerEngine::Seek(std::int64_t frame)
 
 void PlayerEngine::SeekMs(std::int64_t ms)
 {
-    long rate = 0;
+    std::int64_t frame = 0;
     {
         std::lock_guard lock(mutex_);
-        rate = decoder_.Format().sampleRate;
+        const PlayerStatus status{state_, position_, decoder_.LengthFrames(), decoder_.Format().sampleRate};
+        // The whole milliseconds of the length stand for the very end.
+        frame = ms >= status.LengthMs() ? status.lengthFrames : ms * status.sampleRate / 1000;
     }
-    Seek(ms * rate / 1000);
+    Seek(frame);
 }
 
 void PlayerEngine::Close()
