@@ -1,0 +1,113 @@
+#include "resources/Resources.h"
+
+#include "resources/ResourceIds.h"
+
+#include <array>
+
+namespace corvane::res {
+namespace {
+
+using namespace style;
+
+const std::array<DialogTemplate, 3>& DialogTemplates()
+{
+    static const std::array<DialogTemplate, 3> templates{{
+        {IDD_ABOUTBOX,
+         u"About Corvane(c)",
+         u"Courier New",
+         9,
+         true,
+         235,
+         127,
+         {
+             {-1, ControlKind::StaticIcon, u"", 11, 14, 21, 20, 0, IDR_MAINFRAME},
+             {-1, ControlKind::StaticText, u"Corvane(c) version " CORVANE_VERSION, 42, 14, 186, 10,
+              0},
+             {-1, ControlKind::StaticText, u"A small MP3 recorder.", 42, 26, 186, 10, 0},
+             {-1, ControlKind::StaticText, u"MP3 encoding: the Shine encoder library.", 42, 44, 186,
+              10, 0},
+             {-1, ControlKind::StaticText, u"MP3 decoding: libmpg123.", 42, 56, 186, 10, 0},
+             {-1, ControlKind::StaticText, u"Free software under the MIT licence.", 42, 74, 186, 10,
+              0},
+             {IDOK, ControlKind::PushButton, u"OK", 178, 104, 50, 16,
+              TabStop | Group | DefaultButton},
+         }},
+        {IDD_CORVANE_DIALOG,
+         u"Corvane(c)",
+         u"Courier New",
+         11,
+         true,
+         238,
+         200,
+         {
+             {IDC_RECORDINGS_LIST, ControlKind::ListBox, u"", 7, 15, 163, 171,
+              Border | VScroll | AlwaysVScroll | Notify | NoIntegralHeight | TabStop | SunkenEdge |
+                  StaticEdge},
+             {IDC_RECORD_BUTTON, ControlKind::PushButton, u"Start Record", 175, 21, 56, 164,
+              TabStop},
+             {IDC_STATUS_LABEL, ControlKind::StaticText, u"0", 175, 7, 54, 12,
+              Hidden | Group | SunkenEdge},
+         }},
+        {IDD_OPTIONS,
+         u"Options",
+         u"Courier New",
+         10,
+         true,
+         186,
+         95,
+         {
+             {IDC_OPTIONS_SAVE, ControlKind::PushButton, u"Save", 7, 69, 82, 19,
+              TabStop | DefaultButton},
+             {-1, ControlKind::StaticText, u"MP3 Bitrate (KBS):", 7, 7, 83, 12, Group | SunkenEdge},
+             {IDC_BITRATE_COMBO, ControlKind::ComboBox, u"", 95, 7, 84, 19, VScroll | TabStop},
+             {IDC_OPTIONS_CANCEL, ControlKind::PushButton, u"Cancel", 98, 70, 81, 18, TabStop},
+             {-1, ControlKind::StaticText, u"Storage Folder:", 7, 31, 172, 10, Group | SunkenEdge},
+             {IDC_FOLDER_EDIT, ControlKind::Edit, u"", 7, 41, 172, 12,
+              Border | AutoHScroll | TabStop},
+         }},
+    }};
+    return templates;
+}
+
+const MenuTemplate& MainMenu()
+{
+    static const MenuTemplate menu{
+        IDR_MENU,
+        {
+            {u"&File", {{u"&Quit Program", ID_FILE_QUITPROGRAM}}},
+            {u"&Items",
+             {{u"&New Recording", ID_ITEMS_NEWRECORDING}, {u"&Delete Mp3", ID_ITEMS_DELETEMP3}}},
+            {u"&Options", {{u"&Options", ID_OPTIONS_OPTIONS}}},
+            {u"&About", {{u"&About Corvane", ID_ABOUT_ABOUTCORVANE}}},
+        }};
+    return menu;
+}
+
+} // namespace
+
+const DialogTemplate* FindDialogTemplate(int id)
+{
+    for (const auto& t : DialogTemplates()) {
+        if (t.id == id) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+const MenuTemplate* FindMenuTemplate(int id)
+{
+    return id == IDR_MENU ? &MainMenu() : nullptr;
+}
+
+std::u16string LoadResourceString(int id)
+{
+    return id == IDS_ABOUTBOX ? std::u16string(u"&About Corvane...") : std::u16string();
+}
+
+std::string IconResourcePath(int id)
+{
+    return id == IDR_MAINFRAME ? std::string(":/icons/128.png") : std::string();
+}
+
+} // namespace corvane::res

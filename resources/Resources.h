@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The program's resources as plain data: dialog templates (sizes and positions in dialog units),
+// the menu bar, strings and the names of icon images. The window services build windows from
+// them; nothing here depends on a window system.
+namespace corvane::res {
+
+enum class ControlKind {
+    PushButton,
+    ListBox,
+    StaticText,
+    StaticIcon, // shows the icon named by ControlTemplate::iconId
+    ComboBox,   // an editable field with a drop-down list
+    Edit,       // a one-line edit field
+};
+
+// Control styles, combined as bits.
+namespace style {
+inline constexpr std::uint32_t Hidden = 1u << 0;        // not visible at start
+inline constexpr std::uint32_t TabStop = 1u << 1;       // reachable with Tab
+inline constexpr std::uint32_t Group = 1u << 2;         // starts a group
+inline constexpr std::uint32_t DefaultButton = 1u << 3; // clicked by Enter
+inline constexpr std::uint32_t Border = 1u << 4;        // thin border
+inline constexpr std::uint32_t VScroll = 1u << 5;       // vertical scroll bar
+inline constexpr std::uint32_t AlwaysVScroll = 1u << 6; // ... shown even when not needed
+inline constexpr std::uint32_t Notify = 1u << 7;        // list box reports selection changes
+inline constexpr std::uint32_t NoIntegralHeight = 1u << 8;
+inline constexpr std::uint32_t SunkenEdge = 1u << 9; // sunken client edge
+inline constexpr std::uint32_t StaticEdge = 1u << 10;
+inline constexpr std::uint32_t AutoHScroll = 1u << 11; // edit scrolls as the user types
+inline constexpr std::uint32_t Sort = 1u << 12;        // list keeps its lines sorted
+} // namespace style
+
+struct ControlTemplate {
+    int id = -1; // -1: a control nobody addresses
+    ControlKind kind = ControlKind::StaticText;
+    std::u16string text;
+    int x = 0, y = 0, cx = 0, cy = 0; // dialog units
+    std::uint32_t styles = 0;
+    int iconId = 0; // StaticIcon only
+};
+
+struct DialogTemplate {
+    int id = 0;
+    std::u16string caption;
+    std::u16string fontFace;
+    int pointSize = 8;
+    bool bold = false;
+    int cx = 0, cy = 0;                    // client area, dialog units
+    std::vector<ControlTemplate> controls; // creation order, which is also the tab order
+};
+
+struct MenuItemTemplate {
+    std::u16string text; // "&" marks the mnemonic
+    int command = 0;
+};
+
+struct PopupTemplate {
+    std::u16string text;
+    std::vector<MenuItemTemplate> items;
+};
+
+struct MenuTemplate {
+    int id = 0;
+    std::vector<PopupTemplate> popups;
+};
+
+// The template of dialog `id`, or nullptr when there is none. The data lives for the program's
+// life. Safe on any thread.
+const DialogTemplate* FindDialogTemplate(int id);
+
+// The menu template `id`, or nullptr.
+const MenuTemplate* FindMenuTemplate(int id);
+
+// String resource `id`; empty when there is none.
+std::u16string LoadResourceString(int id);
+
+// The resource path (Qt resource system) of icon `id`'s image, or an empty string when there is
+// none. The image is compiled into the program.
+std::string IconResourcePath(int id);
+
+} // namespace corvane::res

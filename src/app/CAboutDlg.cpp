@@ -1,0 +1,9 @@
+#include "app/CAboutDlg.h"
+
+#include "resources/ResourceIds.h"
+
+namespace corvane {
+
+CAboutDlg::CAboutDlg(QWidget* parent) : ui::Dialog(res::IDD_ABOUTBOX, parent) {}
+
+} // namespace corvane

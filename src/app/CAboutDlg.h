@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ui/Dialog.h"
+
+namespace corvane {
+
+// The About box (dialog 100): the program's name and version, its libraries and its licence.
+// Its OK button, Enter and Escape close it.
+class CAboutDlg : public ui::Dialog {
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};
+
+} // namespace corvane

@@ -1,0 +1,27 @@
+#include "app/CCorvaneApp.h"
+
+#include "app/CCorvaneDlg.h"
+#include "resources/ResourceIds.h"
+#include "ui/Icons.h"
+#include "ui/QtMessageBoxes.h"
+
+#include <QApplication>
+
+namespace corvane {
+
+int CCorvaneApp::InitInstance(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    // Matches the installed corvane.desktop, so desktops show the right name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
+    QApplication::setWindowIcon(ui::LoadIcon(res::IDR_MAINFRAME));
+
+    ui::QtMessageBoxes messages;
+    CCorvaneDlg dialog(messages);
+    dialog.DoModal();
+    return 0;
+}
+
+} // namespace corvane

@@ -1,0 +1,137 @@
+#include "app/CCorvaneDlg.h"
+
+#include "app/CAboutDlg.h"
+#include "resources/ResourceIds.h"
+#include "ui/Icons.h"
+
+namespace corvane {
+namespace {
+
+void Run(const std::function<void()>& hook)
+{
+    if (hook) {
+        hook();
+    }
+}
+
+} // namespace
+
+CCorvaneDlg::CCorvaneDlg(ui::MessageBoxes& messages, QWidget* parent)
+    : ui::Dialog(res::IDD_CORVANE_DIALOG, parent), WindowIcon(ui::LoadIcon(res::IDR_MAINFRAME)),
+      messages_(messages)
+{
+    OnCommand(res::IDC_RECORD_BUTTON, [this] { ToggleRecording(); });
+    OnSelChange(res::IDC_RECORDINGS_LIST, [this] { PlaySelected(); });
+    OnCommand(res::ID_ITEMS_NEWRECORDING, [this] { OnNewRecording(); });
+    OnCommand(res::ID_ITEMS_DELETEMP3, [this] { DeleteSelected(); });
+    OnCommand(res::ID_ABOUT_ABOUTCORVANE, [this] { ShowAboutBox(); });
+    OnCommand(res::ID_FILE_QUITPROGRAM, [this] { ConfirmQuit(); });
+    OnCommand(res::ID_OPTIONS_OPTIONS, [this] { ShowOptions(); });
+}
+
+void CCorvaneDlg::DoDataExchange()
+{
+    SetMenu(res::IDR_MENU);
+}
+
+bool CCorvaneDlg::OnInitDialog()
+{
+    ui::Dialog::OnInitDialog(); // runs DoDataExchange: the menu bar is in place from here on
+    // The system menu belongs to the window manager here, so no About item is added to it; the
+    // About menu command shows the box.
+    setWindowIcon(WindowIcon);
+    Run(hooks.loadSettings);
+    if (!TimersStarted) {
+        ClearStatusText();
+        SetTimer(res::TIMER_REFRESH_LIST, 1000, [this] { RefreshRecordingList(); });
+        SetTimer(res::TIMER_REFRESH_STATUS, 1000, [this] { RefreshStatusLabel(); });
+        TimersStarted = true;
+    }
+    ListDirty = 1;
+    return true; // focus to the first tab stop: list box 1001
+}
+
+void CCorvaneDlg::ToggleRecording()
+{
+    Run(hooks.toggleRecording);
+}
+
+void CCorvaneDlg::OnNewRecording()
+{
+    ShowControl(res::IDC_RECORD_BUTTON, true);
+    ShowControl(res::IDC_STATUS_LABEL, true);
+    ToggleRecording();
+}
+
+void CCorvaneDlg::PlaySelected()
+{
+    Run(hooks.playSelected);
+}
+
+void CCorvaneDlg::DeleteSelected()
+{
+    Run(hooks.deleteSelected);
+}
+
+void CCorvaneDlg::RefreshRecordingList()
+{
+    Run(hooks.refreshRecordingList);
+}
+
+void CCorvaneDlg::RefreshStatusLabel()
+{
+    SetText(res::IDC_STATUS_LABEL, StatusText());
+}
+
+void CCorvaneDlg::ShowAboutBox()
+{
+    CAboutDlg about(this);
+    about.DoModal();
+}
+
+void CCorvaneDlg::ConfirmQuit()
+{
+    if (messages_.AskYesNo(this, u"Are you sure?", u"Quit Program.", ui::Answer::Yes) ==
+        ui::Answer::Yes) {
+        OnOK();
+    }
+}
+
+void CCorvaneDlg::ShowOptions()
+{
+    if (hooks.showOptions) {
+        hooks.showOptions();
+        return;
+    }
+    ui::Dialog options(res::IDD_OPTIONS, this);
+    options.OnCommand(res::IDC_OPTIONS_CANCEL, [&options] { options.OnCancel(); });
+    options.DoModal();
+}
+
+void CCorvaneDlg::OnOK()
+{
+    Run(hooks.beforeClose);
+    ui::Dialog::OnOK();
+}
+
+void CCorvaneDlg::OnCancel()
+{
+    Run(hooks.beforeClose);
+    ui::Dialog::OnCancel();
+}
+
+std::u16string CCorvaneDlg::StatusText() const
+{
+    return hooks.readStatusText ? hooks.readStatusText() : ownStatusText_;
+}
+
+void CCorvaneDlg::ClearStatusText()
+{
+    if (hooks.clearStatusText) {
+        hooks.clearStatusText();
+    } else {
+        ownStatusText_.clear();
+    }
+}
+
+} // namespace corvane

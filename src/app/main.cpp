@@ -1,0 +1,12 @@
+#include "app/CCorvaneApp.h"
+
+namespace {
+
+corvane::CCorvaneApp theApp;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return theApp.InitInstance(argc, argv);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "conversion/EncoderConfig.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace corvane::conversion {
+
+inline constexpr std::int32_t kConversionDone = 999; // the MP3 file has been written
+inline constexpr std::int32_t kNoMp3File = 123;      // no MP3 file was made (or it was removed)
+
+// Converts a 16-bit PCM WAV file into a single-channel MPEG-1 Layer III file through libshine.
+// Paths are UTF-8 of any length. The WAV file is read from offset 44 to its end whatever the
+// header's data size says; a 2-channel file is mixed down to one channel; the last frame is
+// completed with silence. Header faults are reported on `diagnostics` as "[ERROR] %s\n" lines
+// in a fixed order; those the encoder can live with let the conversion go on.
+//
+// Returns kConversionDone (999) when the MP3 file is complete: a bare sequence of frames whose
+// lengths add up to the file's size, 0 bytes for a WAV file without samples, replacing a file of
+// that name. Returns kNoMp3File (123), with a message, when no MP3 file is left:
+//  - "Unable to open file", "Invalid Header" (fewer than 44 bytes);
+//  - "More than 2 channels" or "No audio channels", "invalid samplerate" (not 44,100, 48,000 or
+//    32,000 Hz), "invalid bitrate" (not 32..320 kbit/s of the MPEG-1 table, or a combination the
+//    library cannot encode: 320 kbit/s at 44,100 Hz, 256 and 320 kbit/s at 32,000 Hz); these are
+//    found before the MP3 file is created, and nothing is created;
+//  - "Could not create \"%s\".\n" with the MP3 path when it cannot be created, or
+//    "The MP3 file would replace the WAV file" when both paths name one file;
+//  - "Unable to write the MP3 file" (disk full and the like) or "Unable to read the WAV file":
+//    the partial MP3 file is removed.
+// Returns only when every file it opened is closed. Each call runs an encoder of its own, so
+// calls may follow one another freely; one conversion at a time per thread.
+std::int32_t EncodeWavToMp3(const std::string& mp3Path, const std::string& wavPath,
+                            std::int32_t bitrateKbps, std::FILE* diagnostics = stderr);
+
+// The steps of EncodeWavToMp3, open for tests.
+
+// Opens config.wavPath, reads and checks the 44-byte header, stores the channel count and the
+// sample rate. False (stream closed) when the file cannot be opened or is shorter than the
+// header; the other checks only print their messages. On true the stream is at offset 44.
+bool OpenWavInput(EncoderConfig& config);
+
+// Reads up to `count` 16-bit samples. Returns `count` when it read at least one (the rest of
+// the buffer zeroed), 0 when it read none. An odd last byte is ignored.
+int read_samples(EncoderConfig& config, std::int16_t* buffer, int count);
+
+// The encoder's read callback: the next frame into channel 0 (two channels mixed down), channel
+// 1 silent. Returns non-zero when a frame is ready, 0 at the end of the sound.
+int ReadFrame(FrameBuffer& frame, EncoderConfig& config);
+
+// The encoder's write callback: appends the bytes to the MP3 stream, mending frame headers on
+// the way. Returns the number of bytes written; a short count sets config.writeFailed.
+int WriteMp3Bytes(int length, const unsigned char* bytes, EncoderConfig& config);
+
+} // namespace corvane::conversion

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ListLine.h"
+#include "ListSink.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane::library {
+
+// The tables of the last rebuild: rows 1 to N in the order the search returned the entries, row 0
+// never used, so at most 31,999 entries. Static storage for the life of the program; a rebuild
+// allocates nothing for them. Beside them the list keeps, for each row, the exact bytes of the
+// entry's name (up to 255 bytes, the longest name Linux allows) and the folder searched.
+// Touched only on the window thread.
+inline constexpr int kTableRows = 32000;
+inline constexpr int kMaxListedEntries = kTableRows - 1;
+extern char16_t NameTable[kTableRows][kNameRowUnits];
+extern char16_t SizeTable[kTableRows][kSizeRowUnits];
+
+// The tick of the list's refresh timer (1002, every 1000 ms), on the window thread.
+// When `listDirty` is not 1, nothing at all happens. Otherwise `listDirty` becomes 0 before the
+// search; the storage folder text followed directly by "*.Mp3" is searched (see
+// platform::SearchDirectory: the folder text is a name prefix unless it ends in "/", an empty text
+// means the current directory); the sink is emptied, and the lines of the entries found (the first
+// 31,999 of them) are added in the reverse of the search's order, so the last name in ascending
+// order tops the list; then the sink is told that the list is complete. A folder that is missing
+// or cannot be read gives an empty list, without a message.
+// `storageFolder` is the text of the settings record's folder; it ends at its first zero unit,
+// if any.
+void RefreshRecordingList(int& listDirty, std::u16string_view storageFolder, ListSink& sink);
+
+// For play and delete: the path of the file that a selected line of the list was built from.
+// `count` is the number of lines of the list, `selected` the index of the selected line (from 0
+// at the top; negative for none) and `lineText` that line's whole text as the list shows it.
+// The path is the folder searched by the last rebuild followed by the exact name kept for that
+// row; for a recording (a 23-unit name) that name is also the first 23 units of its line.
+// Returns nothing when no line is selected, or when the list and its line are not the ones the
+// last rebuild made (another count, another text at that position), or when the row's name could
+// not be kept; so play and delete never reach any file but that of the line. Take the path before
+// asking the user anything: a rebuild may come meanwhile. Window thread only.
+std::optional<std::string> PathOfSelectedLine(int count, int selected,
+                                              std::u16string_view lineText);
+
+} // namespace corvane::library

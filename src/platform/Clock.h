@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/SystemTime.h"
+
+namespace corvane::platform {
+
+// The wall clock, behind an interface so that logic which names things by the time (the
+// recording names) can be given a fixed time in tests. LocalTime may be called on any thread.
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    // The current local date and time, every field in range, wDayOfWeek and wMilliseconds set.
+    virtual SystemTime LocalTime() const = 0;
+};
+
+// The system's clock in the local time zone (localtime_r).
+class SystemClock final : public Clock {
+public:
+    SystemTime LocalTime() const override;
+};
+
+} // namespace corvane::platform

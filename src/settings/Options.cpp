@@ -1,0 +1,55 @@
+#include "settings/Options.h"
+
+#include "platform/Text.h"
+#include "resources/ResourceIds.h"
+#include "settings/BitrateText.h"
+
+#include <string>
+
+namespace corvane {
+namespace {
+
+// What the field texts are read into: 200 units with the terminator.
+constexpr int kFieldUnits = 200;
+
+} // namespace
+
+Options::Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
+                 ui::MessageBoxes& messages, QWidget* parent)
+    : ui::Dialog(res::IDD_OPTIONS, parent), m_settings(settings), m_store(store),
+      m_listDirty(listDirty), m_messages(messages)
+{
+    setObjectName(QStringLiteral("Options"));
+    OnCommand(res::IDC_OPTIONS_SAVE, [this] { SaveOptions(); });
+    OnCommand(res::IDC_OPTIONS_CANCEL, [this] { CloseOptions(); });
+    OnCommand(res::IDCANCEL, [this] { CloseOptions(); });
+}
+
+void Options::DoDataExchange()
+{
+    for (std::u16string_view choice : BitrateChoices) {
+        ComboAddString(res::IDC_BITRATE_COMBO, choice);
+    }
+    const std::string bitrate = std::to_string(m_settings.bitrateKbps);
+    SetText(res::IDC_BITRATE_COMBO, std::u16string(bitrate.begin(), bitrate.end()));
+    SetText(res::IDC_FOLDER_EDIT, m_settings.StorageFolder());
+}
+
+void Options::SaveOptions()
+{
+    m_settings.bitrateKbps = BitrateFromText(GetText(res::IDC_BITRATE_COMBO, kFieldUnits));
+    m_settings.SetStorageFolder(GetText(res::IDC_FOLDER_EDIT, kFieldUnits));
+    const SettingsSaveResult result = m_store.SaveSettings();
+    m_listDirty = 1;
+    if (!result.saved) {
+        m_messages.Warn(this, platform::Utf8ToUtf16(result.message), u"Options");
+    }
+    OnOK();
+}
+
+void Options::CloseOptions()
+{
+    OnCancel();
+}
+
+} // namespace corvane

@@ -1,0 +1,577 @@
+#include "ui/Dialog.h"
+
+#include "resources/ResourceIds.h"
+#include "ui/Icons.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace corvane::ui {
+namespace {
+
+QString ToQ(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string FromQ(const QString& text)
+{
+    return text.toStdU16String();
+}
+
+res::DialogTemplate TemplateOrEmpty(int templateId)
+{
+    if (const res::DialogTemplate* t = res::FindDialogTemplate(templateId)) {
+        return *t;
+    }
+    res::DialogTemplate empty;
+    empty.id = templateId;
+    empty.fontFace = u"Courier New";
+    empty.cx = 100;
+    empty.cy = 50;
+    return empty;
+}
+
+// Guards a change the program makes to a control, so that it reaches no notification handler.
+class ProgramChange {
+public:
+    explicit ProgramChange(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
+    ~ProgramChange() { flag_ = saved_; }
+    ProgramChange(const ProgramChange&) = delete;
+    ProgramChange& operator=(const ProgramChange&) = delete;
+
+private:
+    bool& flag_;
+    bool saved_;
+};
+
+} // namespace
+
+Dialog::Dialog(int templateId, QWidget* parent) : Dialog(TemplateOrEmpty(templateId), parent) {}
+
+Dialog::Dialog(const res::DialogTemplate& dialogTemplate, QWidget* parent) : QDialog(parent)
+{
+    // Caption, system menu and close button; no minimise, maximise or sizing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    Build(dialogTemplate);
+}
+
+Dialog::~Dialog() = default;
+
+void Dialog::Build(const res::DialogTemplate& t)
+{
+    setWindowTitle(ToQ(t.caption));
+    font_ = TemplateFont(t.fontFace, t.pointSize, t.bold);
+    units_ = MeasureBaseUnits(font_);
+    clientSize_ = QSize(DluToPixelsX(units_, t.cx), DluToPixelsY(units_, t.cy));
+
+    client_ = new QWidget(this);
+    client_->setFont(font_); // the menu bar keeps the desktop's font, as menus do
+    for (const res::ControlTemplate& ct : t.controls) {
+        QWidget* w = MakeControl(ct);
+        w->setGeometry(DluToPixels(units_, ct.x, ct.y, ct.cx, ct.cy));
+        if (ct.kind == res::ControlKind::ComboBox) {
+            // The template's height includes the dropped-down list; the field takes what it needs.
+            w->resize(w->width(), w->sizeHint().height());
+        } else if (ct.kind == res::ControlKind::StaticIcon) {
+            w->resize(48, 48);
+        }
+        if (ct.styles & res::style::Hidden) {
+            w->hide();
+        }
+        entries_.push_back(Entry{ct, w});
+        if (ct.id != -1) {
+            byId_.emplace(ct.id, w);
+        }
+    }
+    // The template's order is the tab order.
+    QWidget* previous = nullptr;
+    for (const Entry& e : entries_) {
+        if (e.widget->focusPolicy() == Qt::NoFocus) {
+            continue;
+        }
+        if (previous != nullptr) {
+            setTabOrder(previous, e.widget);
+        }
+        previous = e.widget;
+    }
+    LayOut();
+}
+
+QWidget* Dialog::MakeControl(const res::ControlTemplate& ct)
+{
+    const std::uint32_t s = ct.styles;
+    const Qt::FocusPolicy focus = (s & res::style::TabStop) ? Qt::StrongFocus : Qt::ClickFocus;
+    const int id = ct.id;
+    switch (ct.kind) {
+    case res::ControlKind::PushButton: {
+        auto* b = new QPushButton(ToQ(ct.text), client_);
+        // Enter is the dialog's business (see keyPressEvent), not the button's own.
+        b->setAutoDefault(false);
+        b->setDefault((s & res::style::DefaultButton) != 0);
+        b->setFocusPolicy(focus);
+        connect(b, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
+        return b;
+    }
+    case res::ControlKind::ListBox: {
+        auto* list = new QListWidget(client_);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setVerticalScrollBarPolicy((s & res::style::AlwaysVScroll) ? Qt::ScrollBarAlwaysOn
+                                         : (s & res::style::VScroll)     ? Qt::ScrollBarAsNeeded
+                                                                         : Qt::ScrollBarAlwaysOff);
+        list->setSortingEnabled((s & res::style::Sort) != 0);
+        list->setUniformItemSizes(true);
+        list->setFocusPolicy(focus);
+        if (s & res::style::Notify) {
+            connect(list, &QListWidget::itemSelectionChanged, this, [this, id] {
+                if (programChange_) {
+                    return;
+                }
+                if (const Handler* h = FindHandler(selChangeHandlers_, id)) {
+                    (*h)();
+                }
+            });
+        }
+        return list;
+    }
+    case res::ControlKind::StaticText: {
+        auto* label = new QLabel(ToQ(ct.text), client_);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setWordWrap(true);
+        if (s & res::style::SunkenEdge) {
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            label->setMargin(1);
+        }
+        return label;
+    }
+    case res::ControlKind::StaticIcon: {
+        auto* label = new QLabel(client_);
+        label->setPixmap(LoadIcon(ct.iconId).pixmap(48, 48));
+        return label;
+    }
+    case res::ControlKind::ComboBox: {
+        auto* combo = new QComboBox(client_);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert); // Enter must not add the typed text
+        combo->setFocusPolicy(focus);
+        combo->setEditText(ToQ(ct.text));
+        connect(combo, &QComboBox::activated, this, [this, id](int) {
+            if (const Handler* h = FindHandler(selChangeHandlers_, id)) {
+                (*h)();
+            }
+        });
+        connect(combo, &QComboBox::editTextChanged, this, [this, id](const QString&) {
+            if (programChange_) {
+                return;
+            }
+            if (const Handler* h = FindHandler(editChangeHandlers_, id)) {
+                (*h)();
+            }
+        });
+        return combo;
+    }
+    case res::ControlKind::Edit: {
+        auto* edit = new QLineEdit(ToQ(ct.text), client_);
+        edit->setFocusPolicy(focus);
+        edit->setFrame((s & res::style::Border) != 0);
+        // Like the original edit field, a change by the program is reported as well.
+        connect(edit, &QLineEdit::textChanged, this, [this, id](const QString&) {
+            if (const Handler* h = FindHandler(editChangeHandlers_, id)) {
+                (*h)();
+            }
+        });
+        return edit;
+    }
+    }
+    return new QWidget(client_);
+}
+
+void Dialog::LayOut()
+{
+    const int menuHeight = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
+    if (menuBar_ != nullptr) {
+        menuBar_->setGeometry(0, 0, clientSize_.width(), menuHeight);
+    }
+    client_->setGeometry(0, menuHeight, clientSize_.width(), clientSize_.height());
+    setFixedSize(clientSize_.width(), clientSize_.height() + menuHeight);
+}
+
+void Dialog::Initialise()
+{
+    if (OnInitDialog()) {
+        FocusFirstTabStop();
+    }
+}
+
+int Dialog::DoModal()
+{
+    Initialise();
+    return exec();
+}
+
+void Dialog::Create()
+{
+    Initialise();
+    show();
+}
+
+void Dialog::EndDialog(int result)
+{
+    done(result);
+}
+
+void Dialog::OnOK()
+{
+    EndDialog(res::IDOK);
+}
+
+void Dialog::OnCancel()
+{
+    EndDialog(res::IDCANCEL);
+}
+
+bool Dialog::OnInitDialog()
+{
+    DoDataExchange();
+    return true;
+}
+
+void Dialog::FocusFirstTabStop()
+{
+    for (const Entry& e : entries_) {
+        if ((e.tmpl.styles & res::style::TabStop) && !e.widget->isHidden() &&
+            e.widget->isEnabled()) {
+            e.widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+const Dialog::Handler* Dialog::FindHandler(const std::map<int, Handler>& table, int id) const
+{
+    const auto it = table.find(id);
+    return it != table.end() && it->second ? &it->second : nullptr;
+}
+
+void Dialog::SendCommand(int id)
+{
+    if (const Handler* h = FindHandler(commandHandlers_, id)) {
+        // A copy: the handler may register another one for the same id while it runs.
+        const Handler handler = *h;
+        handler();
+    } else if (id == res::IDOK) {
+        OnOK();
+    } else if (id == res::IDCANCEL) {
+        OnCancel();
+    }
+}
+
+void Dialog::OnCommand(int id, Handler handler)
+{
+    commandHandlers_[id] = std::move(handler);
+}
+
+void Dialog::OnSelChange(int id, Handler handler)
+{
+    selChangeHandlers_[id] = std::move(handler);
+}
+
+void Dialog::OnEditChange(int id, Handler handler)
+{
+    editChangeHandlers_[id] = std::move(handler);
+}
+
+int Dialog::DefaultButtonId() const
+{
+    for (const Entry& e : entries_) {
+        if (e.tmpl.kind == res::ControlKind::PushButton &&
+            (e.tmpl.styles & res::style::DefaultButton)) {
+            return e.tmpl.id;
+        }
+    }
+    return res::IDOK;
+}
+
+void Dialog::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget());
+            button != nullptr && ControlId(button) != -1) {
+            if (button->isEnabled()) {
+                button->click();
+            }
+        } else if (QWidget* def = Control(DefaultButtonId()); def != nullptr && !def->isEnabled()) {
+            // A disabled default button takes no Enter.
+        } else {
+            SendCommand(DefaultButtonId());
+        }
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape && plain) {
+        SendCommand(res::IDCANCEL);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Dialog::reject()
+{
+    SendCommand(res::IDCANCEL);
+}
+
+void Dialog::accept()
+{
+    SendCommand(res::IDOK);
+}
+
+QWidget* Dialog::Control(int id) const
+{
+    const auto it = byId_.find(id);
+    return it != byId_.end() ? it->second : nullptr;
+}
+
+int Dialog::ControlId(const QWidget* widget) const
+{
+    for (const auto& [id, w] : byId_) {
+        if (w == widget) {
+            return id;
+        }
+    }
+    return -1;
+}
+
+void Dialog::SetText(int id, std::u16string_view text)
+{
+    QWidget* w = Control(id);
+    const QString q = ToQ(text);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setText(q);
+    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+        button->setText(q);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        ProgramChange change(programChange_);
+        combo->setEditText(q);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(q);
+    }
+}
+
+std::u16string Dialog::GetText(int id) const
+{
+    QWidget* w = Control(id);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        return FromQ(label->text());
+    }
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+        return FromQ(button->text());
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        return FromQ(combo->currentText());
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        return FromQ(edit->text());
+    }
+    return {};
+}
+
+std::u16string Dialog::GetText(int id, int maxCount) const
+{
+    if (maxCount <= 0) {
+        return {};
+    }
+    std::u16string text = GetText(id);
+    std::size_t n = std::min(text.size(), static_cast<std::size_t>(maxCount) - 1);
+    if (n < text.size() && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) {
+        --n; // keep a character whole rather than cut its surrogate pair
+    }
+    text.resize(n);
+    return text;
+}
+
+void Dialog::ShowControl(int id, bool show)
+{
+    if (QWidget* w = Control(id)) {
+        w->setVisible(show);
+    }
+}
+
+bool Dialog::IsControlShown(int id) const
+{
+    const QWidget* w = Control(id);
+    return w != nullptr && !w->isHidden();
+}
+
+void Dialog::ListResetContent(int id)
+{
+    if (auto* list = ControlAs<QListWidget>(id)) {
+        ProgramChange change(programChange_);
+        list->clear();
+    }
+}
+
+int Dialog::ListAddString(int id, std::u16string_view line)
+{
+    auto* list = ControlAs<QListWidget>(id);
+    if (list == nullptr) {
+        return -1;
+    }
+    ProgramChange change(programChange_);
+    auto* item = new QListWidgetItem(ToQ(line));
+    list->addItem(item);
+    return list->row(item);
+}
+
+int Dialog::ListGetCount(int id) const
+{
+    const auto* list = ControlAs<QListWidget>(id);
+    return list != nullptr ? list->count() : 0;
+}
+
+int Dialog::ListGetCurSel(int id) const
+{
+    const auto* list = ControlAs<QListWidget>(id);
+    if (list == nullptr) {
+        return -1;
+    }
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.front());
+}
+
+std::u16string Dialog::ListGetText(int id, int index) const
+{
+    const auto* list = ControlAs<QListWidget>(id);
+    if (list == nullptr || index < 0 || index >= list->count()) {
+        return {};
+    }
+    return FromQ(list->item(index)->text());
+}
+
+void Dialog::ListSetCurSel(int id, int index)
+{
+    auto* list = ControlAs<QListWidget>(id);
+    if (list == nullptr) {
+        return;
+    }
+    ProgramChange change(programChange_);
+    if (index < 0 || index >= list->count()) {
+        list->clearSelection();
+    } else {
+        list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+int Dialog::ComboAddString(int id, std::u16string_view item)
+{
+    auto* combo = ControlAs<QComboBox>(id);
+    if (combo == nullptr) {
+        return -1;
+    }
+    ProgramChange change(programChange_);
+    const QString field = combo->currentText();
+    const int selected = combo->currentIndex();
+    combo->addItem(ToQ(item));
+    if (selected == -1) {
+        // Qt selects the first item added; the dialog's field stays as it was.
+        combo->setCurrentIndex(-1);
+        combo->setEditText(field);
+    }
+    return combo->count() - 1;
+}
+
+int Dialog::ComboGetCount(int id) const
+{
+    const auto* combo = ControlAs<QComboBox>(id);
+    return combo != nullptr ? combo->count() : 0;
+}
+
+std::u16string Dialog::ComboGetItem(int id, int index) const
+{
+    const auto* combo = ControlAs<QComboBox>(id);
+    if (combo == nullptr || index < 0 || index >= combo->count()) {
+        return {};
+    }
+    return FromQ(combo->itemText(index));
+}
+
+void Dialog::SetTimer(int timerId, int periodMs, Handler handler)
+{
+    QTimer*& timer = timers_[timerId];
+    if (timer == nullptr) {
+        timer = new QTimer(this);
+    } else {
+        timer->stop();
+        timer->disconnect();
+    }
+    connect(timer, &QTimer::timeout, this, std::move(handler));
+    timer->start(periodMs);
+}
+
+void Dialog::KillTimer(int timerId)
+{
+    const auto it = timers_.find(timerId);
+    if (it != timers_.end()) {
+        delete it->second;
+        timers_.erase(it);
+    }
+}
+
+bool Dialog::HasTimer(int timerId) const
+{
+    const auto it = timers_.find(timerId);
+    return it != timers_.end() && it->second->isActive();
+}
+
+bool Dialog::SetMenu(int menuId)
+{
+    if (menuBar_ != nullptr && menuId == menuId_) {
+        return true;
+    }
+    const res::MenuTemplate* menu = res::FindMenuTemplate(menuId);
+    if (menu == nullptr) {
+        return false;
+    }
+    delete menuBar_;
+    menuCommands_.clear();
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setNativeMenuBar(false); // the controls sit right below it
+    for (const res::PopupTemplate& popup : menu->popups) {
+        QMenu* m = menuBar_->addMenu(ToQ(popup.text));
+        for (const res::MenuItemTemplate& item : popup.items) {
+            QAction* action = m->addAction(ToQ(item.text));
+            action->setData(item.command);
+            const int command = item.command;
+            connect(action, &QAction::triggered, this, [this, command] { SendCommand(command); });
+            menuCommands_.emplace(command, action);
+        }
+    }
+    menuId_ = menuId;
+    menuBar_->show();
+    LayOut();
+    return true;
+}
+
+QAction* Dialog::MenuCommand(int command) const
+{
+    const auto it = menuCommands_.find(command);
+    return it != menuCommands_.end() ? it->second : nullptr;
+}
+
+} // namespace corvane::ui

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "resources/Resources.h"
+#include "ui/DialogUnits.h"
+
+#include <QDialog>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QAction;
+class QIcon;
+class QMenuBar;
+class QTimer;
+
+namespace corvane::ui {
+
+// A dialog built from a template of the resources: its client area and controls are placed in
+// dialog units converted with the template font's metrics, and its controls are found by their
+// numeric ids. Everything here runs on the window thread.
+//
+// Routing: a click of push button N, a menu command N and the standard commands (1 accept,
+// 2 cancel) all go through SendCommand(N), which calls the handler registered with OnCommand(N);
+// with none registered, command 1 runs OnOK and command 2 runs OnCancel. Enter clicks the push
+// button that has the focus, otherwise the template's default button, otherwise sends command 1.
+// Escape and the caption's close button send command 2. A list box's selection change made by the
+// user (never one made by the program) calls the OnSelChange handler, an edit field's text change
+// the OnEditChange handler.
+//
+// Timers tick on the window thread in whichever event loop runs: this dialog's, a nested dialog's
+// or a message box's; never inside a handler unless that handler itself runs a modal loop.
+class Dialog : public QDialog {
+public:
+    using Handler = std::function<void()>;
+
+    // The template is looked up in the resources; an unknown id gives an empty dialog.
+    explicit Dialog(int templateId, QWidget* parent = nullptr);
+    explicit Dialog(const res::DialogTemplate& dialogTemplate, QWidget* parent = nullptr);
+    ~Dialog() override;
+
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    // Runs OnInitDialog, then the dialog's own modal loop until EndDialog; returns the code given
+    // to EndDialog (1 after OnOK, 2 after OnCancel).
+    int DoModal();
+    // Runs OnInitDialog and shows the dialog without a modal loop of its own (tests use this and
+    // drive it from their own loop). Closing hides it; Result() then holds the code.
+    void Create();
+    // Closes the dialog with `result`. The dialog object lives on.
+    void EndDialog(int result);
+    int Result() const { return result(); }
+    bool IsOpen() const { return isVisible(); }
+
+    virtual void OnOK();     // EndDialog(1)
+    virtual void OnCancel(); // EndDialog(2)
+
+    void SendCommand(int id);
+    void OnCommand(int id, Handler handler);
+    void OnSelChange(int id, Handler handler);
+    void OnEditChange(int id, Handler handler);
+
+    // The control with `id`, or nullptr.
+    QWidget* Control(int id) const;
+    template <class T> T* ControlAs(int id) const { return qobject_cast<T*>(Control(id)); }
+    int ControlId(const QWidget* widget) const; // -1 when it is none of ours
+
+    // Control text. GetText with a maximum returns what WM_GETTEXT would write: at most
+    // maxCount - 1 units (room for the terminator), nothing for maxCount <= 0; it never splits a
+    // surrogate pair. For a combo box the text is that of its edit field; a list box has none.
+    void SetText(int id, std::u16string_view text);
+    std::u16string GetText(int id) const;
+    std::u16string GetText(int id, int maxCount) const;
+    // Visibility of a control as its own style says (true also while the dialog is hidden).
+    void ShowControl(int id, bool show);
+    bool IsControlShown(int id) const;
+
+    // List box operations. Lines are kept in the order added unless the template sorts the list.
+    // ListResetContent drops the lines and the selection without a notification.
+    void ListResetContent(int id);
+    int ListAddString(int id, std::u16string_view line); // index of the new line, -1 on no list
+    int ListGetCount(int id) const;
+    int ListGetCurSel(int id) const;                     // -1 when no line is selected
+    std::u16string ListGetText(int id, int index) const; // empty when out of range
+    // Selects a line as the program (no notification); -1 clears the selection.
+    void ListSetCurSel(int id, int index);
+
+    // Combo box: appends an item and returns its index; the edit field keeps its text, and no item
+    // becomes selected by being added.
+    int ComboAddString(int id, std::u16string_view item);
+    int ComboGetCount(int id) const;
+    std::u16string ComboGetItem(int id, int index) const;
+
+    // Starts (or restarts) timer `timerId` with a period in milliseconds. A failure is ignored.
+    void SetTimer(int timerId, int periodMs, Handler handler);
+    void KillTimer(int timerId);
+    bool HasTimer(int timerId) const;
+
+    // Makes menu `menuId` the dialog's menu bar, above the client area; the menu stays for the
+    // dialog's life. Setting the same menu again changes nothing. False when there is no such menu.
+    bool SetMenu(int menuId);
+    QMenuBar* MenuBar() const { return menuBar_; }
+    QAction* MenuCommand(int command) const; // the menu item that sends `command`, or nullptr
+
+    // The widget that holds the controls (the area below the menu bar).
+    QWidget* ClientArea() const { return client_; }
+    const DialogBaseUnits& BaseUnits() const { return units_; }
+    const QFont& DialogFont() const { return font_; }
+
+protected:
+    // The base runs DoDataExchange and returns true; true asks for the focus to be given to the
+    // first visible control with a tab stop.
+    virtual bool OnInitDialog();
+    virtual void DoDataExchange() {}
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override; // Escape and the caption's close button
+    void accept() override;
+
+private:
+    struct Entry {
+        res::ControlTemplate tmpl;
+        QWidget* widget = nullptr;
+    };
+
+    void Build(const res::DialogTemplate& dialogTemplate);
+    QWidget* MakeControl(const res::ControlTemplate& ct);
+    void LayOut();
+    void Initialise();
+    void FocusFirstTabStop();
+    int DefaultButtonId() const;
+    const Handler* FindHandler(const std::map<int, Handler>& table, int id) const;
+
+    QWidget* client_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    int menuId_ = 0;
+    QFont font_;
+    DialogBaseUnits units_;
+    QSize clientSize_;
+    std::vector<Entry> entries_;
+    std::map<int, QWidget*> byId_;
+    std::map<int, Handler> commandHandlers_;
+    std::map<int, Handler> selChangeHandlers_;
+    std::map<int, Handler> editChangeHandlers_;
+    std::map<int, QTimer*> timers_;
+    std::map<int, QAction*> menuCommands_;
+    bool programChange_ = false; // set while the program itself changes a control
+};
+
+} // namespace corvane::ui

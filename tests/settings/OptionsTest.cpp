@@ -1,0 +1,515 @@
+#include "settings/Options.h"
+
+#include "ModalAnswerer.h"
+#include "ScriptedMessageBoxes.h"
+#include "platform/Text.h"
+#include "resources/ResourceIds.h"
+#include "settings/SettingsStore.h"
+#include "ui/DialogUnits.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace corvane;
+namespace fs = std::filesystem;
+using Kind = corvane::testing::ScriptedMessageBoxes::Kind;
+
+namespace {
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+QString Q(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Writes of this process stop at `bytes` while it lives (a full disk, as far as the file is
+// concerned); the signal that would end the process is ignored meanwhile.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+// Each test starts the program afresh in a private folder: the settings folder is
+// <tmp>/Corvane/, loaded as at start-up, and <tmp> is the working folder.
+class OptionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void templateFontGeometryAndTabOrder();
+    void opensWithTheCurrentValues_data();
+    void opensWithTheCurrentValues();
+    void saveWithoutChangeCreatesTheFile();
+    void chosenBitrateHoldsOnReopenAndNextStart();
+    void typedBitrateIsReadAsANumber_data();
+    void typedBitrateIsReadAsANumber();
+    void folderIsStoredAsTyped_data();
+    void folderIsStoredAsTyped();
+    void enterInEitherFieldSaves_data();
+    void enterInEitherFieldSaves();
+    void closingWithoutSaveChangesNothing_data();
+    void closingWithoutSaveChangesNothing();
+    void failedSaveWarnsAndKeepsTheValues_data();
+    void failedSaveWarnsAndKeepsTheValues();
+    void runsModally();
+
+private:
+    std::string Root() const { return m_dir->path().toStdString(); }
+    std::string SettingsFolder() const { return Root() + "/Corvane/"; }
+    std::string SettingsFile() const { return SettingsFolder() + "Settings.dat"; }
+
+    // The program's state after start-up: a record loaded by a new store.
+    void Start();
+    // Opens a new dialog on the current state, shown and active.
+    Options& Open();
+    QComboBox* Bitrate() { return m_options->ControlAs<QComboBox>(res::IDC_BITRATE_COMBO); }
+    QLineEdit* Folder() { return m_options->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT); }
+    // Replaces a field's text the way a user does: focus, select all, type.
+    void Type(QWidget* field, const QString& text);
+    void ClickSave()
+    {
+        QTest::mouseClick(m_options->Control(res::IDC_OPTIONS_SAVE), Qt::LeftButton);
+    }
+    // What the next start of the program loads.
+    SettingsRecord LoadedAtNextStart();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousCwd;
+    std::unique_ptr<SettingsRecord> m_record;
+    std::unique_ptr<SettingsStore> m_store;
+    int m_listDirty = 0;
+    std::unique_ptr<testing::ScriptedMessageBoxes> m_messages;
+    std::unique_ptr<Options> m_options;
+};
+
+void OptionsTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_previousCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_messages = std::make_unique<testing::ScriptedMessageBoxes>();
+    Start();
+}
+
+void OptionsTest::cleanup()
+{
+    m_options.reset();
+    m_store.reset();
+    m_record.reset();
+    QDir::setCurrent(m_previousCwd);
+    m_dir.reset();
+}
+
+void OptionsTest::Start()
+{
+    m_options.reset();
+    m_record = std::make_unique<SettingsRecord>();
+    m_store = std::make_unique<SettingsStore>(SettingsFolder(), *m_record);
+    m_store->LoadSettings();
+    m_listDirty = 0;
+}
+
+Options& OptionsTest::Open()
+{
+    m_options.reset();
+    m_options = std::make_unique<Options>(*m_record, *m_store, m_listDirty, *m_messages);
+    m_options->Create();
+    if (!QTest::qWaitForWindowActive(m_options.get())) {
+        qWarning("the Options dialog did not become active");
+    }
+    return *m_options;
+}
+
+void OptionsTest::Type(QWidget* field, const QString& text)
+{
+    field->setFocus();
+    QLineEdit* edit = qobject_cast<QLineEdit*>(field);
+    if (auto* combo = qobject_cast<QComboBox*>(field)) {
+        edit = combo->lineEdit();
+    }
+    QVERIFY(edit != nullptr);
+    edit->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    } else {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    }
+    QCOMPARE(edit->text(), text);
+}
+
+SettingsRecord OptionsTest::LoadedAtNextStart()
+{
+    SettingsRecord record;
+    SettingsStore store(SettingsFolder(), record);
+    store.LoadSettings();
+    return record;
+}
+
+void OptionsTest::templateFontGeometryAndTabOrder()
+{
+    Options& dlg = Open();
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Options"));
+    QCOMPARE(dlg.objectName(), QStringLiteral("Options"));
+    const QFont& font = dlg.DialogFont();
+    QCOMPARE(font.family(), QStringLiteral("Courier New"));
+    QCOMPARE(font.pointSize(), 10);
+    QVERIFY(font.bold());
+    QVERIFY(QFontInfo(font).bold());
+
+    const ui::DialogBaseUnits& units = dlg.BaseUnits();
+    QCOMPARE(dlg.ClientArea()->size(),
+             QSize(ui::DluToPixelsX(units, 186), ui::DluToPixelsY(units, 95)));
+    struct Expected {
+        int id;
+        int x, y, cx, cy;
+    };
+    for (const Expected& e : {Expected{res::IDC_OPTIONS_SAVE, 7, 69, 82, 19},
+                              Expected{res::IDC_BITRATE_COMBO, 95, 7, 84, 19},
+                              Expected{res::IDC_OPTIONS_CANCEL, 98, 70, 81, 18},
+                              Expected{res::IDC_FOLDER_EDIT, 7, 41, 172, 12}}) {
+        const QRect want = ui::DluToPixels(units, e.x, e.y, e.cx, e.cy);
+        const QRect got = dlg.Control(e.id)->geometry();
+        QCOMPARE(got.topLeft(), want.topLeft());
+        QCOMPARE(got.width(), want.width());
+        if (e.id != res::IDC_BITRATE_COMBO) { // the combo's height includes its dropped list
+            QCOMPARE(got.height(), want.height());
+        }
+        QCOMPARE(dlg.Control(e.id)->font().family(), font.family());
+    }
+
+    auto* save = dlg.ControlAs<QPushButton>(res::IDC_OPTIONS_SAVE);
+    auto* cancel = dlg.ControlAs<QPushButton>(res::IDC_OPTIONS_CANCEL);
+    QVERIFY(save->isDefault());
+    QVERIFY(!cancel->isDefault());
+    QCOMPARE(save->text(), QStringLiteral("Save"));
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QVERIFY(Bitrate()->isEditable());
+    QCOMPARE(Bitrate()->insertPolicy(), QComboBox::NoInsert);
+
+    // The first tab stop has the focus; Tab walks the template's order and comes round.
+    QCOMPARE(QApplication::focusWidget(), save);
+    const std::vector<QWidget*> order{Bitrate(), cancel, Folder(), save};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+void OptionsTest::opensWithTheCurrentValues_data()
+{
+    QTest::addColumn<bool>("firstStart");
+    QTest::addColumn<int>("bitrate");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("first start") << true << 32 << "32";
+    QTest::newRow("a list entry is shown, not selected") << false << 128 << "128";
+    QTest::newRow("outside the list") << false << -5 << "-5";
+    QTest::newRow("lowest value") << false << kMin << "-2147483648";
+}
+
+void OptionsTest::opensWithTheCurrentValues()
+{
+    QFETCH(bool, firstStart);
+    QFETCH(int, bitrate);
+    QFETCH(QString, shown);
+    std::u16string folder = platform::Utf8ToUtf16(SettingsFolder());
+    if (!firstStart) {
+        m_record->bitrateKbps = bitrate;
+        folder = platform::Utf8ToUtf16(Root()) + u"/Aufnahmen \u00e4\U0001F3A4/";
+        m_record->SetStorageFolder(folder);
+    }
+    QCOMPARE(m_record->bitrateKbps, bitrate);
+
+    Options& dlg = Open();
+    QCOMPARE(Bitrate()->currentText(), shown);
+    QCOMPARE(Bitrate()->currentIndex(), -1);
+    QStringList items;
+    for (int i = 0; i < Bitrate()->count(); ++i) {
+        items << Bitrate()->itemText(i);
+    }
+    QCOMPARE(items, QStringList({"32", "40", "48", "56", "64", "80", "96", "112", "128", "160",
+                                 "192", "224", "256"}));
+    QCOMPARE(Folder()->text(), Q(folder));
+    QVERIFY(dlg.IsOpen());
+    QVERIFY(!fs::exists(SettingsFile()));
+}
+
+void OptionsTest::saveWithoutChangeCreatesTheFile()
+{
+    QVERIFY(!fs::exists(SettingsFile()));
+    Options& dlg = Open();
+    ClickSave();
+    QVERIFY(!dlg.IsOpen());
+    QCOMPARE(dlg.Result(), res::IDOK);
+    QCOMPARE(m_listDirty, 1);
+    QVERIFY(m_messages->shown().empty());
+
+    const std::string bytes = ReadBytes(SettingsFile());
+    QCOMPARE(bytes.size(), std::size_t{404});
+    QCOMPARE(bytes.substr(0, 5), std::string("\x20\0\0\0/", 5));
+    const SettingsRecord next = LoadedAtNextStart();
+    QCOMPARE(next.bitrateKbps, 32);
+    QVERIFY(next.StorageFolder() == platform::Utf8ToUtf16(SettingsFolder()));
+}
+
+void OptionsTest::chosenBitrateHoldsOnReopenAndNextStart()
+{
+    Open();
+    // Choose from the list with the keyboard: Down walks the entries from the first.
+    Bitrate()->setFocus();
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    QCOMPARE(Bitrate()->currentText(), QStringLiteral("128"));
+    ClickSave();
+    QCOMPARE(m_record->bitrateKbps, 128);
+
+    Open();
+    QCOMPARE(Bitrate()->currentText(), QStringLiteral("128"));
+    QCOMPARE(Bitrate()->currentIndex(), -1);
+    m_options->CloseOptions();
+
+    Start();
+    QCOMPARE(m_record->bitrateKbps, 128);
+    Open();
+    QCOMPARE(Bitrate()->currentText(), QStringLiteral("128"));
+}
+
+void OptionsTest::typedBitrateIsReadAsANumber_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("letters") << "abc" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("space, number, letters") << " 42abc" << 42;
+    QTest::newRow("a number the list lacks") << "320" << 320;
+    QTest::newRow("negative") << "-7" << -7;
+    QTest::newRow("huge clamps") << "99999999999" << kMax;
+    QTest::newRow("huge negative clamps") << "-99999999999" << kMin;
+}
+
+void OptionsTest::typedBitrateIsReadAsANumber()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    Open();
+    Type(Bitrate(), typed);
+    ClickSave();
+    QCOMPARE(m_record->bitrateKbps, stored);
+    QCOMPARE(LoadedAtNextStart().bitrateKbps, stored);
+    // The field shows the number the next time, not what was typed.
+    Open();
+    QCOMPARE(Bitrate()->currentText(), QString::number(stored));
+}
+
+void OptionsTest::folderIsStoredAsTyped_data()
+{
+    // "<root>" stands for the test's own folder, known only once the test runs.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("keep"); // units stored; -1: all of them
+    QTest::addColumn<bool>("created");
+    QTest::newRow("new folder") << "<root>/new/" << -1 << true;
+    QTest::newRow("no trailing separator") << "<root>/plain" << -1 << true;
+    QTest::newRow("relative") << "rel/" << -1 << true;
+    QTest::newRow("empty") << "" << -1 << false;
+    QTest::newRow("250 characters keep 199") << "<root>/<long>" << 199 << true;
+}
+
+void OptionsTest::folderIsStoredAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, keep);
+    QFETCH(bool, created);
+    const QString root = m_dir->path();
+    typed.replace("<root>", root);
+    typed.replace("<long>", QString(250 - root.size() - 1, u'x'));
+    const QString stored = keep < 0 ? typed : typed.left(keep);
+    Open();
+    Type(Folder(), typed);
+    ClickSave();
+    QCOMPARE(Q(m_record->StorageFolder()), stored);
+    QCOMPARE(m_record->storageFolder[static_cast<std::size_t>(stored.size())], u'\0');
+    QCOMPARE(Q(LoadedAtNextStart().StorageFolder()), stored);
+    QCOMPARE(fs::is_directory(stored.toStdString()), created);
+    QCOMPARE(m_listDirty, 1);
+    // Settings.dat stays in the settings folder whatever the storage folder.
+    QVERIFY(fs::is_regular_file(SettingsFile()));
+}
+
+void OptionsTest::enterInEitherFieldSaves_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::newRow("bitrate field") << res::IDC_BITRATE_COMBO;
+    QTest::newRow("folder field") << res::IDC_FOLDER_EDIT;
+}
+
+void OptionsTest::enterInEitherFieldSaves()
+{
+    QFETCH(int, field);
+    Options& dlg = Open();
+    const QString folder = m_dir->path() + "/entered/";
+    Type(Bitrate(), "64");
+    Type(Folder(), folder);
+    dlg.Control(field)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!dlg.IsOpen());
+    QCOMPARE(dlg.Result(), res::IDOK);
+    QCOMPARE(m_record->bitrateKbps, 64);
+    QCOMPARE(Q(m_record->StorageFolder()), folder);
+    QCOMPARE(LoadedAtNextStart().bitrateKbps, 64);
+    QCOMPARE(m_listDirty, 1);
+    QCOMPARE(Bitrate()->count(), 13); // Enter added nothing to the list
+}
+
+void OptionsTest::closingWithoutSaveChangesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close button") << "close";
+}
+
+void OptionsTest::closingWithoutSaveChangesNothing()
+{
+    QFETCH(QString, how);
+    const std::u16string oldFolder = platform::Utf8ToUtf16(Root()) + u"/old/";
+    m_record->bitrateKbps = 48;
+    m_record->SetStorageFolder(oldFolder);
+    QVERIFY(m_store->SaveSettings().saved);
+    const std::string oldFile = ReadBytes(SettingsFile());
+
+    Options& dlg = Open();
+    const QString typedFolder = m_dir->path() + "/typed/";
+    Type(Bitrate(), "256");
+    Type(Folder(), typedFolder);
+    if (how == "cancel") {
+        QTest::mouseClick(dlg.Control(res::IDC_OPTIONS_CANCEL), Qt::LeftButton);
+    } else if (how == "escape") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else {
+        dlg.close();
+    }
+    QVERIFY(!dlg.IsOpen());
+    QCOMPARE(dlg.Result(), res::IDCANCEL);
+    QCOMPARE(m_record->bitrateKbps, 48);
+    QVERIFY(m_record->StorageFolder() == oldFolder);
+    QCOMPARE(ReadBytes(SettingsFile()), oldFile);
+    QCOMPARE(m_listDirty, 0);
+    QVERIFY(!fs::exists(typedFolder.toStdString()));
+    QVERIFY(m_messages->shown().empty());
+}
+
+void OptionsTest::failedSaveWarnsAndKeepsTheValues_data()
+{
+    QTest::addColumn<bool>("removeFolder");
+    QTest::newRow("settings folder removed") << true;
+    QTest::newRow("file cannot be written whole") << false;
+}
+
+void OptionsTest::failedSaveWarnsAndKeepsTheValues()
+{
+    QFETCH(bool, removeFolder);
+    m_record->bitrateKbps = 48;
+    m_record->SetStorageFolder(platform::Utf8ToUtf16(Root()) + u"/old/");
+    QVERIFY(m_store->SaveSettings().saved);
+    std::string oldFile = ReadBytes(SettingsFile());
+
+    Options& dlg = Open();
+    const QString folder = m_dir->path() + "/new/";
+    Type(Bitrate(), "160");
+    Type(Folder(), folder);
+    if (removeFolder) {
+        fs::remove_all(SettingsFolder());
+        oldFile.clear(); // nothing to keep, and nothing may come into being
+        ClickSave();
+    } else {
+        FileSizeLimit limit(100);
+        ClickSave();
+    }
+
+    QVERIFY(!dlg.IsOpen());
+    QCOMPARE(dlg.Result(), res::IDOK);
+    QCOMPARE(m_messages->shown().size(), std::size_t{1});
+    const auto& box = m_messages->shown().front();
+    QVERIFY(box.kind == Kind::Warning);
+    QCOMPARE(box.owner, static_cast<QWidget*>(&dlg));
+    QVERIFY(!box.caption.empty());
+    QVERIFY2(Q(box.text).contains("Could not save the settings"), qPrintable(Q(box.text)));
+    QVERIFY2(Q(box.text).contains(QString::fromStdString(SettingsFile())), qPrintable(Q(box.text)));
+
+    // The old file (or none) is what the next start finds; the new values hold for this run.
+    QCOMPARE(ReadBytes(SettingsFile()), oldFile);
+    QCOMPARE(m_record->bitrateKbps, 160);
+    QCOMPARE(Q(m_record->StorageFolder()), folder);
+    QCOMPARE(m_listDirty, 1);
+    QVERIFY(fs::is_directory(folder.toStdString()));
+    Open();
+    QCOMPARE(Bitrate()->currentText(), QStringLiteral("160"));
+    QCOMPARE(Folder()->text(), folder);
+}
+
+void OptionsTest::runsModally()
+{
+    Options dlg(*m_record, *m_store, m_listDirty, *m_messages);
+    testing::ModalAnswerer answerer;
+    answerer.Act([](QWidget* window) {
+        auto* options = static_cast<Options*>(window);
+        auto* combo = options->ControlAs<QComboBox>(res::IDC_BITRATE_COMBO);
+        combo->lineEdit()->setText(QStringLiteral("96"));
+        QTest::mouseClick(options->Control(res::IDC_OPTIONS_SAVE), Qt::LeftButton);
+    });
+    QCOMPARE(dlg.DoModal(), res::IDOK);
+    QVERIFY(answerer.answered());
+    QCOMPARE(answerer.window, static_cast<QWidget*>(&dlg));
+    QCOMPARE(m_record->bitrateKbps, 96);
+    QCOMPARE(LoadedAtNextStart().bitrateKbps, 96);
+}
+
+QTEST_MAIN(OptionsTest)
+#include "OptionsTest.moc"

@@ -1,0 +1,122 @@
+#include "WavFixture.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <stdexcept>
+
+namespace corvane::test {
+
+namespace {
+
+void PutTag(std::vector<std::uint8_t>& out, const std::string& tag)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        out.push_back(i < tag.size() ? static_cast<std::uint8_t>(tag[i]) : 0);
+    }
+}
+
+void Put16(std::vector<std::uint8_t>& out, std::uint16_t v)
+{
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xFF));
+    }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> WavHeaderBytes(const WavHeaderFields& f, std::size_t dataBytes)
+{
+    const auto data = static_cast<std::uint32_t>(dataBytes);
+    const auto align = static_cast<std::uint16_t>(f.channels * f.bitsPerSample / 8);
+    std::vector<std::uint8_t> out;
+    PutTag(out, f.riff);
+    Put32(out, f.riffSize.value_or(36 + data));
+    PutTag(out, f.wave);
+    PutTag(out, f.fmt);
+    Put32(out, f.fmtSize);
+    Put16(out, f.formatTag);
+    Put16(out, f.channels);
+    Put32(out, f.sampleRate);
+    Put32(out, f.bytesPerSecond.value_or(f.sampleRate * align));
+    Put16(out, f.blockAlign.value_or(align));
+    Put16(out, f.bitsPerSample);
+    PutTag(out, f.data);
+    Put32(out, f.dataSize.value_or(data));
+    return out;
+}
+
+void WriteWavFile(const std::string& path, const WavHeaderFields& fields,
+                  const std::vector<std::int16_t>& samples)
+{
+    std::vector<std::uint8_t> bytes = WavHeaderBytes(fields, samples.size() * 2);
+    bytes.reserve(bytes.size() + samples.size() * 2);
+    for (const std::int16_t s : samples) {
+        Put16(bytes, static_cast<std::uint16_t>(s));
+    }
+    WriteBytes(path, bytes);
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        throw std::runtime_error("cannot create " + path);
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !ok) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return bytes;
+    }
+    std::uint8_t buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+std::vector<std::int16_t> MakeTone(double frequencyHz, double sampleRate, std::size_t count,
+                                   double amplitude)
+{
+    std::vector<std::int16_t> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        samples[i] = static_cast<std::int16_t>(
+            std::lround(amplitude * std::sin(2.0 * std::numbers::pi * frequencyHz *
+                                             static_cast<double>(i) / sampleRate)));
+    }
+    return samples;
+}
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+} // namespace corvane::test

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+
+// Every field of a canonical 44-byte WAV header, defaulting to 16-bit mono PCM at 44,100 Hz, so
+// that a test can damage any one of them. Sizes left empty are computed from the sample data.
+struct WavHeaderFields {
+    std::string riff = "RIFF"; // exactly 4 characters each, like the other tags
+    std::optional<std::uint32_t> riffSize = std::nullopt;
+    std::string wave = "WAVE";
+    std::string fmt = "fmt ";
+    std::uint32_t fmtSize = 16;
+    std::uint16_t formatTag = 1;
+    std::uint16_t channels = 1;
+    std::uint32_t sampleRate = 44100;
+    std::optional<std::uint32_t> bytesPerSecond =
+        std::nullopt;                                       // default: rate x channels x bits / 8
+    std::optional<std::uint16_t> blockAlign = std::nullopt; // default: channels x bits / 8
+    std::uint16_t bitsPerSample = 16;
+    std::string data = "data";
+    std::optional<std::uint32_t> dataSize = std::nullopt; // default: the bytes of sound that follow
+};
+
+// The 44 header bytes for `dataBytes` bytes of sound.
+std::vector<std::uint8_t> WavHeaderBytes(const WavHeaderFields& fields, std::size_t dataBytes);
+
+// Writes header and samples (16-bit little-endian, interleaved when there are two channels).
+// Throws std::runtime_error when the file cannot be written.
+void WriteWavFile(const std::string& path, const WavHeaderFields& fields,
+                  const std::vector<std::int16_t>& samples);
+
+// Writes raw bytes (for files shorter than a header, odd lengths and the like).
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Reads a whole file; empty when it does not exist.
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+
+// A sine tone of `count` samples at `amplitude` (full scale 32767).
+std::vector<std::int16_t> MakeTone(double frequencyHz, double sampleRate, std::size_t count,
+                                   double amplitude = 16000.0);
+
+// A fresh folder under the system's temporary folder, removed with everything in it when the
+// object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+} // namespace corvane::test

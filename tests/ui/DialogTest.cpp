@@ -1,0 +1,390 @@
+#include "ui/Dialog.h"
+
+#include "ModalAnswerer.h"
+#include "resources/ResourceIds.h"
+#include "ui/DialogUnits.h"
+#include "ui/QtMessageBoxes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <vector>
+
+using namespace corvane;
+using corvane::res::ControlKind;
+namespace st = corvane::res::style;
+
+namespace {
+
+// A dialog of the test's own: an edit field, a default button 10, a button 11, a list box 12
+// and a combo box 13.
+res::DialogTemplate SmallTemplate(bool withDefaultButton)
+{
+    res::DialogTemplate t;
+    t.id = 9000;
+    t.caption = u"Small";
+    t.fontFace = u"Courier New";
+    t.pointSize = 10;
+    t.bold = true;
+    t.cx = 160;
+    t.cy = 100;
+    t.controls = {
+        {20, ControlKind::Edit, u"", 7, 7, 100, 12, st::Border | st::TabStop},
+        {10, ControlKind::PushButton, u"Go", 7, 70, 50, 14,
+         st::TabStop | (withDefaultButton ? st::DefaultButton : 0u)},
+        {11, ControlKind::PushButton, u"Other", 60, 70, 50, 14, st::TabStop},
+        {12, ControlKind::ListBox, u"", 7, 24, 70, 40, st::Notify | st::VScroll | st::TabStop},
+        {13, ControlKind::ComboBox, u"", 80, 24, 70, 40, st::TabStop},
+    };
+    return t;
+}
+
+} // namespace
+
+class DialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dialogUnitsRound_data();
+    void dialogUnitsRound();
+    void mainWindowTemplateGeometry();
+    void controlsById();
+    void getTextMaximum_data();
+    void getTextMaximum();
+    void listBox();
+    void comboBoxKeepsItsField();
+    void enterAndEscapeRouting();
+    void enterWithoutDefaultButtonSendsCommand1();
+    void closeButtonSendsCommand2();
+    void timersTickWhileMessageBoxIsOpen();
+    void menuCommandsAndMnemonics();
+};
+
+void DialogTest::dialogUnitsRound_data()
+{
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("dlu");
+    QTest::addColumn<int>("x"); // dlu * base / 4, rounded
+    QTest::addColumn<int>("y"); // dlu * base / 8, rounded
+    QTest::newRow("zero") << 9 << 0 << 0 << 0;
+    QTest::newRow("quarter rounds up at .5") << 6 << 1 << 2 << 1; // 1.5 -> 2, 0.75 -> 1
+    QTest::newRow("below half rounds down") << 5 << 1 << 1 << 1;  // 1.25 -> 1, 0.625 -> 1
+    QTest::newRow("exact") << 8 << 7 << 14 << 7;
+    QTest::newRow("large") << 9 << 238 << 536 << 268; // 535.5 -> 536, 267.75 -> 268
+    QTest::newRow("negative mirrors") << 6 << -1 << -2 << -1;
+}
+
+void DialogTest::dialogUnitsRound()
+{
+    QFETCH(int, base);
+    QFETCH(int, dlu);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    const ui::DialogBaseUnits units{base, base};
+    QCOMPARE(ui::DluToPixelsX(units, dlu), x);
+    QCOMPARE(ui::DluToPixelsY(units, dlu), y);
+}
+
+void DialogTest::mainWindowTemplateGeometry()
+{
+    ui::Dialog dlg(res::IDD_CORVANE_DIALOG);
+    const QFont font = ui::TemplateFont(u"Courier New", 11, true);
+    // fontconfig maps the template's family to its metric twin.
+    QCOMPARE(QFontInfo(font).family(), QStringLiteral("Liberation Mono"));
+    QVERIFY(QFontInfo(font).bold());
+
+    const QFontMetrics fm(font);
+    const int avg = (fm.horizontalAdvance(
+                         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                         26 +
+                     1) /
+                    2;
+    const int height = fm.ascent() + fm.descent();
+    QCOMPARE(dlg.BaseUnits().avgCharWidth, avg);
+    QCOMPARE(dlg.BaseUnits().charHeight, height);
+    QVERIFY(avg > 0 && height > 0);
+
+    // Button 1000 at 175, 21, 56 x 164 dialog units.
+    auto round = [](int v, int b, int d) { return (v * b + d / 2) / d; };
+    const QRect expected(round(175, avg, 4), round(21, height, 8), round(56, avg, 4),
+                         round(164, height, 8));
+    QCOMPARE(dlg.Control(res::IDC_RECORD_BUTTON)->geometry(), expected);
+    QCOMPARE(dlg.ClientArea()->size(), QSize(round(238, avg, 4), round(200, height, 8)));
+    QCOMPARE(dlg.Control(res::IDC_RECORD_BUTTON)->font().family(), font.family());
+}
+
+void DialogTest::controlsById()
+{
+    ui::Dialog dlg(res::IDD_CORVANE_DIALOG);
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Corvane(c)"));
+    QVERIFY(dlg.ControlAs<QListWidget>(res::IDC_RECORDINGS_LIST) != nullptr);
+    auto* button = dlg.ControlAs<QPushButton>(res::IDC_RECORD_BUTTON);
+    QVERIFY(button != nullptr);
+    QVERIFY(!button->isDefault());
+    QVERIFY(dlg.ControlAs<QLabel>(res::IDC_STATUS_LABEL) != nullptr);
+    QVERIFY(dlg.Control(4242) == nullptr);
+
+    QCOMPARE(dlg.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
+    QCOMPARE(dlg.GetText(res::IDC_STATUS_LABEL), std::u16string(u"0"));
+    QVERIFY(!dlg.IsControlShown(res::IDC_STATUS_LABEL));
+    QVERIFY(dlg.IsControlShown(res::IDC_RECORD_BUTTON));
+
+    dlg.SetText(res::IDC_STATUS_LABEL, u"12");
+    dlg.ShowControl(res::IDC_STATUS_LABEL, true);
+    QCOMPARE(dlg.GetText(res::IDC_STATUS_LABEL), std::u16string(u"12"));
+    QVERIFY(dlg.IsControlShown(res::IDC_STATUS_LABEL));
+    // Texts are shown as they are, never as markup.
+    dlg.SetText(res::IDC_STATUS_LABEL, u"<b>x</b>");
+    QCOMPARE(dlg.ControlAs<QLabel>(res::IDC_STATUS_LABEL)->textFormat(), Qt::PlainText);
+    // Unknown ids are ignored.
+    dlg.SetText(4242, u"x");
+    QCOMPARE(dlg.GetText(4242, 10), std::u16string());
+}
+
+void DialogTest::getTextMaximum_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no room") << "Stop Record" << 0 << "";
+    QTest::newRow("room for the terminator only") << "Stop Record" << 1 << "";
+    QTest::newRow("cut to max - 1") << "Stop Record" << 5 << "Stop";
+    QTest::newRow("exactly fits") << "Stop Record" << 12 << "Stop Record";
+    QTest::newRow("larger buffer") << "Stop Record" << 200 << "Stop Record";
+    QTest::newRow("negative") << "abc" << -3 << "";
+    // U+1F3A4 (microphone) is a surrogate pair: never cut in half.
+    QTest::newRow("pair kept whole")
+        << QString::fromUtf8("ab\xF0\x9F\x8E\xA4") << 5 << QString::fromUtf8("ab\xF0\x9F\x8E\xA4");
+    QTest::newRow("pair dropped whole") << QString::fromUtf8("ab\xF0\x9F\x8E\xA4") << 4 << "ab";
+}
+
+void DialogTest::getTextMaximum()
+{
+    QFETCH(QString, text);
+    QFETCH(int, max);
+    QFETCH(QString, expected);
+    ui::Dialog dlg(SmallTemplate(true));
+    // The same rule for an edit field and a combo box's field.
+    for (int id : {20, 13}) {
+        dlg.SetText(id, text.toStdU16String());
+        QCOMPARE(QString::fromStdU16String(dlg.GetText(id, max)), expected);
+    }
+}
+
+void DialogTest::listBox()
+{
+    ui::Dialog dlg(SmallTemplate(true));
+    int notifications = 0;
+    int selAtNotification = -2;
+    dlg.OnSelChange(12, [&] {
+        ++notifications;
+        selAtNotification = dlg.ListGetCurSel(12);
+    });
+    dlg.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+
+    QCOMPARE(dlg.ListGetCount(12), 0);
+    QCOMPARE(dlg.ListGetCurSel(12), -1);
+    QCOMPARE(dlg.ListAddString(12, u"b line"), 0);
+    QCOMPARE(dlg.ListAddString(12, u"a line"), 1); // unsorted: appended at the end
+    QCOMPARE(dlg.ListAddString(12, u"c line"), 2);
+    QCOMPARE(dlg.ListGetCount(12), 3);
+    QCOMPARE(dlg.ListGetText(12, 1), std::u16string(u"a line"));
+    QCOMPARE(dlg.ListGetText(12, 3), std::u16string());
+    QCOMPARE(dlg.ListGetText(12, -1), std::u16string());
+    QCOMPARE(dlg.ListGetCurSel(12), -1); // giving the list focus selects nothing either
+    dlg.Control(12)->setFocus();
+    QCOMPARE(dlg.ListGetCurSel(12), -1);
+    QCOMPARE(notifications, 0);
+
+    // A click by the user notifies, with the selection already in place.
+    auto* list = dlg.ControlAs<QListWidget>(12);
+    const QRect row2 = list->visualItemRect(list->item(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row2.center());
+    QCOMPARE(notifications, 1);
+    QCOMPARE(selAtNotification, 2);
+    QCOMPARE(dlg.ListGetCurSel(12), 2);
+    // So does a move with the keyboard.
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(notifications, 2);
+    QCOMPARE(selAtNotification, 1);
+
+    // Changes by the program do not.
+    dlg.ListSetCurSel(12, 0);
+    QCOMPARE(dlg.ListGetCurSel(12), 0);
+    dlg.ListResetContent(12);
+    QCOMPARE(dlg.ListGetCount(12), 0);
+    QCOMPARE(dlg.ListGetCurSel(12), -1);
+    QCOMPARE(notifications, 2);
+}
+
+void DialogTest::comboBoxKeepsItsField()
+{
+    ui::Dialog dlg(SmallTemplate(true));
+    for (const char16_t* item : {u"32", u"40", u"48"}) {
+        dlg.ComboAddString(13, item);
+    }
+    dlg.SetText(13, u"40");
+    QCOMPARE(dlg.ComboGetCount(13), 3);
+    QCOMPARE(dlg.ComboGetItem(13, 2), std::u16string(u"48"));
+    QCOMPARE(dlg.GetText(13), std::u16string(u"40"));
+    QCOMPARE(dlg.ControlAs<QComboBox>(13)->currentIndex(), -1); // no item selected by adding
+    dlg.ComboAddString(13, u"56");
+    QCOMPARE(dlg.GetText(13), std::u16string(u"40"));
+
+    // Enter in the field does not add the typed text to the list.
+    dlg.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.OnCommand(10, [] {});
+    auto* combo = dlg.ControlAs<QComboBox>(13);
+    combo->setFocus();
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), "77");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QCOMPARE(dlg.ComboGetCount(13), 4);
+    QCOMPARE(dlg.GetText(13), std::u16string(u"77"));
+}
+
+void DialogTest::enterAndEscapeRouting()
+{
+    ui::Dialog dlg(SmallTemplate(true));
+    std::vector<int> commands;
+    for (int id : {10, 11}) {
+        dlg.OnCommand(id, [&commands, id] { commands.push_back(id); });
+    }
+    int edits = 0;
+    dlg.OnEditChange(20, [&] { ++edits; });
+    dlg.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCOMPARE(dlg.focusWidget(), dlg.Control(20)); // the first tab stop
+
+    QTest::keyClicks(dlg.Control(20), "ab");
+    QCOMPARE(edits, 2);
+    QTest::keyClick(dlg.Control(20), Qt::Key_Return); // in the field: the default button
+    QTest::keyClick(dlg.Control(12), Qt::Key_Enter);  // in the list: the default button
+    dlg.Control(11)->setFocus();
+    QTest::keyClick(dlg.Control(11), Qt::Key_Return); // on a button: that button
+    QTest::keyClick(dlg.Control(11), Qt::Key_Space);
+    QTest::mouseClick(dlg.Control(10), Qt::LeftButton);
+    QCOMPARE(commands, (std::vector<int>{10, 10, 11, 11, 10}));
+    QVERIFY(dlg.IsOpen());
+
+    // Escape with no handler for command 2: cancel closes with 2.
+    QTest::keyClick(dlg.Control(11), Qt::Key_Escape);
+    QVERIFY(!dlg.IsOpen());
+    QCOMPARE(dlg.Result(), res::IDCANCEL);
+}
+
+void DialogTest::enterWithoutDefaultButtonSendsCommand1()
+{
+    ui::Dialog dlg(SmallTemplate(false));
+    dlg.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTest::keyClick(dlg.Control(20), Qt::Key_Return);
+    QVERIFY(!dlg.IsOpen());
+    QCOMPARE(dlg.Result(), res::IDOK);
+}
+
+void DialogTest::closeButtonSendsCommand2()
+{
+    ui::Dialog dlg(SmallTemplate(true));
+    int cancels = 0;
+    dlg.OnCommand(res::IDCANCEL, [&] { ++cancels; });
+    dlg.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.close(); // what the caption's close button does
+    QCOMPARE(cancels, 1);
+    QVERIFY(dlg.IsOpen()); // the handler decides; this one keeps the dialog
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QCOMPARE(cancels, 2);
+    dlg.OnCommand(res::IDCANCEL, [&] { dlg.OnCancel(); });
+    dlg.close();
+    QVERIFY(!dlg.IsOpen());
+}
+
+void DialogTest::timersTickWhileMessageBoxIsOpen()
+{
+    ui::Dialog dlg(SmallTemplate(true));
+    int ticks = 0;
+    dlg.Create();
+    dlg.SetTimer(7, 20, [&] { ++ticks; });
+    QVERIFY(dlg.HasTimer(7));
+
+    // The test answers the real box only after the timer has ticked three times inside it.
+    int ticksWhenOpened = -1;
+    testing::ModalAnswerer answerer;
+    answerer.AnswerMessageBox(QMessageBox::Yes, [&] {
+        if (ticksWhenOpened < 0) {
+            ticksWhenOpened = ticks;
+        }
+        return ticks >= ticksWhenOpened + 3;
+    });
+    ui::QtMessageBoxes boxes;
+    const ui::Answer answer = boxes.AskYesNo(&dlg, u"Delete it?", u"Question", ui::Answer::No);
+    QVERIFY(answerer.answered());
+    QCOMPARE(answer, ui::Answer::Yes);
+    QVERIFY(ticks >= ticksWhenOpened + 3);
+    QCOMPARE(answerer.text, QStringLiteral("Delete it?"));
+    QCOMPARE(answerer.caption, QStringLiteral("Question"));
+    QCOMPARE(answerer.icon, QMessageBox::NoIcon);
+    QCOMPARE(answerer.defaultButton, QMessageBox::No);
+    QCOMPARE(answerer.buttons, QMessageBox::Yes | QMessageBox::No);
+
+    // Escape on a Yes/No box answers No.
+    answerer.Act([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    QCOMPARE(boxes.AskYesNo(&dlg, u"Sure?", u"Q", ui::Answer::Yes), ui::Answer::No);
+    QVERIFY(answerer.answered());
+
+    dlg.KillTimer(7);
+    QVERIFY(!dlg.HasTimer(7));
+}
+
+void DialogTest::menuCommandsAndMnemonics()
+{
+    ui::Dialog dlg(SmallTemplate(true));
+    QVERIFY(!dlg.SetMenu(4242));
+    QVERIFY(dlg.SetMenu(res::IDR_MENU));
+    QMenuBar* bar = dlg.MenuBar();
+    QVERIFY(bar != nullptr);
+    QVERIFY(dlg.SetMenu(res::IDR_MENU)); // again: the same bar stays
+    QCOMPARE(dlg.MenuBar(), bar);
+
+    QStringList popups;
+    for (QAction* a : bar->actions()) {
+        popups << a->text();
+    }
+    QCOMPARE(popups, (QStringList{"&File", "&Items", "&Options", "&About"}));
+    QCOMPARE(dlg.MenuCommand(res::ID_ITEMS_DELETEMP3)->text(), QStringLiteral("&Delete Mp3"));
+    // The client area starts below the menu bar; the controls keep their places in it.
+    QCOMPARE(dlg.ClientArea()->y(), bar->height());
+    QCOMPARE(dlg.height(), bar->height() + dlg.ClientArea()->height());
+
+    std::vector<int> commands;
+    for (int id : {res::ID_FILE_QUITPROGRAM, res::ID_ITEMS_NEWRECORDING}) {
+        dlg.OnCommand(id, [&commands, id] { commands.push_back(id); });
+    }
+    dlg.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.MenuCommand(res::ID_FILE_QUITPROGRAM)->trigger();
+    QCOMPARE(commands, (std::vector<int>{res::ID_FILE_QUITPROGRAM}));
+
+    // Keyboard: Alt+I opens "&Items", N chooses "&New Recording".
+    dlg.activateWindow();
+    QTest::keyClick(&dlg, Qt::Key_I, Qt::AltModifier);
+    QMenu* items = bar->actions().at(1)->menu();
+    QVERIFY(QTest::qWaitFor([&] { return items->isVisible(); }, 2000));
+    QTest::keyClick(items, Qt::Key_N);
+    QVERIFY(QTest::qWaitFor([&] { return commands.size() == 2; }, 2000));
+    QCOMPARE(commands.back(), res::ID_ITEMS_NEWRECORDING);
+}
+
+QTEST_MAIN(DialogTest)
+#include "DialogTest.moc"
