@@ -31,7 +31,7 @@ class PlayerEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(test::WriteMp3(tone_, test::ToneSamples(1000.0, 1.0)));
+        ASSERT_TRUE(test::WriteMp3(tone_, test::MakeTone(1000.0, 44100, 44100)));
         reference_ = test::DecodeAll(tone_);
         ASSERT_FALSE(reference_.empty());
         auto device = std::make_unique<MemoryPlaybackDevice>();
@@ -186,7 +186,7 @@ TEST_F(PlayerEngineTest, SeekMovesThePlace)
 
 TEST_F(PlayerEngineTest, FilesThatCannotBeOpenedAreReported)
 {
-    ASSERT_TRUE(test::WriteBytes(folder_.File("text.mp3"), std::string(3000, 't')));
+    test::WriteBytes(folder_.File("text.mp3"), std::vector<std::uint8_t>(3000, 't'));
     struct Case {
         const char* name;
         const char* reason;

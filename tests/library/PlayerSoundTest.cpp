@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 std::vector<std::int16_t> ReadWavData(const std::string& path)
 {
-    const std::string bytes = test::ReadBytes(path);
+    const std::vector<std::uint8_t> bytes = test::ReadBytes(path);
     std::vector<std::int16_t> samples;
     // parec's header may announce more data than it wrote: take what is there.
     if (bytes.size() > 44) {
@@ -78,7 +78,7 @@ TEST(PlayerSoundTest, PlaysAToneOnTheSinkAndStopSilencesIt)
     test::TestSoundServer server;
     ASSERT_TRUE(server.IsRunning()) << server.Error();
     const std::string mp3 = server.Root() + "/tone.mp3";
-    ASSERT_TRUE(test::WriteMp3(mp3, test::ToneSamples(1000.0, 4.0)));
+    ASSERT_TRUE(test::WriteMp3(mp3, test::MakeTone(1000.0, 44100, 176400)));
 
     Errors errors;
     auto engine = MakeEngine(errors);
@@ -133,7 +133,7 @@ TEST(PlayerSoundTest, NoSoundServerIsReported)
 {
     test::TestSoundServer server(false);
     const std::string mp3 = server.Root() + "/tone.mp3";
-    ASSERT_TRUE(test::WriteMp3(mp3, test::ToneSamples(1000.0, 0.5)));
+    ASSERT_TRUE(test::WriteMp3(mp3, test::MakeTone(1000.0, 44100, 22050)));
     Errors errors;
     auto engine = MakeEngine(errors);
     ASSERT_TRUE(engine->Open(mp3).ok);

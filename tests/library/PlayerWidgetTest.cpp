@@ -71,7 +71,7 @@ private slots:
     {
         folder_ = std::make_unique<corvane::test::TempFolder>();
         tone_ = QString::fromStdString(folder_->File("2016-05-17 14.05.09.mp3"));
-        QVERIFY(corvane::test::WriteMp3(tone_.toStdString(), corvane::test::ToneSamples(1000.0, 2.5)));
+        QVERIFY(corvane::test::WriteMp3(tone_.toStdString(), corvane::test::MakeTone(1000.0, 44100, 110250)));
         device_ = std::make_shared<MemoryPlaybackDevice>();
         reports_.clear();
         window_ = std::make_unique<QWidget>();

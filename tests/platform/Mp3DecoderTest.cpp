@@ -17,7 +17,7 @@ class Mp3DecoderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(test::WriteMp3(tone_, test::ToneSamples(1000.0, 1.0)));
+        ASSERT_TRUE(test::WriteMp3(tone_, test::MakeTone(1000.0, 44100, 44100)));
     }
 
     TempFolder folder_;
@@ -68,8 +68,8 @@ TEST_F(Mp3DecoderTest, FormatFollowsTheFileAndStereoIsInterleaved)
 {
     // 440 Hz on the left, 2000 Hz on the right, at 48 kHz.
     const std::string file = folder_.File("stereo48k.mp3");
-    ASSERT_TRUE(test::WriteMp3(file, test::ToneSamples(440.0, 0.5, 48000), 48000,
-                               test::ToneSamples(2000.0, 0.5, 48000)));
+    ASSERT_TRUE(test::WriteMp3(file, test::MakeTone(440.0, 48000, 24000), 48000,
+                               test::MakeTone(2000.0, 48000, 24000)));
     Mp3Decoder decoder;
     ASSERT_TRUE(decoder.Open(file).ok);
     EXPECT_EQ(decoder.Format().sampleRate, 48000);
@@ -88,8 +88,8 @@ TEST_F(Mp3DecoderTest, FormatFollowsTheFileAndStereoIsInterleaved)
 
 TEST_F(Mp3DecoderTest, UnplayableFilesGiveAReason)
 {
-    ASSERT_TRUE(test::WriteBytes(folder_.File("empty.mp3"), ""));
-    ASSERT_TRUE(test::WriteBytes(folder_.File("text.mp3"), std::string(5000, 'x')));
+    test::WriteBytes(folder_.File("empty.mp3"), {});
+    test::WriteBytes(folder_.File("text.mp3"), std::vector<std::uint8_t>(5000, 'x'));
     std::filesystem::create_directory(folder_.File("folder.mp3"));
     struct Case {
         const char* name;
@@ -109,9 +109,10 @@ TEST_F(Mp3DecoderTest, UnplayableFilesGiveAReason)
 
 TEST_F(Mp3DecoderTest, ATruncatedFileDecodesUpToTheCut)
 {
-    const std::string bytes = test::ReadBytes(tone_);
+    std::vector<std::uint8_t> bytes = test::ReadBytes(tone_);
     const std::string cut = folder_.File("cut.mp3");
-    ASSERT_TRUE(test::WriteBytes(cut, bytes.substr(0, bytes.size() / 2 + 100)));
+    bytes.resize(bytes.size() / 2 + 100);
+    test::WriteBytes(cut, bytes);
     Mp3Decoder decoder;
     ASSERT_TRUE(decoder.Open(cut).ok);
     const std::vector<std::int16_t> all = DecodeAll(cut);

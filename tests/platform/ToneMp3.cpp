@@ -17,33 +17,6 @@ extern "C" {
 
 namespace corvane::test {
 
-TempFolder::TempFolder()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/corvane-player-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<std::int16_t> ToneSamples(double hz, double seconds, long rate)
-{
-    const auto count = static_cast<std::size_t>(seconds * static_cast<double>(rate));
-    std::vector<std::int16_t> samples(count);
-    for (std::size_t i = 0; i < count; ++i)
-        samples[i] = static_cast<std::int16_t>(
-            16000.0 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) /
-                               static_cast<double>(rate)));
-    return samples;
-}
-
 bool WriteMp3(const std::string& path, const std::vector<std::int16_t>& samples, long rate,
               const std::vector<std::int16_t>& right)
 {
@@ -79,19 +52,6 @@ bool WriteMp3(const std::string& path, const std::vector<std::int16_t>& samples,
     out.write(reinterpret_cast<const char*>(data), written);
     shine_close(shine);
     return static_cast<bool>(out);
-}
-
-bool WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    return static_cast<bool>(out);
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 bool SameSound(std::span<const std::int16_t> a, std::span<const std::int16_t> b, int tolerance)

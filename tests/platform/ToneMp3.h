@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WavFixture.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -7,33 +9,11 @@
 
 namespace corvane::test {
 
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-// 16-bit mono samples of a sine at `hz`, at about half of full scale.
-std::vector<std::int16_t> ToneSamples(double hz, double seconds, long rate = 44100);
-
 // Encodes samples with libshine into an MP3 file (MPEG-1 Layer III, 128 kbit/s) at `rate`
 // (32000, 44100 or 48000): mono, or stereo when `right` is given (as long as `samples`).
 // False when the file could not be written.
 bool WriteMp3(const std::string& path, const std::vector<std::int16_t>& samples, long rate = 44100,
               const std::vector<std::int16_t>& right = {});
-
-// Writes `bytes` as they are (for broken fixtures).
-bool WriteBytes(const std::string& path, const std::string& bytes);
-std::string ReadBytes(const std::string& path);
 
 // True when both hold the same number of samples and each pair differs by at most `tolerance`.
 // Decoding from a seek point rounds a few samples of its first frame differently (by 1) from
