@@ -134,7 +134,8 @@ void PlayerEngine::SeekMs(std::int64_t ms)
     std::int64_t frame = 0;
     {
         std::lock_guard lock(mutex_);
-        const PlayerStatus status{state_, position_, decoder_.LengthFrames(), decoder_.Format().sampleRate};
+        const PlayerStatus status{state_, position_, decoder_.LengthFrames(),
+                                  decoder_.Format().sampleRate};
         // The whole milliseconds of the length stand for the very end.
         frame = ms >= status.LengthMs() ? status.lengthFrames : ms * status.sampleRate / 1000;
     }
@@ -219,9 +220,10 @@ void PlayerEngine::PlaySession(std::unique_lock<std::mutex>& lock)
             // At the end, wait for the device to play out what it holds, still answering Stop,
             // Pause and Seek. Bounded by the sound held plus a margin.
             if (ended) {
-                const auto deadline = std::chrono::steady_clock::now() +
-                                      std::chrono::milliseconds(pending * 1000 / format.sampleRate) +
-                                      std::chrono::seconds(2);
+                const auto deadline =
+                    std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(pending * 1000 / format.sampleRate) +
+                    std::chrono::seconds(2);
                 std::int64_t left = pending;
                 while (left > 0 && request_ == Request::None && !flush_ &&
                        std::chrono::steady_clock::now() < deadline) {

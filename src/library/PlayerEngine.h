@@ -95,15 +95,15 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    platform::Mp3Decoder decoder_;     // guarded by mutex_
+    platform::Mp3Decoder decoder_; // guarded by mutex_
     PlayerState state_ = PlayerState::NoFile;
-    std::int64_t position_ = 0;         // heard position
-    bool playRequested_ = false;        // the playback thread is to start a session
-    bool busy_ = false;                 // a session runs on the playback thread
-    Request request_ = Request::None;   // for the running session
-    bool flush_ = false;                // a seek happened: discard what the device still holds
+    std::int64_t position_ = 0;       // heard position
+    bool playRequested_ = false;      // the playback thread is to start a session
+    bool busy_ = false;               // a session runs on the playback thread
+    Request request_ = Request::None; // for the running session
+    bool flush_ = false;              // a seek happened: discard what the device still holds
     bool shutdown_ = false;
-    std::string fileName_;              // for messages from the playback thread
+    std::string fileName_; // for messages from the playback thread
 
     std::thread thread_; // last: starts after everything above exists
 };

@@ -12,7 +12,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-
 #include <algorithm>
 #include <climits>
 
@@ -40,7 +39,10 @@ QString FormatTime(std::int64_t ms)
     const std::int64_t m = seconds / 60 % 60;
     const std::int64_t s = seconds % 60;
     if (h > 0)
-        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar('0')).arg(s, 2, 10, QChar('0'));
+        return QStringLiteral("%1:%2:%3")
+            .arg(h)
+            .arg(m, 2, 10, QChar('0'))
+            .arg(s, 2, 10, QChar('0'));
     return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QChar('0'));
 }
 
@@ -99,7 +101,8 @@ PlayerWidget::PlayerWidget(QWidget* parent, const QString& path, PlayerServices 
             Qt::QueuedConnection);
     };
     callbacks.stateChanged = [this] {
-        QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Refresh(); }, Qt::QueuedConnection);
     };
     engine_ = std::make_unique<PlayerEngine>(std::move(device), std::move(callbacks));
 

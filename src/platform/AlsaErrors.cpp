@@ -1,7 +1,6 @@
 #include "platform/AlsaErrors.h"
 
 #include <alsa/asoundlib.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>

@@ -3,7 +3,6 @@
 #include "platform/AlsaErrors.h"
 
 #include <alsa/asoundlib.h>
-
 #include <cerrno>
 
 namespace corvane::platform {
@@ -52,7 +51,8 @@ DeviceResult AlsaPlaybackDevice::Open(const PcmFormat& format)
                              static_cast<unsigned>(format.channels),
                              static_cast<unsigned>(format.sampleRate), 1, kLatencyMicroseconds);
     if (err < 0) {
-        DeviceResult result = Failure("the sound output device refused the recording's format", err);
+        DeviceResult result =
+            Failure("the sound output device refused the recording's format", err);
         Close();
         return result;
     }
@@ -103,7 +103,8 @@ std::int64_t AlsaPlaybackDevice::PendingFrames()
     if (pcm_ == nullptr)
         return 0;
     // An underrun means everything queued has been played.
-    if (snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING && snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED)
+    if (snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING &&
+        snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED)
         return 0;
     snd_pcm_sframes_t delay = 0;
     if (snd_pcm_delay(pcm_, &delay) < 0 || delay < 0)

@@ -1,10 +1,9 @@
 #include "platform/Mp3Decoder.h"
 
-#include <mpg123.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mpg123.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +68,8 @@ DecoderResult Mp3Decoder::Open(const std::string& path)
     int err = MPG123_OK;
     handle_ = mpg123_new(nullptr, &err);
     if (handle_ == nullptr)
-        return Fail(std::string("the MP3 decoder could not start (") + mpg123_plain_strerror(err) + ")");
+        return Fail(std::string("the MP3 decoder could not start (") + mpg123_plain_strerror(err) +
+                    ")");
     mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
     // Only 16-bit output, at whatever rate and channel count the file has.
     mpg123_format_none(handle_);
@@ -97,7 +97,8 @@ DecoderResult Mp3Decoder::Open(const std::string& path)
     const off_t length = mpg123_length(handle_);
     length_ = length > 0 ? static_cast<std::int64_t>(length) : 0;
     if (mpg123_seek(handle_, 0, SEEK_SET) < 0)
-        return Fail(std::string("it cannot be read from the start (") + mpg123_strerror(handle_) + ")");
+        return Fail(std::string("it cannot be read from the start (") + mpg123_strerror(handle_) +
+                    ")");
     open_ = true;
     return {};
 }
@@ -119,7 +120,8 @@ DecoderResult Mp3Decoder::Seek(std::int64_t frame)
     if (frame > length_)
         frame = length_;
     if (mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) < 0)
-        return {false, std::string("it cannot be played from there (") + mpg123_strerror(handle_) + ")"};
+        return {false,
+                std::string("it cannot be played from there (") + mpg123_strerror(handle_) + ")"};
     return {};
 }
 

@@ -1,12 +1,11 @@
-#include "ToneMp3.h"
-
 #include "library/PlayerEngine.h"
-#include "platform/MemoryPlaybackDevice.h"
 
-#include <gtest/gtest.h>
+#include "ToneMp3.h"
+#include "platform/MemoryPlaybackDevice.h"
 
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace corvane::library {
@@ -16,8 +15,7 @@ using namespace std::chrono_literals;
 using platform::MemoryPlaybackDevice;
 
 // Polls `done` every few milliseconds for at most ten seconds.
-template <typename Predicate>
-bool WaitFor(Predicate done)
+template <typename Predicate> bool WaitFor(Predicate done)
 {
     for (int i = 0; i < 2000; ++i) {
         if (done())

@@ -1,16 +1,14 @@
 #include "TestSoundServer.h"
 #include "ToneAnalysis.h"
 #include "ToneMp3.h"
-
 #include "library/PlayerEngine.h"
 #include "platform/AlsaPlaybackDevice.h"
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
@@ -120,7 +118,8 @@ TEST(PlayerSoundTest, PlaysAToneOnTheSinkAndStopSilencesIt)
     const double toneSeconds = static_cast<double>(end - begin) / 44100.0;
     EXPECT_GT(toneSeconds, 1.0);
     EXPECT_LT(toneSeconds, static_cast<double>(heardMs) / 1000.0 + 0.5);
-    std::printf("heard %lld ms before the stop; tone on the monitor %.3f s\n", static_cast<long long>(heardMs), toneSeconds);
+    std::printf("heard %lld ms before the stop; tone on the monitor %.3f s\n",
+                static_cast<long long>(heardMs), toneSeconds);
     // ...and silence follows it to the end of the recording.
     ASSERT_GT(samples.size(), end + 22050) << "the recording ends too soon after the tone";
     const std::span<const std::int16_t> after(samples.data() + end, samples.size() - end);

@@ -1,6 +1,6 @@
-#include "ToneMp3.h"
-
 #include "library/PlayerWidget.h"
+
+#include "ToneMp3.h"
 #include "platform/MemoryPlaybackDevice.h"
 
 #include <QLabel>
@@ -8,7 +8,6 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
-
 #include <memory>
 
 using corvane::library::PlayerServices;
@@ -22,9 +21,17 @@ namespace {
 // gone.
 class SharedDevice final : public corvane::platform::PlaybackDevice {
 public:
-    explicit SharedDevice(std::shared_ptr<MemoryPlaybackDevice> device) : device_(std::move(device)) {}
-    corvane::platform::DeviceResult Open(const corvane::platform::PcmFormat& f) override { return device_->Open(f); }
-    corvane::platform::DeviceResult Write(std::span<const std::int16_t> s) override { return device_->Write(s); }
+    explicit SharedDevice(std::shared_ptr<MemoryPlaybackDevice> device) : device_(std::move(device))
+    {
+    }
+    corvane::platform::DeviceResult Open(const corvane::platform::PcmFormat& f) override
+    {
+        return device_->Open(f);
+    }
+    corvane::platform::DeviceResult Write(std::span<const std::int16_t> s) override
+    {
+        return device_->Write(s);
+    }
     std::int64_t PendingFrames() override { return device_->PendingFrames(); }
     void Discard() override { device_->Discard(); }
     void Close() override { device_->Close(); }
@@ -71,7 +78,8 @@ private slots:
     {
         folder_ = std::make_unique<corvane::test::TempFolder>();
         tone_ = QString::fromStdString(folder_->File("2016-05-17 14.05.09.mp3"));
-        QVERIFY(corvane::test::WriteMp3(tone_.toStdString(), corvane::test::MakeTone(1000.0, 44100, 110250)));
+        QVERIFY(corvane::test::WriteMp3(tone_.toStdString(),
+                                        corvane::test::MakeTone(1000.0, 44100, 110250)));
         device_ = std::make_shared<MemoryPlaybackDevice>();
         reports_.clear();
         window_ = std::make_unique<QWidget>();
@@ -191,7 +199,8 @@ private slots:
         QCOMPARE(reports_[0].owner, player);
         QVERIFY2(reports_[0].text.contains(tone_), qPrintable(reports_[0].text));
         QVERIFY2(reports_[0].text.contains("Connection refused"), qPrintable(reports_[0].text));
-        QTRY_COMPARE(player->findChild<QToolButton*>("playPauseButton")->toolTip(), QStringLiteral("Play"));
+        QTRY_COMPARE(player->findChild<QToolButton*>("playPauseButton")->toolTip(),
+                     QStringLiteral("Play"));
 
         // The player goes on: once there is a device, it plays.
         device_->FailOpen("");

@@ -1,11 +1,10 @@
-#include "ToneMp3.h"
-#include "ToneAnalysis.h"
-
 #include "platform/Mp3Decoder.h"
 
-#include <gtest/gtest.h>
+#include "ToneAnalysis.h"
+#include "ToneMp3.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace corvane::platform {
 namespace {
@@ -53,7 +52,8 @@ TEST_F(Mp3DecoderTest, SeekIsSampleExactAndClamped)
         EXPECT_EQ(decoder.PositionFrames(), target);
         const DecodedBlock block = decoder.Read(buffer);
         ASSERT_EQ(block.samples, buffer.size());
-        EXPECT_TRUE(test::SameSound(buffer, std::span(all).subspan(static_cast<std::size_t>(target), buffer.size())))
+        EXPECT_TRUE(test::SameSound(
+            buffer, std::span(all).subspan(static_cast<std::size_t>(target), buffer.size())))
             << target;
     }
     ASSERT_TRUE(decoder.Seek(decoder.LengthFrames() + 100000).ok);
@@ -100,7 +100,8 @@ TEST_F(Mp3DecoderTest, UnplayableFilesGiveAReason)
         Mp3Decoder decoder;
         const DecoderResult result = decoder.Open(folder_.File(c.name));
         EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_NE(result.message.find(c.reason), std::string::npos) << c.name << ": " << result.message;
+        EXPECT_NE(result.message.find(c.reason), std::string::npos)
+            << c.name << ": " << result.message;
         EXPECT_FALSE(decoder.IsOpen()) << c.name;
         std::vector<std::int16_t> buffer(100);
         EXPECT_TRUE(decoder.Read(buffer).end) << c.name;

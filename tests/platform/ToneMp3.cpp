@@ -73,7 +73,8 @@ std::vector<std::int16_t> DecodeAll(const std::string& path)
     std::vector<std::int16_t> buffer(4096);
     for (int guard = 0; guard < 1000000; ++guard) {
         const platform::DecodedBlock block = decoder.Read(buffer);
-        all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(block.samples));
+        all.insert(all.end(), buffer.begin(),
+                   buffer.begin() + static_cast<std::ptrdiff_t>(block.samples));
         if (block.end)
             break;
     }
