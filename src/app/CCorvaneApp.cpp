@@ -1,7 +1,10 @@
 #include "app/CCorvaneApp.h"
 
-#include "app/CCorvaneDlg.h"
+#include "app/CorvaneProgram.h"
+#include "platform/AlsaCaptureDevice.h"
+#include "platform/Clock.h"
 #include "resources/ResourceIds.h"
+#include "settings/SettingsStore.h"
 #include "ui/Icons.h"
 #include "ui/QtMessageBoxes.h"
 
@@ -19,8 +22,10 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
     QApplication::setWindowIcon(ui::LoadIcon(res::IDR_MAINFRAME));
 
     ui::QtMessageBoxes messages;
-    CCorvaneDlg dialog(messages);
-    dialog.DoModal();
+    platform::AlsaCaptureDevice captureDevice;
+    platform::SystemClock clock;
+    CorvaneProgram program({captureDevice, clock, messages, DefaultSettingsFolder()});
+    program.Window().DoModal();
     return 0;
 }
 

@@ -80,6 +80,7 @@ void CCorvaneDlg::RefreshRecordingList()
 
 void CCorvaneDlg::RefreshStatusLabel()
 {
+    Run(hooks.statusTick);
     SetText(res::IDC_STATUS_LABEL, StatusText());
 }
 

@@ -25,6 +25,7 @@ public:
         std::function<void()> refreshRecordingList; // every tick of timer 1002
         std::function<void()> showOptions; // menu command 32779 (default: an empty dialog 131)
         std::function<void()> beforeClose; // every way of closing, before the window goes
+        std::function<void()> statusTick;  // every tick of timer 1029, before the label is set
         // The shared status text: read once a second into label 1005, emptied at start-up. Without
         // these hooks the window keeps a text of its own.
         std::function<std::u16string()> readStatusText;

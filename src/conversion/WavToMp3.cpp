@@ -191,6 +191,12 @@ int WriteMp3Bytes(int length, const unsigned char* bytes, EncoderConfig& config)
     return written;
 }
 
+bool CanEncode(std::int32_t bitrateKbps, std::int32_t sampleRate)
+{
+    return IndexOf(kSampleRates, sampleRate) >= 0 && IndexOf(kBitrates, bitrateKbps) >= 0 &&
+           LibraryEncodes(bitrateKbps, sampleRate);
+}
+
 std::int32_t EncodeWavToMp3(const std::string& mp3Path, const std::string& wavPath,
                             std::int32_t bitrateKbps, std::FILE* diagnostics)
 {

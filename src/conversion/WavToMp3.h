@@ -34,6 +34,11 @@ inline constexpr std::int32_t kNoMp3File = 123;      // no MP3 file was made (or
 std::int32_t EncodeWavToMp3(const std::string& mp3Path, const std::string& wavPath,
                             std::int32_t bitrateKbps, std::FILE* diagnostics = stderr);
 
+// True when EncodeWavToMp3 can encode sound of `sampleRate` at `bitrateKbps`: the bitrate is in
+// the MPEG-1 Layer III table and the encoder library can make frames of it in one channel. The
+// program asks this before a recording starts, so the user learns of a bad bitrate in time.
+bool CanEncode(std::int32_t bitrateKbps, std::int32_t sampleRate);
+
 // The steps of EncodeWavToMp3, open for tests.
 
 // Opens config.wavPath, reads and checks the 44-byte header, stores the channel count and the

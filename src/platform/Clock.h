@@ -2,6 +2,8 @@
 
 #include "platform/SystemTime.h"
 
+#include <ctime>
+
 namespace corvane::platform {
 
 // The wall clock, behind an interface so that logic which names things by the time (the
@@ -19,5 +21,9 @@ class SystemClock final : public Clock {
 public:
     SystemTime LocalTime() const override;
 };
+
+// The local date and time of a moment given in seconds since the epoch (a file's modification
+// time, say), wMilliseconds 0. Safe on any thread.
+SystemTime LocalTimeOf(std::time_t moment);
 
 } // namespace corvane::platform

@@ -2,12 +2,11 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <thread>
 #include <utility>
-
-extern char** environ;
 
 namespace corvane::test {
 
@@ -43,17 +42,28 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
     }
     args.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int result = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
         return false;
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls here. The program dies with the test process, so a test
+        // that crashes leaves no sound server behind.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        const int input = open("/dev/null", O_RDONLY);
+        const int output = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (input < 0 || output < 0) {
+            _exit(127);
+        }
+        dup2(input, 0);
+        dup2(output, 1);
+        dup2(output, 2);
+        execvp(args[0], args.data());
+        _exit(127);
     }
     pid_ = pid;
     return true;

@@ -20,7 +20,8 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Starts argv[0] (searched in PATH). False when it could not be started.
+    // Starts argv[0] (searched in PATH); the program is killed if the calling thread ends first.
+    // False when it could not be forked (a missing program ends at once with status 127).
     bool Start(const std::vector<std::string>& argv, const std::string& logPath);
 
     bool IsStarted() const { return pid_ > 0; }

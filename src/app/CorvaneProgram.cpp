@@ -1,0 +1,42 @@
+#include "app/CorvaneProgram.h"
+
+#include "settings/Options.h"
+
+#include <QTimer>
+
+namespace corvane {
+
+CorvaneProgram::CorvaneProgram(ProgramServices services)
+    : services_(std::move(services)), store_(services_.settingsFolder, settings_),
+      window_(services_.messages),
+      recorder_(services_.captureDevice, status_, [] {}),
+      controller_(window_, services_.messages, recorder_, status_, settings_, window_.ListDirty,
+                  services_.clock)
+{
+    CCorvaneDlg::Hooks& hooks = window_.hooks;
+    hooks.loadSettings = [this] {
+        store_.LoadSettings();
+        // Once the window is up and before the first tick of the list: a recording that a
+        // crash interrupted is converted, and appears with the first list.
+        QTimer::singleShot(0, &window_, [this] { controller_.RecoverLeftoverRecording(); });
+    };
+    hooks.toggleRecording = [this] { controller_.ToggleRecording(); };
+    hooks.showOptions = [this] { ShowOptions(); };
+    hooks.beforeClose = [this] { controller_.FinishBeforeExit(); };
+    hooks.statusTick = [this] { controller_.CheckCapture(); };
+    hooks.readStatusText = [this] { return status_.Get(); };
+    hooks.clearStatusText = [this] { status_.Set(u""); };
+}
+
+CorvaneProgram::~CorvaneProgram()
+{
+    controller_.FinishBeforeExit();
+}
+
+void CorvaneProgram::ShowOptions()
+{
+    Options options(settings_, store_, window_.ListDirty, services_.messages, &window_);
+    options.DoModal();
+}
+
+} // namespace corvane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/CCorvaneDlg.h"
+#include "platform/CaptureDevice.h"
+#include "platform/Clock.h"
+#include "recording/Recorder.h"
+#include "recording/RecordingController.h"
+#include "recording/StatusText.h"
+#include "settings/SettingsRecord.h"
+#include "settings/SettingsStore.h"
+#include "ui/MessageBoxes.h"
+
+#include <memory>
+#include <string>
+
+namespace corvane {
+
+// What the program runs against: the sound input, the clock, the message boxes and the settings
+// folder. The program proper gets the real ones; tests give their own.
+struct ProgramServices {
+    platform::CaptureDevice& captureDevice;
+    const platform::Clock& clock;
+    ui::MessageBoxes& messages;
+    std::string settingsFolder; // UTF-8, where Settings.dat lives
+};
+
+// The main window with everything it drives, wired together: the settings, the recorder and its
+// controller, the recordings list, the player, the Options dialog. Constructing it shows nothing;
+// run Window().DoModal() (or Create() in tests). Window thread only; the services must outlive
+// it.
+class CorvaneProgram {
+public:
+    explicit CorvaneProgram(ProgramServices services);
+    ~CorvaneProgram();
+    CorvaneProgram(const CorvaneProgram&) = delete;
+    CorvaneProgram& operator=(const CorvaneProgram&) = delete;
+
+    CCorvaneDlg& Window() { return window_; }
+    SettingsRecord& Settings() { return settings_; }
+    SettingsStore& Store() { return store_; }
+    recording::StatusText& Status() { return status_; }
+    recording::Recorder& Recorder() { return recorder_; }
+    recording::RecordingController& Controller() { return controller_; }
+
+private:
+    void ShowOptions();
+
+    ProgramServices services_;
+    SettingsRecord settings_;
+    SettingsStore store_;
+    recording::StatusText status_;
+    CCorvaneDlg window_;
+    recording::Recorder recorder_;
+    recording::RecordingController controller_;
+};
+
+} // namespace corvane

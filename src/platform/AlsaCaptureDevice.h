@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/CaptureDevice.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+typedef struct _snd_pcm snd_pcm_t;
+
+namespace corvane::platform {
+
+// The capture device over ALSA: PCM "default" (which the desktop routes to its sound server),
+// 16-bit little-endian mono at the rate of the format. The contract is that of CaptureDevice.
+// ALSA's configuration is read afresh at each Open, so a sound server started after a failed
+// open is found; ALSA's own error printing goes into LastError() instead of stderr.
+class AlsaCaptureDevice final : public CaptureDevice {
+public:
+    explicit AlsaCaptureDevice(std::string pcmName = "default");
+    ~AlsaCaptureDevice() override;
+    AlsaCaptureDevice(const AlsaCaptureDevice&) = delete;
+    AlsaCaptureDevice& operator=(const AlsaCaptureDevice&) = delete;
+
+    bool Open(const CaptureFormat& format, CaptureCallback callback,
+              std::uintptr_t instance) override;
+    bool Prepare(CaptureBlock& block) override;
+    bool AddBuffer(CaptureBlock& block) override;
+    bool Start() override;
+    bool Stop() override;
+    bool Unprepare(CaptureBlock& block) override;
+    bool Close() override;
+    std::string LastError() const override;
+
+private:
+    void Run();
+    void Fail(const std::string& what, int error);
+    void FailLocked(const std::string& what, int error);
+    void HandBack(std::unique_lock<std::mutex>& lock);
+
+    const std::string pcmName_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    snd_pcm_t* pcm_ = nullptr;
+    CaptureCallback callback_ = nullptr;
+    std::uintptr_t instance_ = 0;
+    std::uint32_t bytesPerFrame_ = 2;
+    unsigned long chunkFrames_ = 0;
+    std::vector<std::byte> scratch_; // takes sound while no block is queued
+    CaptureBlock* queued_ = nullptr;
+    bool running_ = false;     // started and not stopped
+    bool pcmRunning_ = false;  // the capture thread reads from the PCM
+    bool stopRequested_ = false;
+    bool failed_ = false;
+    bool quit_ = false;
+    std::string error_;
+};
+
+} // namespace corvane::platform

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace corvane::platform {
+
+// The sound format a capture device is opened with (the fields of a PCM wave format).
+struct CaptureFormat {
+    std::uint16_t formatTag = 1; // PCM
+    std::uint16_t channels = 1;
+    std::uint32_t samplesPerSecond = 44100;
+    std::uint32_t avgBytesPerSecond = 88200;
+    std::uint16_t blockAlign = 2;
+    std::uint16_t bitsPerSample = 16;
+    std::uint16_t extraSize = 0;
+};
+
+// One block that the device fills: memory of the caller, described here. The device writes
+// `bytesRecorded` and `flags`; the caller owns everything else.
+struct CaptureBlock {
+    static constexpr std::uint32_t kPrepared = 0x2;
+    static constexpr std::uint32_t kDone = 0x1;
+    static constexpr std::uint32_t kQueued = 0x10;
+
+    std::byte* data = nullptr;
+    std::uint32_t bufferLength = 0;
+    std::uint32_t bytesRecorded = 0;
+    std::uintptr_t user = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t loops = 0;
+};
+
+// Messages of the capture callback, numbered as the wave-in messages they stand for.
+enum class CaptureMessage : std::uint32_t {
+    Open = 958,  // the device has been opened
+    Close = 959, // the device has been closed
+    Data = 960,  // a queued block is handed back: filled, or partly filled by Stop
+    Error = 961, // capture has ended because the device failed; LastError() says why
+};
+
+class CaptureDevice;
+
+// The callback: `block` and `bytesFilled` (= block->bytesRecorded) are set for Data only
+// (nullptr and 0 otherwise); `instance` is the value given to Open.
+using CaptureCallback = void (*)(CaptureDevice& device, CaptureMessage message,
+                                 std::uintptr_t instance, CaptureBlock* block,
+                                 std::uint32_t bytesFilled);
+
+// A sound input that fills caller's blocks, one queued block at a time, and hands each back
+// through the callback. Every operation returns false on failure and then LastError() holds a
+// message for the user (for example "No such file or directory", "Connection refused").
+//
+// Threads and the callback:
+// - Open delivers Open, and Close delivers Close, on the calling thread before they return.
+// - Data and Error arrive on a thread of the device's own. The callback may call AddBuffer;
+//   it must not call Stop, Unprepare or Close (they wait for that thread).
+// - Data for a filled block arrives only while capture is started and that block is queued;
+//   a block is handed back once per AddBuffer.
+// - Stop: when it returns, capture has stopped, the block that was being filled (when it holds
+//   any sound) has been handed back as one more Data message with bytesRecorded below
+//   bufferLength and that callback has returned; after that no callback runs until a block is
+//   queued and capture started again. An empty queued block stays queued.
+// - When the device fails while capturing (and a single recovery from an overrun did not help),
+//   capture ends, one Error message is sent and LastError() keeps the reason until the next
+//   Open; blocks already handed back stay handed back, the queued block stays queued (Stop
+//   hands it back if it holds sound).
+// - Close stops capture if needed and drops a queued block without handing it back.
+// The operations themselves are called from one thread (the owner's) at a time.
+class CaptureDevice {
+public:
+    virtual ~CaptureDevice() = default;
+
+    virtual bool Open(const CaptureFormat& format, CaptureCallback callback,
+                      std::uintptr_t instance) = 0;
+    // Marks a block usable by the device; a block must be prepared before AddBuffer.
+    virtual bool Prepare(CaptureBlock& block) = 0;
+    // Queues a prepared block for filling; sets bytesRecorded to 0. Fails when a block is
+    // already queued or the block is not prepared.
+    virtual bool AddBuffer(CaptureBlock& block) = 0;
+    virtual bool Start() = 0;
+    virtual bool Stop() = 0;
+    // Fails while the block is queued.
+    virtual bool Unprepare(CaptureBlock& block) = 0;
+    virtual bool Close() = 0;
+
+    // The message of the last failure (of an operation, or of capture itself). Any thread.
+    virtual std::string LastError() const = 0;
+};
+
+} // namespace corvane::platform

@@ -1,0 +1,273 @@
+#include "recording/Recorder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace corvane::recording {
+namespace {
+
+using platform::CaptureBlock;
+using platform::CaptureMessage;
+
+constexpr std::uint32_t kHeaderBytes = 44;
+
+// Writes all bytes or fails; errno tells why.
+bool WriteAll(int fd, const std::byte* data, std::size_t size, off_t offset = -1)
+{
+    while (size > 0) {
+        const ssize_t written =
+            offset < 0 ? write(fd, data, size) : pwrite(fd, data, size, offset);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+        if (offset >= 0) {
+            offset += written;
+        }
+    }
+    return true;
+}
+
+// The count in decimal digits, without allocating.
+std::u16string_view FormatCount(std::int32_t value, std::array<char16_t, 12>& digits)
+{
+    std::size_t start = digits.size();
+    auto rest = static_cast<std::uint32_t>(value);
+    do {
+        digits[--start] = static_cast<char16_t>(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    return std::u16string_view(digits.data() + start, digits.size() - start);
+}
+
+} // namespace
+
+Recorder::Recorder(platform::CaptureDevice& device, StatusText& status,
+                   std::function<void()> closePlayer)
+    : device_(device), status_(status), closePlayer_(std::move(closePlayer))
+{
+}
+
+Recorder::~Recorder()
+{
+    if (active_) {
+        FinishRecording();
+    }
+}
+
+bool Recorder::BeginRecording(const std::string& wavPath)
+{
+    if (active_) {
+        FinishRecording();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        SecondsRecorded_ = 0;
+        capturing_ = stopping_ = writeFailed_ = false;
+        writeErrno_ = 0;
+    }
+    deviceFailed_ = false;
+    captureResult_ = 0;
+    captureError_.clear();
+    fileError_.clear();
+    wavPath_ = wavPath;
+    active_ = true;
+
+    if (closePlayer_) {
+        closePlayer_();
+    }
+
+    const int fd = open(wavPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        fileError_ = "Cannot create the recording file \"" + wavPath + "\": " +
+                     std::strerror(errno) + ".";
+        return false;
+    }
+    if (!WriteAll(fd, reinterpret_cast<const std::byte*>(WavHeaderImage_.data()),
+                  WavHeaderImage_.size())) {
+        fileError_ = "Cannot write the recording file \"" + wavPath + "\": " +
+                     std::strerror(errno) + ".";
+        close(fd);
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        WavFile = fd;
+        capturing_ = true;
+    }
+    OpenCaptureDevice();
+    return true;
+}
+
+int Recorder::OpenCaptureDevice()
+{
+    CaptureHeader = CaptureBlock{CaptureBuffer.data(), kBlockBytes, 0, 0, 0, 0};
+    if (!device_.Open(platform::CaptureFormat{}, &Recorder::OnCaptureBlock,
+                      reinterpret_cast<std::uintptr_t>(this))) {
+        captureError_ = device_.LastError();
+        return captureResult_ = kOpenFailed;
+    }
+    deviceOpen_ = true;
+    // An unprepared block makes the next step fail, which reports it.
+    device_.Prepare(CaptureHeader);
+    if (!device_.AddBuffer(CaptureHeader)) {
+        captureError_ = device_.LastError();
+        return captureResult_ = kQueueFailed;
+    }
+    if (!device_.Start()) {
+        captureError_ = device_.LastError();
+        return captureResult_ = kStartFailed;
+    }
+    return captureResult_ = kCaptureRunning;
+}
+
+void Recorder::OnCaptureBlock(platform::CaptureDevice& device, CaptureMessage message,
+                              std::uintptr_t instance, CaptureBlock* block,
+                              std::uint32_t bytesFilled)
+{
+    auto* self = reinterpret_cast<Recorder*>(instance);
+    if (self == nullptr) {
+        return;
+    }
+    if (message == CaptureMessage::Error) {
+        self->deviceFailed_ = true;
+        return;
+    }
+    if (message != CaptureMessage::Data) {
+        return;
+    }
+    self->HandleBlock(device, block, bytesFilled);
+}
+
+void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
+                           std::uint32_t bytesFilled)
+{
+    std::lock_guard lock(mutex_);
+    if (!capturing_ || block != &CaptureHeader || writeFailed_) {
+        return;
+    }
+    if (SecondsRecorded_ >= kMaxSeconds) {
+        status_.Set(u"Time Limit");
+        return;
+    }
+    const std::uint32_t filled = std::min(bytesFilled, kBlockBytes);
+    if (filled == 0) {
+        if (!stopping_) {
+            device.AddBuffer(CaptureHeader);
+        }
+        return;
+    }
+    // A block handed back partly filled by a stop keeps what was said; the rest of the buffer
+    // still holds the previous second, so it becomes silence instead.
+    std::copy_n(CaptureBuffer.begin(), filled, CopyBuffer.begin());
+    std::fill(CopyBuffer.begin() + filled, CopyBuffer.end(), std::byte{0});
+    if (!stopping_) {
+        CaptureHeader.bytesRecorded = 0;
+        device.AddBuffer(CaptureHeader);
+    }
+    if (!WriteAll(WavFile, CopyBuffer.data(), CopyBuffer.size())) {
+        // Disk full or the like: this second is not counted, nothing more is appended, and the
+        // file is cut back so that the header will match it.
+        writeFailed_ = true;
+        writeErrno_ = errno;
+        const off_t kept = kHeaderBytes + static_cast<off_t>(SecondsRecorded_) * kBlockBytes;
+        if (ftruncate(WavFile, kept) == 0) {
+            lseek(WavFile, kept, SEEK_SET);
+        }
+        return;
+    }
+    ++SecondsRecorded_;
+    std::array<char16_t, 12> digits;
+    status_.Set(FormatCount(SecondsRecorded_, digits));
+}
+
+std::int32_t Recorder::FinishRecording()
+{
+    if (!active_) {
+        return SecondsRecorded();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    if (deviceOpen_) {
+        // The device hands back the block it was filling before Stop returns; it is appended
+        // above but not queued again.
+        device_.Stop();
+        if (deviceFailed_ && captureError_.empty()) {
+            captureError_ = device_.LastError();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            capturing_ = false;
+        }
+        device_.Unprepare(CaptureHeader);
+        device_.Close();
+        deviceOpen_ = false;
+    }
+    std::int32_t seconds = 0;
+    int fd = -1;
+    {
+        // From here no block is written, counted or queued.
+        std::lock_guard lock(mutex_);
+        capturing_ = false;
+        seconds = SecondsRecorded_;
+        fd = std::exchange(WavFile, -1);
+        if (writeFailed_ && fileError_.empty()) {
+            fileError_ = "Cannot write the recording file \"" + wavPath_ + "\": " +
+                         std::strerror(writeErrno_) + ". The recording was cut short.";
+        }
+    }
+    WavHeaderImage_ = MakeWavHeader(static_cast<std::uint32_t>(seconds) * kBlockBytes);
+    if (fd >= 0) {
+        if (!WriteAll(fd, reinterpret_cast<const std::byte*>(WavHeaderImage_.data()),
+                      WavHeaderImage_.size(), 0) &&
+            fileError_.empty()) {
+            fileError_ = "Cannot write the header of the recording file \"" + wavPath_ +
+                         "\": " + std::strerror(errno) + ".";
+        }
+        close(fd);
+    }
+    active_ = false;
+    return seconds;
+}
+
+std::int32_t Recorder::SecondsRecorded() const
+{
+    std::lock_guard lock(mutex_);
+    return SecondsRecorded_;
+}
+
+std::string Recorder::CaptureError() const
+{
+    if (captureError_.empty() && deviceFailed_) {
+        return device_.LastError();
+    }
+    return captureError_;
+}
+
+std::string Recorder::FileError() const
+{
+    if (fileError_.empty()) {
+        std::lock_guard lock(mutex_);
+        if (writeFailed_) {
+            return "Cannot write the recording file \"" + wavPath_ + "\": " +
+                   std::strerror(writeErrno_) + ". The recording was cut short.";
+        }
+    }
+    return fileError_;
+}
+
+} // namespace corvane::recording

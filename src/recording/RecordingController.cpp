@@ -1,0 +1,188 @@
+#include "recording/RecordingController.h"
+
+#include "conversion/WavToMp3.h"
+#include "platform/Text.h"
+#include "recording/RecordingConversion.h"
+#include "recording/RecordingPaths.h"
+#include "recording/WavRecovery.h"
+#include "resources/ResourceIds.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane::recording {
+
+namespace {
+
+constexpr std::u16string_view kCaption = u"Corvane(c)";
+constexpr std::int32_t kCaptureRate = 44100;
+
+// The folder that the temporary WAV file lands in: the storage folder text up to its last "/",
+// since the text is a prefix and need not end with one.
+bool FolderOfPathExists(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Keeps the wait cursor up while the conversion holds the window thread.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
+RecordingController::RecordingController(ui::Dialog& window, ui::MessageBoxes& messages,
+                                         Recorder& recorder, StatusText& status,
+                                         const SettingsRecord& settings, int& listDirty,
+                                         const platform::Clock& clock)
+    : window_(window), messages_(messages), recorder_(recorder), status_(status),
+      settings_(settings), listDirty_(listDirty), clock_(clock)
+{
+}
+
+void RecordingController::ToggleRecording()
+{
+    if (RecordingActive_) {
+        Stop();
+    } else {
+        Start();
+    }
+}
+
+void RecordingController::Start()
+{
+    const std::string folder = settings_.StorageFolderUtf8();
+    const std::string wavPath = TemporaryWavPath(folder);
+    if (!FolderOfPathExists(wavPath)) {
+        listDirty_ = 1; // the list follows the folder: it empties when the folder has gone
+        Tell("The storage folder \"" + DisplayPath(folder) +
+             "\" does not exist, so nothing can be recorded.\n\nCreate the folder, or choose "
+             "another one in Options, then start the recording again.");
+        return;
+    }
+    const std::int32_t bitrate = settings_.bitrateKbps;
+    if (!conversion::CanEncode(bitrate, kCaptureRate)) {
+        Tell("The bitrate " + std::to_string(bitrate) +
+             " kbit/s set in Options cannot be encoded as MP3, so this recording will be kept "
+             "as a WAV file when it stops.\n\nChoose a bitrate from the list in Options to get "
+             "MP3 files.");
+    }
+
+    RecordingActive_ = true;
+    window_.ShowControl(res::IDC_STATUS_LABEL, true);
+    recordingFolder_ = folder;
+    const bool fileReady = recorder_.BeginRecording(wavPath);
+    if (!fileReady || recorder_.CaptureResult() != Recorder::kCaptureRunning) {
+        recorder_.FinishRecording();
+        ::unlink(wavPath.c_str()); // holds nothing but a header
+        RecordingActive_ = false;
+        window_.ShowControl(res::IDC_STATUS_LABEL, false);
+        if (!fileReady) {
+            Tell("The recording could not start: the file \"" + DisplayPath(wavPath) +
+                 "\" could not be written (" + recorder_.FileError() +
+                 ").\n\nCheck that the storage folder can be written to and has free space, "
+                 "or choose another folder in Options.");
+        } else {
+            Tell("The recording could not start: the sound input could not be opened (" +
+                 recorder_.CaptureError() +
+                 ").\n\nCheck that a microphone is connected and that the sound server "
+                 "(PipeWire or PulseAudio) is running, then try again.");
+        }
+        return;
+    }
+    window_.SetText(res::IDC_RECORD_BUTTON, u"Stop Record");
+    window_.SetText(res::IDC_STATUS_LABEL, u"0");
+    status_.Set(u"0");
+}
+
+void RecordingController::Stop()
+{
+    RecordingActive_ = false;
+    window_.SetText(res::IDC_RECORD_BUTTON, u"Start Record");
+    window_.SetText(res::IDC_STATUS_LABEL, u"0");
+    window_.ShowControl(res::IDC_STATUS_LABEL, false);
+    const platform::SystemTime stopTime = clock_.LocalTime();
+    recorder_.FinishRecording();
+    status_.Set(u"->Mp3");
+
+    const std::int32_t bitrate = settings_.bitrateKbps;
+    const std::string wavPath = TemporaryWavPath(recordingFolder_);
+    ConversionOutcome outcome;
+    {
+        BusyCursor busy;
+        outcome = ConvertRecording(wavPath, stopTime, recordingFolder_, bitrate);
+    }
+    listDirty_ = 1;
+    status_.Set(u"");
+
+    std::string problems;
+    if (!recorder_.CaptureError().empty()) {
+        problems += "The sound input failed during the recording (" + recorder_.CaptureError() +
+                    "); the sound recorded until then is kept.\n\n";
+    }
+    if (!recorder_.FileError().empty()) {
+        problems += "Writing the recording failed (" + recorder_.FileError() +
+                    "); the sound written until then is kept. Free some space in the storage "
+                    "folder before the next recording.\n\n";
+    }
+    if (!outcome.converted) {
+        problems += DescribeFailedConversion(outcome, bitrate);
+    }
+    while (!problems.empty() && problems.back() == '\n') {
+        problems.pop_back();
+    }
+    if (!problems.empty()) {
+        Tell(problems);
+    }
+}
+
+void RecordingController::CheckCapture()
+{
+    if (RecordingActive_ && recorder_.CaptureResult() == Recorder::kCaptureRunning &&
+        !recorder_.CaptureError().empty()) {
+        Stop();
+    }
+}
+
+void RecordingController::FinishBeforeExit()
+{
+    if (RecordingActive_) {
+        Stop();
+    }
+}
+
+void RecordingController::RecoverLeftoverRecording()
+{
+    RecoveryOutcome outcome;
+    {
+        BusyCursor busy;
+        outcome = recording::RecoverLeftoverRecording(settings_.StorageFolderUtf8(),
+                                                      settings_.bitrateKbps);
+    }
+    if (outcome.kind == RecoveryOutcome::Kind::Converted) {
+        listDirty_ = 1;
+        Tell("A recording that was interrupted (" + std::to_string(outcome.seconds) +
+             " seconds) has been recovered as \"" + DisplayPath(outcome.conversion.mp3Path) +
+             "\".");
+    } else if (!outcome.message.empty()) {
+        listDirty_ = 1;
+        Tell(outcome.message);
+    }
+}
+
+void RecordingController::Tell(const std::string& text)
+{
+    messages_.Warn(&window_, platform::Utf8ToUtf16(text), kCaption);
+}
+
+} // namespace corvane::recording

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "recording/Recorder.h"
+#include "recording/StatusText.h"
+#include "settings/SettingsRecord.h"
+#include "ui/Dialog.h"
+#include "ui/MessageBoxes.h"
+
+#include <string>
+
+namespace corvane::recording {
+
+// The Start Record / Stop Record command of the main window: button 1000 and status label 1005
+// of `window`. Start hands the temporary WAV file of the storage folder to the recorder; Stop
+// finishes it, converts it into the MP3 file named by the local time of the stop, deletes it, and
+// asks for a rebuild of the list. Everything runs on the window thread; the conversion runs
+// inside Stop. The references must outlive the controller.
+//
+// What the user is told, in a message box owned by the window: a recording that cannot start
+// (no storage folder, the WAV file cannot be created, the sound input cannot be opened: the
+// controller stays idle), a bitrate the conversion will refuse (before recording, which goes
+// on), a capture that ended because the device failed (the recording is stopped and converted at
+// once), a write failure while recording (after Stop), and a conversion that failed (the sound is
+// kept as a WAV file named like the recording).
+class RecordingController {
+public:
+    RecordingController(ui::Dialog& window, ui::MessageBoxes& messages, Recorder& recorder,
+                        StatusText& status, const SettingsRecord& settings, int& listDirty,
+                        const platform::Clock& clock);
+
+    // Button 1000 and menu command New Recording: Start when idle, Stop when recording.
+    void ToggleRecording();
+    bool RecordingActive() const { return RecordingActive_; }
+
+    // Once a second (with the status label): stops a recording whose capture device has failed.
+    void CheckCapture();
+    // Before the program ends: a running recording is finished and converted, so nothing is lost.
+    void FinishBeforeExit();
+    // At start-up, before the list is first filled: recovers the recording that a crash left in
+    // the storage folder.
+    void RecoverLeftoverRecording();
+
+private:
+    void Start();
+    void Stop();
+    void Tell(const std::string& text);
+
+    ui::Dialog& window_;
+    ui::MessageBoxes& messages_;
+    Recorder& recorder_;
+    StatusText& status_;
+    const SettingsRecord& settings_;
+    int& listDirty_;
+    const platform::Clock& clock_;
+
+    bool RecordingActive_ = false;
+    // The folder the running recording started in; it is finished there even when the
+    // storage folder changes meanwhile.
+    std::string recordingFolder_;
+};
+
+} // namespace corvane::recording

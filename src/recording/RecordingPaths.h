@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/SystemTime.h"
+
+#include <string>
+#include <string_view>
+
+namespace corvane::recording {
+
+// The temporary WAV file of a recording: the storage folder text (UTF-8) followed directly by
+// "wav.wav", with no separator added (the folder normally ends with "/").
+std::string TemporaryWavPath(std::string_view storageFolder);
+
+// `time` one second later, carried into the minute, hour, day, month and year as the calendar
+// says. wDayOfWeek and wMilliseconds are left as they were.
+platform::SystemTime NextSecond(const platform::SystemTime& time);
+
+// The MP3 path of a recording stopped at `time` in `storageFolder` (UTF-8) that names no existing
+// file, and whose ".wav" twin (where a recording that could not be converted is kept) does not
+// exist either: the name of `time`, or of the first second after it that is free. So a recording
+// never replaces another, also when two stop in the same second or the clock went back. Names
+// keep their 23-character form. Window thread; reads the file system.
+std::string FreeRecordingPath(const platform::SystemTime& time, std::string_view storageFolder);
+
+// `mp3Path` with its ".mp3" replaced by ".wav".
+std::string KeptWavPath(std::string_view mp3Path);
+
+// A path as the user should read it in a message: "//" folded to "/".
+std::string DisplayPath(std::string_view path);
+
+} // namespace corvane::recording

@@ -1,0 +1,36 @@
+#include "recording/WavHeader.h"
+
+#include <cstring>
+
+namespace corvane::recording {
+namespace {
+
+void Put(WavHeaderBytes& bytes, std::size_t offset, std::uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        bytes[offset + static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+} // namespace
+
+WavHeaderBytes MakeWavHeader(std::uint32_t dataSize)
+{
+    WavHeaderBytes bytes{};
+    std::memcpy(bytes.data(), "RIFF", 4);
+    Put(bytes, 4, dataSize + 36, 4);
+    std::memcpy(bytes.data() + 8, "WAVEfmt ", 8);
+    Put(bytes, 16, 16, 4);
+    Put(bytes, 20, 1, 2);     // PCM
+    Put(bytes, 22, 1, 2);     // channels
+    Put(bytes, 24, 44100, 4); // samples per second
+    Put(bytes, 28, 88200, 4); // bytes per second
+    Put(bytes, 32, 2, 2);     // block align
+    Put(bytes, 34, 16, 2);    // bits per sample
+    std::memcpy(bytes.data() + 36, "data", 4);
+    Put(bytes, 40, dataSize, 4);
+    return bytes;
+}
+
+} // namespace corvane::recording

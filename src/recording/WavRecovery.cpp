@@ -1,0 +1,105 @@
+#include "recording/WavRecovery.h"
+
+#include "platform/Clock.h"
+#include "recording/RecordingPaths.h"
+#include "recording/WavHeader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace corvane::recording {
+
+namespace {
+
+constexpr std::int64_t kHeaderBytes = 44;
+constexpr std::int64_t kSecondBytes = 88200;
+
+std::string Reason(const char* what, const std::string& path)
+{
+    return std::string(what) + " \"" + DisplayPath(path) + "\": " + std::strerror(errno);
+}
+
+} // namespace
+
+std::int32_t RepairWavHeader(const std::string& wavPath, std::string& error)
+{
+    const int fd = ::open(wavPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        error = Reason("Could not open", wavPath);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = "\"" + DisplayPath(wavPath) + "\" is not a regular file.";
+        ::close(fd);
+        return -1;
+    }
+    constexpr std::int64_t kMaxSeconds =
+        (std::numeric_limits<std::uint32_t>::max() - 36) / kSecondBytes;
+    std::int64_t seconds = info.st_size > kHeaderBytes ? (info.st_size - kHeaderBytes) / kSecondBytes : 0;
+    if (seconds > kMaxSeconds) {
+        seconds = kMaxSeconds;
+    }
+    const std::int64_t length = kHeaderBytes + seconds * kSecondBytes;
+    const WavHeaderBytes header = MakeWavHeader(static_cast<std::uint32_t>(seconds * kSecondBytes));
+    bool ok = true;
+    if (seconds > 0) {
+        ok = ::pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size()) &&
+             (info.st_size == length || ::ftruncate(fd, length) == 0) && ::fsync(fd) == 0;
+    }
+    if (!ok) {
+        error = Reason("Could not repair", wavPath);
+    }
+    ::close(fd);
+    return ok ? static_cast<std::int32_t>(seconds) : -1;
+}
+
+RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::int32_t bitrateKbps)
+{
+    RecoveryOutcome outcome;
+    const std::string wavPath = TemporaryWavPath(storageFolder);
+    struct stat info {};
+    if (::lstat(wavPath.c_str(), &info) != 0) {
+        return outcome;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        outcome.kind = RecoveryOutcome::Kind::Untouched;
+        outcome.message = "\"" + DisplayPath(wavPath) +
+                          "\" is in the way of new recordings and is not a file. Move it away or "
+                          "remove it, then start a recording.";
+        return outcome;
+    }
+    // Named by the moment the sound last reached the file, read before the repair touches it.
+    const platform::SystemTime lastWrite = platform::LocalTimeOf(info.st_mtime);
+
+    std::string error;
+    outcome.seconds = RepairWavHeader(wavPath, error);
+    if (outcome.seconds < 0) {
+        outcome.kind = RecoveryOutcome::Kind::Untouched;
+        outcome.seconds = 0;
+        outcome.message = "A recording that was interrupted could not be recovered. " + error +
+                          ". The file is left as it is.";
+        return outcome;
+    }
+    if (outcome.seconds == 0) {
+        ::unlink(wavPath.c_str());
+        outcome.kind = RecoveryOutcome::Kind::Removed;
+        return outcome;
+    }
+    outcome.conversion = ConvertRecording(wavPath, lastWrite, storageFolder, bitrateKbps);
+    if (outcome.conversion.converted) {
+        outcome.kind = RecoveryOutcome::Kind::Converted;
+    } else {
+        outcome.kind = RecoveryOutcome::Kind::Kept;
+        outcome.message = "A recording that was interrupted has been recovered, but " +
+                          DescribeFailedConversion(outcome.conversion, bitrateKbps);
+    }
+    return outcome;
+}
+
+} // namespace corvane::recording

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "recording/RecordingConversion.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvane::recording {
+
+// What start-up found of a recording that a crash or a power cut interrupted.
+struct RecoveryOutcome {
+    enum class Kind {
+        None,      // no temporary WAV file was left
+        Removed,   // it held no whole second of sound and was deleted
+        Converted, // it was repaired and converted; conversion.mp3Path is the recording
+        Kept,      // it was repaired but could not be converted; conversion.keptWavPath holds it
+        Untouched, // it could not be repaired (not a file, unreadable); `message` says why
+    };
+    Kind kind = Kind::None;
+    std::int32_t seconds = 0;
+    ConversionOutcome conversion;
+    std::string message; // for the user, for Kept and Untouched
+};
+
+// Gives a temporary WAV file the header that its length calls for: the whole seconds of sound
+// after the 44 header bytes (a trailing part of a second is cut off), at most as many as a
+// 32-bit data size can count. Returns the seconds, or -1 with `error` set when the file cannot
+// be read, written or cut.
+std::int32_t RepairWavHeader(const std::string& wavPath, std::string& error);
+
+// Looks for the temporary WAV file in `storageFolder` (UTF-8) that a recording which never
+// stopped leaves behind with its placeholder header. One without a whole second of sound is
+// deleted; any other is repaired and converted like a stopped recording, under the name of the
+// file's last modification time, and deleted once converted. Called once at start-up, before
+// the list is first filled, on the window thread.
+RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::int32_t bitrateKbps);
+
+} // namespace corvane::recording

@@ -1,0 +1,304 @@
+// The main window with everything wired in, driven through its real widgets: recording through
+// the button and New Recording, the names and files each Stop leaves, and what the user is told
+// when something fails.
+#include "ScriptedCaptureDevice.h"
+#include "ScriptedMessageBoxes.h"
+#include "app/CorvaneProgram.h"
+#include "platform/Text.h"
+#include "resources/ResourceIds.h"
+
+#include "Mp3Decode.h"
+#include "Mp3FrameWalker.h"
+#include "WavFixture.h"
+
+#include <QTest>
+
+#include <sys/time.h>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+using namespace corvane;
+using corvane::testing::ScriptedMessageBoxes;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FixedClock final : public platform::Clock {
+public:
+    platform::SystemTime LocalTime() const override { return time; }
+    platform::SystemTime time{2016, 2, 2, 3, 9, 5, 7, 0};
+};
+
+using Script = test::ScriptedCaptureDevice::Script;
+
+Script Blocks(int blocks, int failAfter = -1, bool failOpen = false)
+{
+    Script script;
+    script.blocks = blocks;
+    script.failAfterBlocks = failAfter;
+    script.failOpen = failOpen;
+    return script;
+}
+
+// A program over a scripted sound input in a private settings folder, which is also the
+// storage folder.
+struct Fixture {
+    explicit Fixture(Script script = Blocks(3))
+        : device(std::move(script)),
+          program(std::make_unique<CorvaneProgram>(
+              ProgramServices{device, clock, boxes, folder.Path() + "/"}))
+    {
+    }
+    bool Start()
+    {
+        program->Window().Create();
+        return QTest::qWaitForWindowExposed(&program->Window());
+    }
+    CCorvaneDlg& Window() { return program->Window(); }
+    void Click() { QTest::mouseClick(Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton); }
+    std::string Dir() const { return folder.Path() + "/"; }
+    std::u16string LastWarning() const
+    {
+        return boxes.shown().empty() ? std::u16string() : boxes.shown().back().text;
+    }
+    bool Warned(std::u16string_view part) const
+    {
+        for (const auto& shown : boxes.shown()) {
+            if (shown.text.find(part) != std::u16string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    test::TempFolder folder;
+    FixedClock clock;
+    ScriptedMessageBoxes boxes;
+    test::ScriptedCaptureDevice device;
+    std::unique_ptr<CorvaneProgram> program;
+};
+
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename() != "Settings.dat") {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void CheckMp3(const std::string& path, std::size_t minSamples)
+{
+    QVERIFY2(fs::exists(path), path.c_str());
+    const test::Mp3Walk walk = test::WalkMp3File(path);
+    QVERIFY2(walk.addsUp, walk.problem.c_str());
+    const test::DecodedMp3 decoded = test::DecodeMp3File(path);
+    QVERIFY2(decoded.ok, decoded.error.c_str());
+    QVERIFY(decoded.samples.size() >= minSamples);
+}
+
+} // namespace
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startAndStopThroughTheButton();
+    void newRecordingTogglesLikeTheButton();
+    void stopNeverReplacesARecording();
+    void captureThatCannotStartIsReportedAndStaysIdle();
+    void missingStorageFolderIsReported();
+    void bitrateTheConversionRefusesKeepsTheWav();
+    void captureFailingMidwayStopsAndConverts();
+    void closingWhileRecordingConvertsFirst_data();
+    void closingWhileRecordingConvertsFirst();
+    void recordingFinishesInTheFolderItStartedIn();
+    void interruptedRecordingIsRecoveredAtStart();
+};
+
+void ProgramTest::startAndStopThroughTheButton()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    CCorvaneDlg& w = f.Window();
+    f.Click();
+    QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Stop Record"));
+    QVERIFY(w.IsControlShown(res::IDC_STATUS_LABEL));
+    QCOMPARE(w.GetText(res::IDC_STATUS_LABEL), std::u16string(u"0"));
+    QVERIFY(fs::exists(f.Dir() + "wav.wav"));
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    QVERIFY(QTest::qWaitFor([&] { return w.GetText(res::IDC_STATUS_LABEL) == u"3"; }, 5000));
+
+    f.clock.time = {2016, 5, 2, 17, 14, 5, 9, 0};
+    w.ListDirty = 0;
+    f.Click();
+    QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
+    QVERIFY(!w.IsControlShown(res::IDC_STATUS_LABEL));
+    QCOMPARE(w.GetText(res::IDC_STATUS_LABEL), std::u16string(u"0"));
+    QVERIFY(f.program->Status().Get().empty());
+    QCOMPARE(w.ListDirty, 1);
+    QVERIFY(f.boxes.shown().empty());
+    QCOMPARE(FilesIn(f.Dir()), (std::vector<std::string>{"2016-05-17 14.05.09.mp3"}));
+    CheckMp3(f.Dir() + "2016-05-17 14.05.09.mp3", 3 * 44100);
+}
+
+void ProgramTest::newRecordingTogglesLikeTheButton()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    CCorvaneDlg& w = f.Window();
+    w.SendCommand(res::ID_ITEMS_NEWRECORDING);
+    QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Stop Record"));
+    QVERIFY(w.IsControlShown(res::IDC_STATUS_LABEL));
+    QCOMPARE(f.program->Status().Get(), std::u16string(u"0"));
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    w.SendCommand(res::ID_ITEMS_NEWRECORDING);
+    QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
+    QVERIFY(!w.IsControlShown(res::IDC_STATUS_LABEL));
+    QCOMPARE(FilesIn(f.Dir()), (std::vector<std::string>{"2016-02-03 09.05.07.mp3"}));
+}
+
+void ProgramTest::stopNeverReplacesARecording()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    test::WriteBytes(f.Dir() + "2016-02-03 09.05.07.mp3", {'o', 'l', 'd'});
+    f.Click();
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    f.Click();
+    QCOMPARE(test::ReadBytes(f.Dir() + "2016-02-03 09.05.07.mp3"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    CheckMp3(f.Dir() + "2016-02-03 09.05.08.mp3", 44100);
+}
+
+void ProgramTest::captureThatCannotStartIsReportedAndStaysIdle()
+{
+    Fixture f(Blocks(0, -1, true));
+    QVERIFY(f.Start());
+    f.Click();
+    CCorvaneDlg& w = f.Window();
+    QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
+    QVERIFY(!w.IsControlShown(res::IDC_STATUS_LABEL));
+    QVERIFY(!f.program->Controller().RecordingActive());
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
+    QVERIFY(f.Warned(u"sound input could not be opened"));
+    QVERIFY(f.Warned(platform::Utf8ToUtf16(f.device.LastError())));
+    QVERIFY(FilesIn(f.Dir()).empty()); // no WAV, no MP3 of nothing
+}
+
+void ProgramTest::missingStorageFolderIsReported()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    f.program->Settings().SetStorageFolder(platform::Utf8ToUtf16(f.Dir() + "gone/"));
+    f.Window().ListDirty = 0;
+    f.Click();
+    QVERIFY(!f.program->Controller().RecordingActive());
+    QVERIFY(f.Warned(u"does not exist"));
+    QCOMPARE(f.Window().ListDirty, 1);
+    QVERIFY(!f.device.IsOpen());
+}
+
+void ProgramTest::bitrateTheConversionRefusesKeepsTheWav()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    f.program->Settings().bitrateKbps = 100;
+    f.Click();
+    QVERIFY(f.Warned(u"100 kbit/s"));                  // told before recording
+    QVERIFY(f.program->Controller().RecordingActive()); // and the recording goes on
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    f.Click();
+    QCOMPARE(f.boxes.shown().size(), std::size_t{2});
+    QVERIFY(f.LastWarning().find(u"2016-02-03 09.05.07.wav") != std::u16string::npos);
+    QCOMPARE(FilesIn(f.Dir()), (std::vector<std::string>{"2016-02-03 09.05.07.wav"}));
+    QCOMPARE(fs::file_size(f.Dir() + "2016-02-03 09.05.07.wav"), std::uintmax_t{44 + 3 * 88200});
+}
+
+void ProgramTest::captureFailingMidwayStopsAndConverts()
+{
+    Fixture f(Blocks(5, 2));
+    QVERIFY(f.Start());
+    f.Click();
+    // Within a second or so the window notices, stops the recording and says why.
+    QVERIFY(QTest::qWaitFor([&] { return !f.program->Controller().RecordingActive(); }, 5000));
+    QCOMPARE(f.Window().GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
+    QVERIFY(f.Warned(u"sound input failed"));
+    CheckMp3(f.Dir() + "2016-02-03 09.05.07.mp3", 2 * 44100);
+}
+
+void ProgramTest::closingWhileRecordingConvertsFirst_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("Quit answered Yes") << 0;
+    QTest::newRow("Escape") << 1;
+    QTest::newRow("close button") << 2;
+}
+
+void ProgramTest::closingWhileRecordingConvertsFirst()
+{
+    QFETCH(int, way);
+    Fixture f;
+    QVERIFY(f.Start());
+    f.Click();
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    if (way == 0) {
+        f.boxes.Script(ui::Answer::Yes);
+        f.Window().SendCommand(res::ID_FILE_QUITPROGRAM);
+    } else if (way == 1) {
+        QTest::keyClick(&f.Window(), Qt::Key_Escape);
+    } else {
+        f.Window().close();
+    }
+    QVERIFY(!f.Window().IsOpen());
+    QCOMPARE(FilesIn(f.Dir()), (std::vector<std::string>{"2016-02-03 09.05.07.mp3"}));
+    CheckMp3(f.Dir() + "2016-02-03 09.05.07.mp3", 3 * 44100);
+}
+
+void ProgramTest::recordingFinishesInTheFolderItStartedIn()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    f.Click();
+    fs::create_directory(f.Dir() + "other");
+    f.program->Settings().SetStorageFolder(platform::Utf8ToUtf16(f.Dir() + "other/"));
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    f.Click();
+    CheckMp3(f.Dir() + "2016-02-03 09.05.07.mp3", 3 * 44100);
+    QVERIFY(fs::is_empty(f.Dir() + "other"));
+}
+
+void ProgramTest::interruptedRecordingIsRecoveredAtStart()
+{
+    Fixture f;
+    // What a crash leaves: the placeholder header and two and a half seconds of sound.
+    std::vector<std::uint8_t> leftover(44, 0);
+    const auto tone = test::MakeTone(1000, 44100, 110250);
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(tone.data());
+    leftover.insert(leftover.end(), raw, raw + tone.size() * 2);
+    test::WriteBytes(f.Dir() + "wav.wav", leftover);
+    std::tm tm{};
+    tm.tm_year = 2016 - 1900;
+    tm.tm_mon = 4;
+    tm.tm_mday = 17;
+    tm.tm_hour = 14;
+    tm.tm_min = 5;
+    tm.tm_sec = 9;
+    tm.tm_isdst = -1;
+    const std::time_t when = std::mktime(&tm);
+    const timeval times[2] = {{when, 0}, {when, 0}};
+    QCOMPARE(::utimes((f.Dir() + "wav.wav").c_str(), times), 0);
+
+    QVERIFY(f.Start());
+    QVERIFY(QTest::qWaitFor([&] { return !fs::exists(f.Dir() + "wav.wav"); }, 5000));
+    CheckMp3(f.Dir() + "2016-05-17 14.05.09.mp3", 2 * 44100);
+    QVERIFY(f.Warned(u"recovered"));
+    QCOMPARE(f.Window().ListDirty, 1); // the first list shows it
+}
+
+QTEST_MAIN(ProgramTest)
+#include "ProgramTest.moc"

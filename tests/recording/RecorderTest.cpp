@@ -1,0 +1,312 @@
+#include "recording/Recorder.h"
+
+#include "RecordingFiles.h"
+#include "ScriptedCaptureDevice.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace corvane::recording {
+namespace {
+
+using test::ScriptedCaptureDevice;
+constexpr std::uint32_t kSecond = Recorder::kBlockBytes;
+constexpr auto kWait = std::chrono::seconds(60);
+
+// One recorder over a scripted device, writing into a temporary folder.
+struct Rig {
+    explicit Rig(ScriptedCaptureDevice::Script script)
+        : device(std::move(script)), recorder(device, status, [this] { ++playerClosed; })
+    {
+    }
+    ScriptedCaptureDevice device;
+    StatusText status;
+    int playerClosed = 0;
+    Recorder recorder;
+    TempFolder folder;
+    std::string wav = folder.File("wav.wav");
+};
+
+// The file's header says exactly how many sample bytes follow it.
+void ExpectConsistentFile(const std::vector<std::uint8_t>& bytes, std::int32_t seconds)
+{
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(U32At(bytes, 40), static_cast<std::uint32_t>(seconds) * kSecond);
+    EXPECT_EQ(U32At(bytes, 4), U32At(bytes, 40) + 36);
+    EXPECT_EQ(bytes.size(), 44u + U32At(bytes, 40));
+    const WavHeaderBytes expected = MakeWavHeader(static_cast<std::uint32_t>(seconds) * kSecond);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin()));
+}
+
+TEST(RecorderTest, NoBlockBeforeFinishGivesEmptyWav)
+{
+    Rig rig({});
+    ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+    EXPECT_EQ(rig.playerClosed, 1);
+    EXPECT_EQ(rig.recorder.CaptureResult(), Recorder::kCaptureRunning);
+    const platform::CaptureFormat format = rig.device.OpenedFormat();
+    EXPECT_EQ(format.samplesPerSecond, 44100u);
+    EXPECT_EQ(format.avgBytesPerSecond, 88200u);
+    EXPECT_EQ(format.channels, 1u);
+    EXPECT_EQ(format.bitsPerSample, 16u);
+    EXPECT_EQ(format.blockAlign, 2u);
+    // The first recording of a run has 44 zero bytes as its placeholder.
+    EXPECT_EQ(ReadBytes(rig.wav), std::vector<std::uint8_t>(44, 0));
+
+    EXPECT_EQ(rig.recorder.FinishRecording(), 0);
+    const auto bytes = ReadBytes(rig.wav);
+    ExpectConsistentFile(bytes, 0);
+    EXPECT_EQ(bytes.size(), 44u);
+    EXPECT_EQ(U32At(bytes, 4), 36u);
+    EXPECT_FALSE(rig.device.IsOpen());
+    EXPECT_FALSE(rig.device.BlockQueued());
+}
+
+TEST(RecorderTest, StopsAtThreeHundredSecondsWithTimeLimit)
+{
+    std::vector<std::u16string> statuses;
+    StatusText* status = nullptr;
+    ScriptedCaptureDevice::Script script;
+    script.blocks = 305;
+    script.afterEachBlock = [&] { statuses.push_back(status->Get()); };
+    Rig rig(script);
+    status = &rig.status;
+    ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+    ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+    EXPECT_EQ(rig.device.BlocksDelivered(), 301); // the 301st is not queued again
+    EXPECT_FALSE(rig.device.BlockQueued());
+    ASSERT_EQ(statuses.size(), 301u);
+    for (std::size_t i = 0; i < 300; ++i) {
+        const std::string count = std::to_string(i + 1);
+        ASSERT_EQ(statuses[i], std::u16string(count.begin(), count.end()));
+    }
+    EXPECT_EQ(statuses[300], u"Time Limit");
+    EXPECT_EQ(rig.recorder.SecondsRecorded(), 300);
+
+    EXPECT_EQ(rig.recorder.FinishRecording(), 300);
+    EXPECT_EQ(rig.status.Get(), u"Time Limit");
+    const auto bytes = ReadBytes(rig.wav);
+    EXPECT_EQ(bytes.size(), 26'460'044u);
+    EXPECT_EQ(U32At(bytes, 40), 26'460'000u);
+    EXPECT_EQ(U32At(bytes, 4), 26'460'036u);
+    ExpectConsistentFile(bytes, 300);
+    // The seconds are in capture order.
+    for (std::int16_t second = 1; second <= 300; second += 37) {
+        EXPECT_EQ(SampleAt(bytes, static_cast<std::size_t>(second - 1) * 44100), second);
+        EXPECT_EQ(SampleAt(bytes, static_cast<std::size_t>(second) * 44100 - 1), second);
+    }
+}
+
+TEST(RecorderTest, SecondRecordingStartsWithPreviousFinalHeaderAsPlaceholder)
+{
+    ScriptedCaptureDevice::Script script;
+    script.blocks = 2;
+    Rig rig(script);
+    ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+    ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+    ASSERT_EQ(rig.recorder.FinishRecording(), 2);
+    const WavHeaderBytes first = rig.recorder.WavHeaderImage();
+    EXPECT_EQ(first, MakeWavHeader(2 * kSecond));
+
+    ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+    ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+    const auto during = ReadBytes(rig.wav);
+    ASSERT_EQ(during.size(), 44u + 2 * kSecond); // emptied, then two new seconds
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), during.begin()));
+    EXPECT_EQ(rig.playerClosed, 2);
+    EXPECT_EQ(rig.recorder.FinishRecording(), 2);
+    ExpectConsistentFile(ReadBytes(rig.wav), 2);
+}
+
+TEST(RecorderTest, MessagesOtherThanDataAreIgnored)
+{
+    ScriptedCaptureDevice::Script script;
+    script.blocks = 3;
+    script.messagesBeforeEachBlock = {958, 959, 0, 123, 0xFFFFFFFF};
+    Rig rig(script);
+    ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+    ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+    EXPECT_EQ(rig.status.Get(), u"3");
+    EXPECT_EQ(rig.recorder.FinishRecording(), 3);
+    ExpectConsistentFile(ReadBytes(rig.wav), 3);
+    EXPECT_EQ(rig.recorder.CaptureError(), "");
+}
+
+// Whichever step of opening the device fails, the recording still ends with a valid empty file
+// and the code and the device's message are there for the window to show.
+TEST(RecorderTest, DeviceThatFailsToOpenQueueOrStartStillEndsWithEmptyHeader)
+{
+    struct Case {
+        bool failOpen, failAddBuffer, failStart;
+        int code;
+    };
+    for (const Case c : {Case{true, false, false, 1}, Case{false, true, false, 2},
+                         Case{false, false, true, 3}}) {
+        SCOPED_TRACE(c.code);
+        ScriptedCaptureDevice::Script script;
+        script.blocks = 5;
+        script.failOpen = c.failOpen;
+        script.failAddBuffer = c.failAddBuffer;
+        script.failStart = c.failStart;
+        Rig rig(script);
+        ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+        EXPECT_EQ(rig.recorder.CaptureResult(), c.code);
+        EXPECT_NE(rig.recorder.CaptureError().find("scripted"), std::string::npos);
+        ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+        EXPECT_EQ(rig.recorder.FinishRecording(), 0);
+        ExpectConsistentFile(ReadBytes(rig.wav), 0);
+        EXPECT_FALSE(rig.device.IsOpen());
+        EXPECT_FALSE(rig.device.BlockQueued());
+    }
+}
+
+// The block that stopping hands back partly filled becomes one more whole second: what was
+// captured, then silence, never what the buffer held from the second before.
+TEST(RecorderTest, PartlyFilledLastBlockIsAppendedWithSilence)
+{
+    ScriptedCaptureDevice::Script script;
+    script.blocks = 2;
+    script.partialAtStop = 1000;
+    Rig rig(script);
+    ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+    ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+    EXPECT_EQ(rig.recorder.FinishRecording(), 3);
+    const auto bytes = ReadBytes(rig.wav);
+    ExpectConsistentFile(bytes, 3);
+    EXPECT_EQ(SampleAt(bytes, 2 * 44100 - 1), 2);
+    EXPECT_EQ(SampleAt(bytes, 2 * 44100), ScriptedCaptureDevice::kPartialSample);
+    EXPECT_EQ(SampleAt(bytes, 2 * 44100 + 499), ScriptedCaptureDevice::kPartialSample);
+    for (std::size_t i = 2 * 44100 + 500; i < 3 * 44100; ++i) {
+        ASSERT_EQ(SampleAt(bytes, i), 0) << i;
+    }
+    EXPECT_FALSE(rig.device.BlockQueued());
+}
+
+TEST(RecorderTest, PartlyFilledBlockDoesNotPassTheLimit)
+{
+    ScriptedCaptureDevice::Script script;
+    script.blocks = 300;
+    script.partialAtStop = 1000;
+    Rig rig(script);
+    ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+    ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+    EXPECT_EQ(rig.recorder.FinishRecording(), 300);
+    EXPECT_EQ(rig.status.Get(), u"Time Limit");
+    ExpectConsistentFile(ReadBytes(rig.wav), 300);
+}
+
+TEST(RecorderTest, DeviceFailingMidwayKeepsDeliveredSecondsAndTellsWhy)
+{
+    ScriptedCaptureDevice::Script script;
+    script.blocks = 5;
+    script.failAfterBlocks = 2;
+    Rig rig(script);
+    ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+    ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+    EXPECT_NE(rig.recorder.CaptureError().find("gone"), std::string::npos);
+    EXPECT_EQ(rig.recorder.FinishRecording(), 2);
+    EXPECT_NE(rig.recorder.CaptureError().find("gone"), std::string::npos);
+    ExpectConsistentFile(ReadBytes(rig.wav), 2);
+}
+
+TEST(RecorderTest, WavFileThatCannotBeCreatedIsReportedAndNoCaptureStarts)
+{
+    ScriptedCaptureDevice::Script script;
+    script.blocks = 5;
+    Rig rig(script);
+    const std::string wav = rig.folder.File("missing/wav.wav");
+    EXPECT_FALSE(rig.recorder.BeginRecording(wav));
+    EXPECT_NE(rig.recorder.FileError().find(wav), std::string::npos);
+    EXPECT_NE(rig.recorder.FileError().find("No such file or directory"), std::string::npos);
+    EXPECT_FALSE(rig.device.IsOpen());
+    EXPECT_EQ(rig.recorder.FinishRecording(), 0);
+    EXPECT_FALSE(std::filesystem::exists(wav));
+
+    // The next recording into a good path works normally.
+    ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+    EXPECT_EQ(rig.recorder.FileError(), "");
+    ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+    EXPECT_EQ(rig.recorder.FinishRecording(), 5);
+    ExpectConsistentFile(ReadBytes(rig.wav), 5);
+}
+
+// A full disk (here: a file size limit) stops the appending; the header still matches what the
+// file holds, and the error is kept for the caller. Runs in a child process for the limit.
+TEST(RecorderTest, FailedWriteIsNotCountedAndHeaderMatchesFile)
+{
+    TempFolder folder;
+    const std::string wav = folder.File("wav.wav");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = 44 + 2 * kSecond + kSecond / 2;
+        const rlimit fileSize{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) {
+            _exit(10);
+        }
+        ScriptedCaptureDevice::Script script;
+        script.blocks = 5;
+        ScriptedCaptureDevice device(script);
+        StatusText status;
+        Recorder recorder(device, status, [] {});
+        if (!recorder.BeginRecording(wav) || !device.WaitUntilIdle(kWait)) {
+            _exit(11);
+        }
+        const int seconds = recorder.FinishRecording();
+        const auto bytes = ReadBytes(wav);
+        if (seconds != 2) {
+            _exit(12);
+        }
+        if (bytes.size() != 44 + 2 * kSecond || U32At(bytes, 40) != 2 * kSecond) {
+            _exit(13);
+        }
+        if (recorder.FileError().find("File too large") == std::string::npos) {
+            _exit(14);
+        }
+        if (status.Get() != u"2") {
+            _exit(15);
+        }
+        _exit(0);
+    }
+    int result = 0;
+    ASSERT_EQ(waitpid(child, &result, 0), child);
+    ASSERT_TRUE(WIFEXITED(result));
+    EXPECT_EQ(WEXITSTATUS(result), 0);
+}
+
+// Stopping while blocks pour in, at many different moments, with a device that hands the last
+// block back inside Stop and one that hands it back after Stop returned.
+TEST(RecorderTest, StopRacingBlockDeliveryKeepsFileConsistent)
+{
+    std::mt19937 random(20240517);
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        ScriptedCaptureDevice::Script script;
+        script.blocks = 1000;
+        script.interval = std::chrono::microseconds(random() % 400);
+        script.partialAtStop = (random() % 3 == 0) ? 0 : 2 + 2 * (random() % 44000);
+        script.lateHandBack = round % 2 == 1;
+        script.messagesBeforeEachBlock = {958};
+        Rig rig(script);
+        ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        const std::int32_t seconds = rig.recorder.FinishRecording();
+        EXPECT_LE(seconds, Recorder::kMaxSeconds);
+        EXPECT_FALSE(rig.device.IsOpen());
+        EXPECT_FALSE(rig.device.BlockQueued());
+        ExpectConsistentFile(ReadBytes(rig.wav), seconds);
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+    }
+}
+
+} // namespace
+} // namespace corvane::recording

@@ -1,0 +1,101 @@
+#include "recording/RecordingConversion.h"
+#include "recording/RecordingPaths.h"
+
+#include "Mp3FrameWalker.h"
+#include "WavFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace corvane::recording {
+namespace {
+
+platform::SystemTime At(int y, int mo, int d, int h, int mi, int s)
+{
+    platform::SystemTime t;
+    t.wYear = static_cast<std::uint16_t>(y);
+    t.wMonth = static_cast<std::uint16_t>(mo);
+    t.wDay = static_cast<std::uint16_t>(d);
+    t.wHour = static_cast<std::uint16_t>(h);
+    t.wMinute = static_cast<std::uint16_t>(mi);
+    t.wSecond = static_cast<std::uint16_t>(s);
+    return t;
+}
+
+TEST(RecordingPathsTest, NextSecondCarriesThroughTheCalendar)
+{
+    struct Case {
+        platform::SystemTime from;
+        platform::SystemTime to;
+    };
+    const Case cases[] = {
+        {At(2016, 2, 3, 9, 5, 7), At(2016, 2, 3, 9, 5, 8)},
+        {At(2016, 2, 3, 9, 5, 59), At(2016, 2, 3, 9, 6, 0)},
+        {At(2016, 2, 3, 23, 59, 59), At(2016, 2, 4, 0, 0, 0)},
+        {At(2016, 2, 28, 23, 59, 59), At(2016, 2, 29, 0, 0, 0)}, // leap year
+        {At(2015, 2, 28, 23, 59, 59), At(2015, 3, 1, 0, 0, 0)},
+        {At(2016, 12, 31, 23, 59, 59), At(2017, 1, 1, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        const platform::SystemTime next = NextSecond(c.from);
+        EXPECT_EQ(std::tie(next.wYear, next.wMonth, next.wDay, next.wHour, next.wMinute, next.wSecond),
+                  std::tie(c.to.wYear, c.to.wMonth, c.to.wDay, c.to.wHour, c.to.wMinute, c.to.wSecond));
+    }
+}
+
+TEST(RecordingPathsTest, FreeNameMovesOnPastTakenNamesAndKeptWavFiles)
+{
+    test::TempFolder folder;
+    const std::string dir = folder.Path() + "/";
+    const auto time = At(2016, 2, 3, 9, 5, 59);
+    EXPECT_EQ(FreeRecordingPath(time, dir), dir + "/2016-02-03 09.05.59.mp3");
+
+    test::WriteBytes(dir + "2016-02-03 09.05.59.mp3", {1});
+    test::WriteBytes(dir + "2016-02-03 09.06.00.wav", {1}); // a kept recording
+    EXPECT_EQ(FreeRecordingPath(time, dir), dir + "/2016-02-03 09.06.01.mp3");
+}
+
+TEST(RecordingPathsTest, PathsAsTheyAreFormedAndShown)
+{
+    EXPECT_EQ(TemporaryWavPath("/home/u/Corvane/"), "/home/u/Corvane/wav.wav");
+    EXPECT_EQ(TemporaryWavPath("/tmp/rec"), "/tmp/recwav.wav");
+    EXPECT_EQ(KeptWavPath("/a//2016-02-03 09.05.07.mp3"), "/a//2016-02-03 09.05.07.wav");
+    EXPECT_EQ(DisplayPath("/a//b///c"), "/a/b/c");
+}
+
+TEST(RecordingConversionTest, ConvertedRecordingReplacesTheWavFile)
+{
+    test::TempFolder folder;
+    const std::string dir = folder.Path() + "/";
+    test::WriteWavFile(dir + "wav.wav", {}, test::MakeTone(1000, 44100, 88200));
+    const ConversionOutcome outcome = ConvertRecording(dir + "wav.wav", At(2016, 2, 3, 9, 5, 7), dir, 32);
+    ASSERT_TRUE(outcome.converted) << outcome.diagnostics;
+    EXPECT_EQ(outcome.mp3Path, dir + "/2016-02-03 09.05.07.mp3");
+    EXPECT_TRUE(test::WalkMp3File(outcome.mp3Path).addsUp);
+    EXPECT_FALSE(std::filesystem::exists(dir + "wav.wav"));
+}
+
+TEST(RecordingConversionTest, FailedConversionKeepsTheSoundUnderTheRecordingsName)
+{
+    test::TempFolder folder;
+    const std::string dir = folder.Path() + "/";
+    const auto samples = test::MakeTone(1000, 44100, 44100);
+    test::WriteWavFile(dir + "wav.wav", {}, samples);
+    const auto before = test::ReadBytes(dir + "wav.wav");
+
+    const ConversionOutcome outcome = ConvertRecording(dir + "wav.wav", At(2016, 2, 3, 9, 5, 7), dir, 100);
+    EXPECT_FALSE(outcome.converted);
+    EXPECT_EQ(outcome.keptWavPath, dir + "/2016-02-03 09.05.07.wav");
+    EXPECT_EQ(test::ReadBytes(outcome.keptWavPath), before);
+    EXPECT_FALSE(std::filesystem::exists(dir + "wav.wav"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "2016-02-03 09.05.07.mp3"));
+    EXPECT_EQ(outcome.diagnostics, "[ERROR] invalid bitrate\n");
+
+    const std::string message = DescribeFailedConversion(outcome, 100);
+    EXPECT_NE(message.find(folder.Path() + "/2016-02-03 09.05.07.wav"), std::string::npos) << message;
+    EXPECT_NE(message.find("100 kbit/s"), std::string::npos) << message;
+}
+
+} // namespace
+} // namespace corvane::recording

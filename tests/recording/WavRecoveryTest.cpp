@@ -1,0 +1,125 @@
+#include "recording/WavHeader.h"
+#include "recording/WavRecovery.h"
+
+#include "Mp3Decode.h"
+#include "Mp3FrameWalker.h"
+#include "WavFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <ctime>
+#include <filesystem>
+
+namespace corvane::recording {
+namespace {
+
+constexpr std::size_t kSecond = 88200;
+
+// A leftover as a crash leaves it: the placeholder header (zeros, or an earlier recording's
+// final header) and the samples written until then.
+void WriteLeftover(const std::string& path, std::vector<std::uint8_t> placeholder, std::size_t sampleBytes)
+{
+    std::vector<std::uint8_t> bytes = std::move(placeholder);
+    bytes.resize(44);
+    const auto tone = test::MakeTone(1000, 44100, (sampleBytes + 1) / 2);
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(tone.data());
+    bytes.insert(bytes.end(), raw, raw + sampleBytes);
+    test::WriteBytes(path, bytes);
+}
+
+void SetModificationTime(const std::string& path, std::time_t when)
+{
+    const timeval times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), times), 0);
+}
+
+std::time_t LocalMoment(int y, int mo, int d, int h, int mi, int s)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+TEST(WavRecoveryTest, LeftoverIsRepairedToWholeSecondsAndConvertedUnderItsLastWrite)
+{
+    test::TempFolder folder;
+    const std::string dir = folder.Path() + "/";
+    const auto earlierHeader = MakeWavHeader(5 * kSecond);
+    for (const auto& placeholder : {std::vector<std::uint8_t>(44, 0),
+                                    std::vector<std::uint8_t>(earlierHeader.begin(), earlierHeader.end())}) {
+        WriteLeftover(dir + "wav.wav", placeholder, 2 * kSecond + 1000);
+        SetModificationTime(dir + "wav.wav", LocalMoment(2016, 5, 17, 14, 5, 9));
+
+        const RecoveryOutcome outcome = RecoverLeftoverRecording(dir, 32);
+        ASSERT_EQ(outcome.kind, RecoveryOutcome::Kind::Converted) << outcome.message;
+        EXPECT_EQ(outcome.seconds, 2);
+        EXPECT_FALSE(std::filesystem::exists(dir + "wav.wav"));
+        const std::string mp3 = outcome.conversion.mp3Path;
+        EXPECT_EQ(std::filesystem::path(mp3).filename(), "2016-05-17 14.05.09.mp3");
+        EXPECT_TRUE(test::WalkMp3File(mp3).addsUp);
+        const test::DecodedMp3 decoded = test::DecodeMp3File(mp3);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        EXPECT_GE(decoded.samples.size(), 2 * 44100u);
+        std::filesystem::remove(mp3);
+    }
+}
+
+TEST(WavRecoveryTest, LeftoverWithoutAWholeSecondIsDeleted)
+{
+    test::TempFolder folder;
+    const std::string dir = folder.Path() + "/";
+    for (const std::size_t samples : {std::size_t{0}, std::size_t{1}, kSecond - 2}) {
+        WriteLeftover(dir + "wav.wav", {}, samples);
+        EXPECT_EQ(RecoverLeftoverRecording(dir, 32).kind, RecoveryOutcome::Kind::Removed);
+        EXPECT_FALSE(std::filesystem::exists(dir + "wav.wav"));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+TEST(WavRecoveryTest, NoLeftoverNothingHappens)
+{
+    test::TempFolder folder;
+    EXPECT_EQ(RecoverLeftoverRecording(folder.Path() + "/", 32).kind, RecoveryOutcome::Kind::None);
+    EXPECT_EQ(RecoverLeftoverRecording(folder.Path() + "/missing/", 32).kind, RecoveryOutcome::Kind::None);
+}
+
+TEST(WavRecoveryTest, LeftoverThatCannotBeConvertedIsKeptWithAMatchingHeader)
+{
+    test::TempFolder folder;
+    const std::string dir = folder.Path() + "/";
+    WriteLeftover(dir + "wav.wav", {}, kSecond + 7);
+    SetModificationTime(dir + "wav.wav", LocalMoment(2016, 5, 17, 14, 5, 9));
+
+    const RecoveryOutcome outcome = RecoverLeftoverRecording(dir, 100);
+    ASSERT_EQ(outcome.kind, RecoveryOutcome::Kind::Kept);
+    const std::string kept = dir + "/2016-05-17 14.05.09.wav";
+    EXPECT_EQ(outcome.conversion.keptWavPath, kept);
+    const auto bytes = test::ReadBytes(kept);
+    ASSERT_EQ(bytes.size(), 44 + kSecond);
+    const auto header = MakeWavHeader(kSecond);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin()));
+    EXPECT_NE(outcome.message.find("100 kbit/s"), std::string::npos) << outcome.message;
+}
+
+TEST(WavRecoveryTest, FolderInTheWayIsLeftAloneAndReported)
+{
+    test::TempFolder folder;
+    const std::string dir = folder.Path() + "/";
+    std::filesystem::create_directory(dir + "wav.wav");
+    const RecoveryOutcome outcome = RecoverLeftoverRecording(dir, 32);
+    EXPECT_EQ(outcome.kind, RecoveryOutcome::Kind::Untouched);
+    EXPECT_FALSE(outcome.message.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "wav.wav"));
+}
+
+} // namespace
+} // namespace corvane::recording

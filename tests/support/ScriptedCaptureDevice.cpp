@@ -1,0 +1,249 @@
+#include "ScriptedCaptureDevice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace corvane::test {
+
+using platform::CaptureBlock;
+using platform::CaptureMessage;
+
+ScriptedCaptureDevice::ScriptedCaptureDevice(Script script) : script_(std::move(script)) {}
+
+ScriptedCaptureDevice::~ScriptedCaptureDevice()
+{
+    Close();
+}
+
+bool ScriptedCaptureDevice::Open(const platform::CaptureFormat& format,
+                                 platform::CaptureCallback callback, std::uintptr_t instance)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (script_.failOpen) {
+            error_ = "scripted: no such device";
+            return false;
+        }
+        if (open_) {
+            error_ = "scripted: already open";
+            return false;
+        }
+        open_ = true;
+        format_ = format;
+        callback_ = callback;
+        instance_ = instance;
+        queued_ = nullptr;
+        running_ = stopRequested_ = failed_ = quit_ = false;
+        delivered_ = 0;
+        error_.clear();
+    }
+    thread_ = std::thread([this] { Run(); });
+    callback(*this, CaptureMessage::Open, instance, nullptr, 0);
+    return true;
+}
+
+bool ScriptedCaptureDevice::Prepare(CaptureBlock& block)
+{
+    std::lock_guard lock(mutex_);
+    block.flags |= CaptureBlock::kPrepared;
+    return true;
+}
+
+bool ScriptedCaptureDevice::AddBuffer(CaptureBlock& block)
+{
+    std::lock_guard lock(mutex_);
+    if (script_.failAddBuffer || !open_ || queued_ != nullptr ||
+        (block.flags & CaptureBlock::kPrepared) == 0) {
+        error_ = "scripted: cannot queue the block";
+        return false;
+    }
+    block.bytesRecorded = 0;
+    block.flags |= CaptureBlock::kQueued;
+    queued_ = &block;
+    changed_.notify_all();
+    return true;
+}
+
+bool ScriptedCaptureDevice::Start()
+{
+    std::lock_guard lock(mutex_);
+    if (script_.failStart || !open_) {
+        error_ = "scripted: cannot start";
+        return false;
+    }
+    running_ = true;
+    changed_.notify_all();
+    return true;
+}
+
+bool ScriptedCaptureDevice::Stop()
+{
+    std::unique_lock lock(mutex_);
+    if (!open_) {
+        return false;
+    }
+    running_ = false;
+    stopRequested_ = true;
+    changed_.notify_all();
+    if (!script_.lateHandBack) {
+        changed_.wait(lock, [this] { return !stopRequested_; });
+    }
+    return true;
+}
+
+bool ScriptedCaptureDevice::Unprepare(CaptureBlock& block)
+{
+    std::lock_guard lock(mutex_);
+    if (queued_ == &block) {
+        error_ = "scripted: block still queued";
+        return false;
+    }
+    block.flags &= ~CaptureBlock::kPrepared;
+    return true;
+}
+
+bool ScriptedCaptureDevice::Close()
+{
+    {
+        std::unique_lock lock(mutex_);
+        if (!open_) {
+            return false;
+        }
+        // A late hand-back still comes before the device closes.
+        changed_.wait(lock, [this] { return !stopRequested_; });
+        quit_ = true;
+        running_ = false;
+        changed_.notify_all();
+    }
+    thread_.join();
+    platform::CaptureCallback callback = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+        if (queued_ != nullptr) {
+            queued_->flags &= ~CaptureBlock::kQueued;
+            queued_ = nullptr;
+        }
+        callback = std::exchange(callback_, nullptr);
+    }
+    callback(*this, CaptureMessage::Close, instance_, nullptr, 0);
+    return true;
+}
+
+std::string ScriptedCaptureDevice::LastError() const
+{
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+bool ScriptedCaptureDevice::IdleLocked() const
+{
+    if (busy_ || stopRequested_) {
+        return false;
+    }
+    return !running_ || queued_ == nullptr || failed_ || delivered_ >= script_.blocks;
+}
+
+bool ScriptedCaptureDevice::WaitUntilIdle(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return IdleLocked(); });
+}
+
+int ScriptedCaptureDevice::BlocksDelivered() const
+{
+    std::lock_guard lock(mutex_);
+    return delivered_;
+}
+
+bool ScriptedCaptureDevice::IsOpen() const
+{
+    std::lock_guard lock(mutex_);
+    return open_;
+}
+
+bool ScriptedCaptureDevice::BlockQueued() const
+{
+    std::lock_guard lock(mutex_);
+    return queued_ != nullptr;
+}
+
+platform::CaptureFormat ScriptedCaptureDevice::OpenedFormat() const
+{
+    std::lock_guard lock(mutex_);
+    return format_;
+}
+
+void ScriptedCaptureDevice::Deliver(std::unique_lock<std::mutex>& lock, CaptureMessage message,
+                                    CaptureBlock* block, std::uint32_t bytes)
+{
+    platform::CaptureCallback callback = callback_;
+    const std::uintptr_t instance = instance_;
+    busy_ = true;
+    lock.unlock();
+    callback(*this, message, instance, block, bytes);
+    if (message == CaptureMessage::Data && script_.afterEachBlock) {
+        script_.afterEachBlock();
+    }
+    lock.lock();
+    busy_ = false;
+}
+
+void ScriptedCaptureDevice::Run()
+{
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+        if (stopRequested_) {
+            if (queued_ != nullptr && script_.partialAtStop > 0) {
+                CaptureBlock* block = std::exchange(queued_, nullptr);
+                const std::uint32_t bytes = std::min(script_.partialAtStop, block->bufferLength);
+                auto* samples = reinterpret_cast<std::int16_t*>(block->data);
+                std::fill(samples, samples + bytes / 2, kPartialSample);
+                block->bytesRecorded = bytes;
+                block->flags = (block->flags & ~CaptureBlock::kQueued) | CaptureBlock::kDone;
+                Deliver(lock, CaptureMessage::Data, block, bytes);
+            }
+            stopRequested_ = false;
+            changed_.notify_all();
+            continue;
+        }
+        if (running_ && queued_ != nullptr && !failed_ && delivered_ < script_.blocks) {
+            if (delivered_ == script_.failAfterBlocks) {
+                failed_ = true;
+                error_ = "scripted: the device has gone";
+                Deliver(lock, CaptureMessage::Error, nullptr, 0);
+                changed_.notify_all();
+                continue;
+            }
+            for (const std::uint32_t message : script_.messagesBeforeEachBlock) {
+                if (queued_ == nullptr) {
+                    break;
+                }
+                Deliver(lock, static_cast<CaptureMessage>(message), queued_,
+                        queued_->bufferLength);
+            }
+            if (queued_ == nullptr || !running_) {
+                continue;
+            }
+            CaptureBlock* block = std::exchange(queued_, nullptr);
+            ++delivered_;
+            auto* samples = reinterpret_cast<std::int16_t*>(block->data);
+            std::fill(samples, samples + block->bufferLength / 2,
+                      static_cast<std::int16_t>(delivered_));
+            block->bytesRecorded = block->bufferLength;
+            block->flags = (block->flags & ~CaptureBlock::kQueued) | CaptureBlock::kDone;
+            Deliver(lock, CaptureMessage::Data, block, block->bufferLength);
+            changed_.notify_all();
+            if (script_.interval.count() > 0) {
+                changed_.wait_for(lock, script_.interval,
+                                  [this] { return stopRequested_ || quit_; });
+            }
+            continue;
+        }
+        changed_.notify_all();
+        changed_.wait(lock);
+    }
+}
+
+} // namespace corvane::test
