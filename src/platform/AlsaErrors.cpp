@@ -10,7 +10,7 @@ namespace {
 
 thread_local std::string lastAlsaError;
 
-void KeepAlsaError(const char* /*file*/, int /*line*/, const char* function, int err,
+void KeepAlsaError(const char* /*file*/, int /*line*/, const char* /*function*/, int err,
                    const char* fmt, ...)
 {
     char text[512];
@@ -18,14 +18,15 @@ void KeepAlsaError(const char* /*file*/, int /*line*/, const char* function, int
     va_start(args, fmt);
     std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
-    std::string message = text;
+    if (!lastAlsaError.empty())
+        lastAlsaError += "; ";
+    lastAlsaError += text;
+    while (!lastAlsaError.empty() && (lastAlsaError.back() == '\n' || lastAlsaError.back() == ' '))
+        lastAlsaError.pop_back();
     if (err != 0) {
-        message += message.empty() ? "" : ": ";
-        message += snd_strerror(err);
+        lastAlsaError += ": ";
+        lastAlsaError += snd_strerror(err);
     }
-    if (message.empty() && function != nullptr)
-        message = function;
-    lastAlsaError = message;
 }
 
 } // namespace

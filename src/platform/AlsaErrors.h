@@ -11,8 +11,8 @@ namespace corvane::platform {
 // snd_lib_error_set_handler itself.
 void InstallAlsaErrorHandler();
 
-// The last ALSA library message reported on the calling thread since the previous call, or an
-// empty text; clears it.
+// The ALSA library messages reported on the calling thread since the previous call, joined by
+// "; ", or an empty text; clears them.
 std::string TakeAlsaErrorText();
 
 } // namespace corvane::platform
