@@ -4,6 +4,7 @@
 #include "ToneMp3.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace corvane::platform {
@@ -88,7 +89,7 @@ TEST_F(Mp3DecoderTest, FormatFollowsTheFileAndStereoIsInterleaved)
 
 TEST_F(Mp3DecoderTest, UnplayableFilesGiveAReason)
 {
-    test::WriteBytes(folder_.File("empty.mp3"), {});
+    std::ofstream(folder_.File("empty.mp3")).flush();
     test::WriteBytes(folder_.File("text.mp3"), std::vector<std::uint8_t>(5000, 'x'));
     std::filesystem::create_directory(folder_.File("folder.mp3"));
     struct Case {
