@@ -1,5 +1,7 @@
 #include "platform/AlsaCaptureDevice.h"
 
+#include "platform/AlsaErrors.h"
+
 #include <alsa/asoundlib.h>
 #include <algorithm>
 #include <cstdarg>
@@ -11,38 +13,6 @@
 namespace corvane::platform {
 namespace {
 
-// ALSA reports details (such as "PulseAudio: Unable to connect: Connection refused") through one
-// process-wide handler; they are kept per thread, so each operation picks up the detail of its
-// own failure.
-thread_local std::string libraryDetail;
-
-void CollectLibraryError(const char* /*file*/, int /*line*/, const char* /*function*/, int error,
-                         const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (!libraryDetail.empty()) {
-        libraryDetail += "; ";
-    }
-    libraryDetail += text;
-    while (!libraryDetail.empty() && (libraryDetail.back() == '\n' || libraryDetail.back() == ' ')) {
-        libraryDetail.pop_back();
-    }
-    if (error != 0) {
-        libraryDetail += ": ";
-        libraryDetail += snd_strerror(error);
-    }
-}
-
-void InstallErrorHandler()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(CollectLibraryError); });
-}
-
 std::string Describe(const std::string& what, int error)
 {
     std::string text = what;
@@ -50,9 +20,11 @@ std::string Describe(const std::string& what, int error)
         text += ": ";
         text += snd_strerror(error);
     }
-    if (!libraryDetail.empty()) {
-        text += " (" + libraryDetail + ")";
-        libraryDetail.clear();
+    // ALSA's details (such as "PulseAudio: Unable to connect: Connection refused") of this
+    // thread's own failure.
+    const std::string detail = TakeAlsaErrorText();
+    if (!detail.empty()) {
+        text += " (" + detail + ")";
     }
     return text;
 }
@@ -61,7 +33,7 @@ std::string Describe(const std::string& what, int error)
 
 AlsaCaptureDevice::AlsaCaptureDevice(std::string pcmName) : pcmName_(std::move(pcmName))
 {
-    InstallErrorHandler();
+    InstallAlsaErrorHandler();
 }
 
 AlsaCaptureDevice::~AlsaCaptureDevice()
@@ -94,7 +66,7 @@ bool AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callba
         Fail("The sound input supports only 16-bit PCM", 0);
         return false;
     }
-    libraryDetail.clear();
+    TakeAlsaErrorText();
     // ALSA keeps the configuration it read first; read it again so that a sound server that has
     // come up since the last attempt is found.
     snd_config_update_free_global();

@@ -1,0 +1,285 @@
+#include "library/PlayerWidget.h"
+
+#include "platform/AlsaPlaybackDevice.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QShortcut>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <climits>
+
+namespace corvane::library {
+namespace {
+
+const char* const kErrorCaption = "Corvane Player";
+
+PlayerServices& DefaultServices()
+{
+    static PlayerServices services;
+    return services;
+}
+
+void ShowMessageBox(QWidget* owner, const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+QString FormatTime(std::int64_t ms)
+{
+    const std::int64_t seconds = ms / 1000;
+    const std::int64_t h = seconds / 3600;
+    const std::int64_t m = seconds / 60 % 60;
+    const std::int64_t s = seconds % 60;
+    if (h > 0)
+        return QStringLiteral("%1:%2:%3")
+            .arg(h)
+            .arg(m, 2, 10, QChar('0'))
+            .arg(s, 2, 10, QChar('0'));
+    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QChar('0'));
+}
+
+// Counts the player's own handlers on the stack, so Destroy knows whether it may delete now.
+class HandlerScope {
+public:
+    explicit HandlerScope(int& depth) : depth_(depth) { ++depth_; }
+    ~HandlerScope() { --depth_; }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+private:
+    int& depth_;
+};
+
+} // namespace
+
+void PlayerWidget::SetDefaultServices(PlayerServices services)
+{
+    DefaultServices() = std::move(services);
+}
+
+PlayerWidget* PlayerWidget::Create(QWidget* parent, const QString& path)
+{
+    return Create(parent, path, DefaultServices());
+}
+
+PlayerWidget* PlayerWidget::Create(QWidget* parent, const QString& path, PlayerServices services)
+{
+    auto* player = new PlayerWidget(parent, path, std::move(services));
+    player->show();
+    QPointer<PlayerWidget> alive(player);
+    player->Open();
+    return alive.data();
+}
+
+PlayerWidget::PlayerWidget(QWidget* parent, const QString& path, PlayerServices services)
+    : QWidget(parent), path_(path), reportError_(std::move(services.reportError))
+{
+    setObjectName(QStringLiteral("player"));
+    setAttribute(Qt::WA_DeleteOnClose); // closing it, like Destroy, ends it
+    if (!reportError_)
+        reportError_ = ShowMessageBox;
+    std::unique_ptr<platform::PlaybackDevice> device =
+        services.makeDevice ? services.makeDevice() : nullptr;
+    if (!device)
+        device = std::make_unique<platform::AlsaPlaybackDevice>();
+
+    // The engine calls these on its playback thread; they only post to the window thread. Qt
+    // drops what is still posted when the widget goes, and the engine makes no call after it
+    // has been closed, which happens before the widget goes.
+    PlayerEngine::Callbacks callbacks;
+    callbacks.error = [this](const std::string& message) {
+        QMetaObject::invokeMethod(
+            this, [this, text = QString::fromStdString(message)] { ReportError(text); },
+            Qt::QueuedConnection);
+    };
+    callbacks.stateChanged = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { Refresh(); }, Qt::QueuedConnection);
+    };
+    engine_ = std::make_unique<PlayerEngine>(std::move(device), std::move(callbacks));
+
+    playButton_ = new QToolButton(this);
+    playButton_->setObjectName(QStringLiteral("playPauseButton"));
+    playButton_->setAutoRaise(true);
+    stopButton_ = new QToolButton(this);
+    stopButton_->setObjectName(QStringLiteral("stopButton"));
+    stopButton_->setAutoRaise(true);
+    stopButton_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    stopButton_->setToolTip(tr("Stop"));
+    stopButton_->setAccessibleName(tr("Stop"));
+    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_->setObjectName(QStringLiteral("positionSlider"));
+    slider_->setFocusPolicy(Qt::StrongFocus);
+    slider_->setSingleStep(1000);
+    slider_->setPageStep(5000);
+    slider_->setToolTip(tr("Position"));
+    slider_->setAccessibleName(tr("Position"));
+    timeLabel_ = new QLabel(this);
+    timeLabel_->setObjectName(QStringLiteral("timeLabel"));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(playButton_);
+    layout->addWidget(stopButton_);
+    layout->addWidget(slider_, 1);
+    layout->addWidget(timeLabel_);
+
+    connect(playButton_, &QToolButton::clicked, this, [this] {
+        HandlerScope scope(handlerDepth_);
+        TogglePlay();
+    });
+    connect(stopButton_, &QToolButton::clicked, this, [this] {
+        HandlerScope scope(handlerDepth_);
+        Stop();
+    });
+    connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+        if (updatingSlider_)
+            return;
+        HandlerScope scope(handlerDepth_);
+        if (slider_->isSliderDown()) { // dragging: show where it would go, seek on release
+            const PlayerStatus status = engine_->Status();
+            timeLabel_->setText(FormatTime(value) + " / " + FormatTime(status.LengthMs()));
+            return;
+        }
+        engine_->SeekMs(value);
+        Refresh();
+    });
+    connect(slider_, &QSlider::sliderReleased, this, [this] {
+        HandlerScope scope(handlerDepth_);
+        engine_->SeekMs(slider_->value());
+        Refresh();
+    });
+
+    auto* playKey = new QShortcut(QKeySequence(Qt::Key_MediaTogglePlayPause), this);
+    connect(playKey, &QShortcut::activated, this, [this] {
+        HandlerScope scope(handlerDepth_);
+        TogglePlay();
+    });
+    auto* stopKey = new QShortcut(QKeySequence(Qt::Key_MediaStop), this);
+    connect(stopKey, &QShortcut::activated, this, [this] {
+        HandlerScope scope(handlerDepth_);
+        Stop();
+    });
+
+    // The engine posts only the changes it makes by itself; the position moves on a tick.
+    ticker_ = new QTimer(this);
+    ticker_->setInterval(200);
+    connect(ticker_, &QTimer::timeout, this, [this] {
+        HandlerScope scope(handlerDepth_);
+        Refresh();
+    });
+    ticker_->start();
+    Refresh();
+}
+
+PlayerWidget::~PlayerWidget()
+{
+    ReleaseMedia();
+}
+
+void PlayerWidget::Open()
+{
+    HandlerScope scope(handlerDepth_);
+    const PlayerResult opened = engine_->Open(path_.toStdString());
+    Refresh();
+    if (!opened.ok)
+        ReportError(QString::fromStdString(opened.message));
+}
+
+void PlayerWidget::Play()
+{
+    engine_->Play();
+    Refresh();
+}
+
+void PlayerWidget::Pause()
+{
+    engine_->Pause();
+    Refresh();
+}
+
+void PlayerWidget::Stop()
+{
+    engine_->Stop();
+    Refresh();
+}
+
+void PlayerWidget::TogglePlay()
+{
+    if (engine_->Status().state == PlayerState::Playing)
+        Pause();
+    else
+        Play();
+}
+
+PlayerStatus PlayerWidget::Status() const
+{
+    return engine_->Status();
+}
+
+void PlayerWidget::ReleaseMedia()
+{
+    if (engine_)
+        engine_->Close();
+    if (ticker_)
+        ticker_->stop();
+}
+
+void PlayerWidget::Destroy()
+{
+    ReleaseMedia();
+    hide();
+    if (handlerDepth_ > 0)
+        deleteLater();
+    else
+        delete this;
+}
+
+void PlayerWidget::closeEvent(QCloseEvent* event)
+{
+    ReleaseMedia();
+    Refresh();
+    event->accept();
+    QWidget::closeEvent(event);
+}
+
+void PlayerWidget::ReportError(const QString& text)
+{
+    HandlerScope scope(handlerDepth_);
+    Refresh();
+    reportError_(this, QString::fromUtf8(kErrorCaption), text);
+}
+
+void PlayerWidget::Refresh()
+{
+    const PlayerStatus status = engine_->Status();
+    const bool hasFile = status.state != PlayerState::NoFile;
+    const bool playing = status.state == PlayerState::Playing;
+    playButton_->setEnabled(hasFile);
+    stopButton_->setEnabled(hasFile);
+    slider_->setEnabled(hasFile);
+    playButton_->setIcon(
+        style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    playButton_->setToolTip(playing ? tr("Pause") : tr("Play"));
+    playButton_->setAccessibleName(playButton_->toolTip());
+
+    const auto length = static_cast<int>(std::min<std::int64_t>(status.LengthMs(), INT_MAX));
+    const auto position = static_cast<int>(std::min<std::int64_t>(status.PositionMs(), length));
+    if (!slider_->isSliderDown()) {
+        updatingSlider_ = true;
+        slider_->setRange(0, length);
+        slider_->setValue(position);
+        updatingSlider_ = false;
+        timeLabel_->setText(FormatTime(position) + " / " + FormatTime(length));
+    }
+}
+
+} // namespace corvane::library

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "library/PlayerEngine.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QSlider;
+class QTimer;
+class QToolButton;
+
+namespace corvane::platform {
+class PlaybackDevice;
+}
+
+namespace corvane::library {
+
+// How the player tells the user of an error: a message box of its own, owned by `owner`.
+using PlayerErrorReporter =
+    std::function<void(QWidget* owner, const QString& caption, const QString& text)>;
+using PlaybackDeviceFactory = std::function<std::unique_ptr<platform::PlaybackDevice>()>;
+
+struct PlayerServices {
+    PlayerErrorReporter reportError;  // empty: a warning QMessageBox
+    PlaybackDeviceFactory makeDevice; // empty: ALSA's "default" device
+};
+
+// The player: a strip with play/pause, stop, a position slider that seeks and the elapsed and
+// total time, playing one MP3 file. It decides nothing about its own place: the parent puts it
+// where it likes after Create and it never moves or resizes itself. Errors (a file that cannot be
+// opened or decoded, no output device) are shown to the user by the player itself, naming the
+// file and the reason; nothing is reported back to the caller.
+//
+// Keyboard: Tab reaches the buttons (Space presses them) and the slider (arrows move by a second,
+// Page Up/Down by five, Home/End); the media keys play/pause and stop while the window is active.
+//
+// Threads: the window thread only. The sound plays on the engine's own thread.
+class PlayerWidget final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Creates a visible child of `parent` and opens `path` in it, stopped at the start. When the
+    // file cannot be opened the error has been shown when this returns, and the player is
+    // returned all the same, with its controls disabled. Uses the default services.
+    static PlayerWidget* Create(QWidget* parent, const QString& path);
+    static PlayerWidget* Create(QWidget* parent, const QString& path, PlayerServices services);
+
+    // The services that Create(parent, path) uses from now on; tests set them so that the player
+    // the main window creates writes to a memory device and reports into a list.
+    static void SetDefaultServices(PlayerServices services);
+
+    ~PlayerWidget() override;
+
+    // From the current position (from the start when it stopped at the end); returns at once
+    // while the sound plays on. Does nothing without an open file.
+    void Play();
+    void Pause();
+    // Silences the output at once and goes back to the start.
+    void Stop();
+    // Stops, releases the output device and the file, and destroys the widget: at once, or,
+    // when called from inside one of the player's own handlers or message boxes, as soon as
+    // control returns to the event loop (hidden and without media until then).
+    void Destroy();
+
+    PlayerStatus Status() const;
+    QString Path() const { return path_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    PlayerWidget(QWidget* parent, const QString& path, PlayerServices services);
+
+    void Open();
+    void TogglePlay();
+    void Refresh();
+    void ReportError(const QString& text);
+    void ReleaseMedia();
+
+    QString path_;
+    PlayerErrorReporter reportError_;
+    std::unique_ptr<PlayerEngine> engine_;
+    QToolButton* playButton_ = nullptr;
+    QToolButton* stopButton_ = nullptr;
+    QSlider* slider_ = nullptr;
+    QLabel* timeLabel_ = nullptr;
+    QTimer* ticker_ = nullptr;
+    int handlerDepth_ = 0; // > 0 while one of our own handlers runs
+    bool updatingSlider_ = false;
+};
+
+} // namespace corvane::library

@@ -1,0 +1,231 @@
+#include "library/PlayerWidget.h"
+
+#include "ToneMp3.h"
+#include "platform/MemoryPlaybackDevice.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using corvane::library::PlayerServices;
+using corvane::library::PlayerState;
+using corvane::library::PlayerWidget;
+using corvane::platform::MemoryPlaybackDevice;
+
+namespace {
+
+// Hands the player a device that the test keeps, so it can be looked at after the player is
+// gone.
+class SharedDevice final : public corvane::platform::PlaybackDevice {
+public:
+    explicit SharedDevice(std::shared_ptr<MemoryPlaybackDevice> device) : device_(std::move(device))
+    {
+    }
+    corvane::platform::DeviceResult Open(const corvane::platform::PcmFormat& f) override
+    {
+        return device_->Open(f);
+    }
+    corvane::platform::DeviceResult Write(std::span<const std::int16_t> s) override
+    {
+        return device_->Write(s);
+    }
+    std::int64_t PendingFrames() override { return device_->PendingFrames(); }
+    void Discard() override { device_->Discard(); }
+    void Close() override { device_->Close(); }
+    void Interrupt() override { device_->Interrupt(); }
+
+private:
+    std::shared_ptr<MemoryPlaybackDevice> device_;
+};
+
+struct Report {
+    QWidget* owner = nullptr;
+    QString caption;
+    QString text;
+};
+
+} // namespace
+
+class PlayerWidgetTest : public QObject {
+    Q_OBJECT
+
+private:
+    PlayerServices Services()
+    {
+        PlayerServices services;
+        services.reportError = [this](QWidget* owner, const QString& caption, const QString& text) {
+            reports_.push_back({owner, caption, text});
+        };
+        services.makeDevice = [this] { return std::make_unique<SharedDevice>(device_); };
+        return services;
+    }
+    QString TimeText(PlayerWidget* player)
+    {
+        return player->findChild<QLabel*>("timeLabel")->text();
+    }
+
+    std::unique_ptr<corvane::test::TempFolder> folder_;
+    QString tone_;
+    std::shared_ptr<MemoryPlaybackDevice> device_;
+    std::vector<Report> reports_;
+    std::unique_ptr<QWidget> window_;
+
+private slots:
+    void init()
+    {
+        folder_ = std::make_unique<corvane::test::TempFolder>();
+        tone_ = QString::fromStdString(folder_->File("2016-05-17 14.05.09.mp3"));
+        QVERIFY(corvane::test::WriteMp3(tone_.toStdString(),
+                                        corvane::test::MakeTone(1000.0, 44100, 110250)));
+        device_ = std::make_shared<MemoryPlaybackDevice>();
+        reports_.clear();
+        window_ = std::make_unique<QWidget>();
+        window_->resize(400, 300);
+        window_->show();
+    }
+
+    void cleanup()
+    {
+        window_.reset();
+        PlayerWidget::SetDefaultServices({});
+    }
+
+    void createPlayStopDestroy()
+    {
+        QPointer<PlayerWidget> player = PlayerWidget::Create(window_.get(), tone_, Services());
+        QVERIFY(player);
+        QCOMPARE(player->parentWidget(), window_.get());
+        QVERIFY(player->isVisible());
+        QVERIFY(reports_.empty());
+        QCOMPARE(player->Status().state, PlayerState::Stopped);
+        QCOMPARE(TimeText(player), QStringLiteral("0:00 / 0:02"));
+
+        device_->HoldAfter(44100);
+        player->Play(); // returns while the sound is still going
+        QCOMPARE(player->Status().state, PlayerState::Playing);
+        QVERIFY(device_->WaitUntilHeld(std::chrono::seconds(10)));
+        QTRY_COMPARE(TimeText(player), QStringLiteral("0:01 / 0:02"));
+        auto* slider = player->findChild<QSlider*>("positionSlider");
+        QVERIFY(slider->value() >= 1000);
+
+        player->Stop();
+        QVERIFY(!device_->IsOpen());
+        QCOMPARE(player->Status().positionFrames, 0);
+        QCOMPARE(TimeText(player), QStringLiteral("0:00 / 0:02"));
+
+        device_->Release();
+        device_->ClearSamples();
+        player->Play();
+        QTRY_COMPARE(TimeText(player), QStringLiteral("0:02 / 0:02")); // played to the end
+        QCOMPARE(player->Status().state, PlayerState::Stopped);
+        QCOMPARE(static_cast<std::int64_t>(device_->SampleCount()), player->Status().lengthFrames);
+
+        device_->HoldAfter(device_->SampleCount() + 10000);
+        player->Play();
+        QVERIFY(device_->WaitUntilHeld(std::chrono::seconds(10)));
+        player->Destroy(); // while playing
+        QVERIFY(player.isNull());
+        QVERIFY(!device_->IsOpen());
+        QVERIFY(window_->findChildren<PlayerWidget*>().isEmpty());
+        QVERIFY(reports_.empty());
+    }
+
+    void controlsDriveThePlayer()
+    {
+        PlayerWidget* player = PlayerWidget::Create(window_.get(), tone_, Services());
+        auto* play = player->findChild<QToolButton*>("playPauseButton");
+        auto* stop = player->findChild<QToolButton*>("stopButton");
+        auto* slider = player->findChild<QSlider*>("positionSlider");
+        QVERIFY(play && stop && slider);
+        QCOMPARE(play->toolTip(), QStringLiteral("Play"));
+        QVERIFY(play->focusPolicy() & Qt::TabFocus);
+        QVERIFY(slider->focusPolicy() & Qt::TabFocus);
+
+        device_->HoldAfter(20000);
+        QTest::mouseClick(play, Qt::LeftButton);
+        QCOMPARE(player->Status().state, PlayerState::Playing);
+        QCOMPARE(play->toolTip(), QStringLiteral("Pause"));
+        QVERIFY(device_->WaitUntilHeld(std::chrono::seconds(10)));
+        QTest::mouseClick(play, Qt::LeftButton);
+        QCOMPARE(player->Status().state, PlayerState::Paused);
+        QCOMPARE(play->toolTip(), QStringLiteral("Play"));
+        QVERIFY(player->Status().positionFrames >= 20000);
+
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QCOMPARE(player->Status().positionFrames, 0);
+
+        // The keyboard moves the slider, and the slider seeks.
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        QCOMPARE(player->Status().PositionMs(), player->Status().LengthMs()); // a page is longer
+        QTest::keyClick(slider, Qt::Key_Home);
+        QCOMPARE(player->Status().positionFrames, 0);
+        QTest::keyClick(slider, Qt::Key_Right);
+        QCOMPARE(player->Status().PositionMs() / 100, 10);
+        QCOMPARE(TimeText(player), QStringLiteral("0:01 / 0:02"));
+        device_->Release();
+        player->Destroy();
+    }
+
+    void aFileThatCannotBeOpenedIsReportedByThePlayer()
+    {
+        const QString gone = QString::fromStdString(folder_->File("2001-01-01 00.00.00.mp3"));
+        PlayerWidget* player = PlayerWidget::Create(window_.get(), gone, Services());
+        QVERIFY(player); // returned all the same, after the report
+        QCOMPARE(reports_.size(), std::size_t{1});
+        QCOMPARE(reports_[0].owner, player);
+        QVERIFY2(reports_[0].text.contains(gone), qPrintable(reports_[0].text));
+        QVERIFY2(reports_[0].text.contains("does not exist"), qPrintable(reports_[0].text));
+        QVERIFY(!reports_[0].caption.isEmpty());
+        QVERIFY(!player->findChild<QToolButton*>("playPauseButton")->isEnabled());
+        player->Play();
+        player->Stop();
+        QCOMPARE(player->Status().state, PlayerState::NoFile);
+        QCOMPARE(device_->OpenCount(), 0);
+        QCOMPARE(reports_.size(), std::size_t{1});
+        player->Destroy();
+    }
+
+    void noOutputDeviceIsReportedOnTheWindowThread()
+    {
+        device_->FailOpen("no sound output device could be opened (Connection refused)");
+        PlayerWidget::SetDefaultServices(Services()); // what the main window's player uses
+        PlayerWidget* player = PlayerWidget::Create(window_.get(), tone_);
+        player->Play();
+        QTRY_COMPARE(reports_.size(), std::size_t{1});
+        QCOMPARE(reports_[0].owner, player);
+        QVERIFY2(reports_[0].text.contains(tone_), qPrintable(reports_[0].text));
+        QVERIFY2(reports_[0].text.contains("Connection refused"), qPrintable(reports_[0].text));
+        QTRY_COMPARE(player->findChild<QToolButton*>("playPauseButton")->toolTip(),
+                     QStringLiteral("Play"));
+
+        // The player goes on: once there is a device, it plays.
+        device_->FailOpen("");
+        player->Play();
+        QTRY_COMPARE(TimeText(player), QStringLiteral("0:02 / 0:02"));
+        QCOMPARE(reports_.size(), std::size_t{1});
+        player->Destroy();
+    }
+
+    void destroyFromInsideItsOwnMessageBox()
+    {
+        // A user action in a nested loop of the player's own message box can end the player.
+        QPointer<PlayerWidget> player;
+        PlayerServices services = Services();
+        services.reportError = [&player](QWidget*, const QString&, const QString&) {
+            if (player)
+                player->Destroy();
+        };
+        device_->FailOpen("no sound output device could be opened");
+        player = PlayerWidget::Create(window_.get(), tone_, services);
+        player->Play();
+        QTRY_VERIFY(player.isNull());
+        QVERIFY(!device_->IsOpen());
+    }
+};
+
+QTEST_MAIN(PlayerWidgetTest)
+#include "PlayerWidgetTest.moc"
