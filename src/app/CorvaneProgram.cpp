@@ -9,7 +9,8 @@ namespace corvane {
 CorvaneProgram::CorvaneProgram(ProgramServices services)
     : services_(std::move(services)), store_(services_.settingsFolder, settings_),
       window_(services_.messages),
-      recorder_(services_.captureDevice, status_, [] {}),
+      library_(window_, services_.messages, settings_, window_.ListDirty),
+      recorder_(services_.captureDevice, status_, [this] { library_.ClosePlayer(); }),
       controller_(window_, services_.messages, recorder_, status_, settings_, window_.ListDirty,
                   services_.clock)
 {
@@ -21,6 +22,9 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
         QTimer::singleShot(0, &window_, [this] { controller_.RecoverLeftoverRecording(); });
     };
     hooks.toggleRecording = [this] { controller_.ToggleRecording(); };
+    hooks.refreshRecordingList = [this] { library_.RefreshRecordingList(); };
+    hooks.playSelected = [this] { library_.PlaySelected(); };
+    hooks.deleteSelected = [this] { library_.DeleteSelected(); };
     hooks.showOptions = [this] { ShowOptions(); };
     hooks.beforeClose = [this] { controller_.FinishBeforeExit(); };
     hooks.statusTick = [this] { controller_.CheckCapture(); };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CCorvaneDlg.h"
+#include "library/RecordingsLibrary.h"
 #include "platform/CaptureDevice.h"
 #include "platform/Clock.h"
 #include "recording/Recorder.h"
@@ -25,7 +26,7 @@ struct ProgramServices {
 };
 
 // The main window with everything it drives, wired together: the settings, the recorder and its
-// controller, the recordings list, the player, the Options dialog. Constructing it shows nothing;
+// controller, the recordings list with playback and deletion, the Options dialog. Constructing it shows nothing;
 // run Window().DoModal() (or Create() in tests). Window thread only; the services must outlive
 // it.
 class CorvaneProgram {
@@ -41,6 +42,7 @@ public:
     recording::StatusText& Status() { return status_; }
     recording::Recorder& Recorder() { return recorder_; }
     recording::RecordingController& Controller() { return controller_; }
+    library::RecordingsLibrary& Library() { return library_; }
 
 private:
     void ShowOptions();
@@ -50,6 +52,7 @@ private:
     SettingsStore store_;
     recording::StatusText status_;
     CCorvaneDlg window_;
+    library::RecordingsLibrary library_;
     recording::Recorder recorder_;
     recording::RecordingController controller_;
 };

@@ -207,7 +207,18 @@ void Dialog::LayOut()
         menuBar_->setGeometry(0, 0, clientSize_.width(), menuHeight);
     }
     client_->setGeometry(0, menuHeight, clientSize_.width(), clientSize_.height());
-    setFixedSize(clientSize_.width(), clientSize_.height() + menuHeight);
+    const int stripHeight = bottomStrip_ != nullptr ? bottomStrip_->sizeHint().height() : 0;
+    if (bottomStrip_ != nullptr) {
+        bottomStrip_->setGeometry(0, menuHeight + clientSize_.height(), clientSize_.width(),
+                                  stripHeight);
+    }
+    setFixedSize(clientSize_.width(), clientSize_.height() + menuHeight + stripHeight);
+}
+
+void Dialog::SetBottomStrip(QWidget* strip)
+{
+    bottomStrip_ = strip;
+    LayOut();
 }
 
 void Dialog::Initialise()

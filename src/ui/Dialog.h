@@ -106,6 +106,10 @@ public:
 
     // The widget that holds the controls (the area below the menu bar).
     QWidget* ClientArea() const { return client_; }
+    // Puts `strip` (a child of this dialog) along the bottom, below the controls, at the
+    // dialog's width and the strip's own height, and grows the dialog to hold it, so that it
+    // hides no control. nullptr gives the space back. One strip at a time.
+    void SetBottomStrip(QWidget* strip);
     const DialogBaseUnits& BaseUnits() const { return units_; }
     const QFont& DialogFont() const { return font_; }
 
@@ -134,6 +138,7 @@ private:
     const Handler* FindHandler(const std::map<int, Handler>& table, int id) const;
 
     QWidget* client_ = nullptr;
+    QWidget* bottomStrip_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     int menuId_ = 0;
     QFont font_;

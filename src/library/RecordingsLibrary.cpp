@@ -1,0 +1,108 @@
+#include "library/RecordingsLibrary.h"
+
+#include "library/ListBoxSink.h"
+#include "library/RecordingsList.h"
+#include "platform/Text.h"
+#include "resources/ResourceIds.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace corvane::library {
+
+namespace {
+
+constexpr int kList = res::IDC_RECORDINGS_LIST;
+constexpr std::size_t kNameUnits = 23;
+
+} // namespace
+
+RecordingsLibrary::RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
+                                     const SettingsRecord& settings, int& listDirty)
+    : window_(window), messages_(messages), settings_(settings), listDirty_(listDirty)
+{
+}
+
+RecordingsLibrary::~RecordingsLibrary()
+{
+    ClosePlayer();
+}
+
+void RecordingsLibrary::RefreshRecordingList()
+{
+    ListBoxSink sink(window_, kList);
+    library::RefreshRecordingList(listDirty_, settings_.StorageFolder(), sink);
+}
+
+bool RecordingsLibrary::SelectedLine(std::u16string& line, std::optional<std::string>& path) const
+{
+    const int count = window_.ListGetCount(kList);
+    const int selected = window_.ListGetCurSel(kList);
+    if (selected < 0 || selected >= count) {
+        return false;
+    }
+    line = window_.ListGetText(kList, selected);
+    path = PathOfSelectedLine(count, selected, line);
+    return true;
+}
+
+void RecordingsLibrary::PlaySelected()
+{
+    std::u16string line;
+    std::optional<std::string> path;
+    if (!SelectedLine(line, path)) {
+        return;
+    }
+    // The list keeps each line's exact file name; a line it did not make (none should exist) is
+    // read as the recording name its first units spell, and the player says if there is none.
+    PlaybackPath_ = path ? *path
+                         : settings_.StorageFolderUtf8() +
+                               platform::Utf16ToUtf8(std::u16string_view(line).substr(0, kNameUnits));
+    ClosePlayer();
+    PlayerWindow_ = PlayerWidget::Create(&window_, QString::fromStdString(PlaybackPath_));
+    if (PlayerWindow_ != nullptr) {
+        window_.SetBottomStrip(PlayerWindow_);
+        PlayerWindow_->Play();
+    }
+}
+
+void RecordingsLibrary::DeleteSelected()
+{
+    std::u16string line;
+    std::optional<std::string> path; // taken before asking: the list may be rebuilt meanwhile
+    if (!SelectedLine(line, path)) {
+        return;
+    }
+    if (messages_.AskYesNo(&window_, line, u"Delete the recording?", ui::Answer::Yes) !=
+        ui::Answer::Yes) {
+        return;
+    }
+    ClosePlayer();
+    // A file that has gone already just loses its line at the rebuild; any other failure
+    // would leave the recording in place without the user knowing why.
+    // Only the line's own file is ever deleted; a line whose file is not known deletes nothing.
+    if (path && ::unlink(path->c_str()) != 0 && errno != ENOENT) {
+        messages_.Warn(&window_,
+                       platform::Utf8ToUtf16("The recording \"" + *path + "\" could not be deleted: " +
+                                             std::strerror(errno) +
+                                             ".\n\nCheck that the storage folder can be written to."),
+                       u"Delete the recording?");
+    }
+    listDirty_ = 1;
+}
+
+void RecordingsLibrary::ClosePlayer()
+{
+    if (PlayerWindow_ == nullptr) {
+        return;
+    }
+    PlayerWidget* player = PlayerWindow_;
+    PlayerWindow_ = nullptr;
+    window_.SetBottomStrip(nullptr);
+    player->Stop();
+    player->Destroy();
+}
+
+} // namespace corvane::library

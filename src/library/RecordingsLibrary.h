@@ -1,0 +1,55 @@
+#pragma once
+
+#include "library/PlayerWidget.h"
+#include "settings/SettingsRecord.h"
+#include "ui/Dialog.h"
+#include "ui/MessageBoxes.h"
+
+#include <QPointer>
+
+#include <optional>
+#include <string>
+
+namespace corvane::library {
+
+// The recordings of the main window's list box 1001: the list's rebuild on its timer, playback
+// of the selected line in the one player, and the deletion of the selected recording after a
+// question. Window thread only; the references must outlive it.
+class RecordingsLibrary {
+public:
+    RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
+                      const SettingsRecord& settings, int& listDirty);
+    ~RecordingsLibrary();
+    RecordingsLibrary(const RecordingsLibrary&) = delete;
+    RecordingsLibrary& operator=(const RecordingsLibrary&) = delete;
+
+    // The list refresh timer: rebuilds the list from the storage folder when asked to.
+    void RefreshRecordingList();
+    // A selection change of the list made by the user: plays the line's recording in a new
+    // player (the previous one is closed first). Nothing happens without a selected line.
+    void PlaySelected();
+    // Delete Mp3: asks, with the whole line as the question; on Yes closes the player and
+    // deletes the line's own file, and asks for a rebuild of the list.
+    void DeleteSelected();
+    // Stops the player and closes it, if there is one.
+    void ClosePlayer();
+
+    // The one player, or none.
+    PlayerWidget* PlayerWindow() const { return PlayerWindow_; }
+    // The file last opened for playback (UTF-8).
+    const std::string& PlaybackPath() const { return PlaybackPath_; }
+
+private:
+    // The selected line and its own file (none when the list does not know the line's file);
+    // false when no line is selected.
+    bool SelectedLine(std::u16string& line, std::optional<std::string>& path) const;
+
+    ui::Dialog& window_;
+    ui::MessageBoxes& messages_;
+    const SettingsRecord& settings_;
+    int& listDirty_;
+    QPointer<PlayerWidget> PlayerWindow_;
+    std::string PlaybackPath_;
+};
+
+} // namespace corvane::library

@@ -1,0 +1,312 @@
+// The recordings list, playback and deletion in the main window, driven through the real list box
+// and menu, with the player writing into a memory device.
+#include "ScriptedCaptureDevice.h"
+#include "ScriptedMessageBoxes.h"
+#include "app/CorvaneProgram.h"
+#include "conversion/WavToMp3.h"
+#include "library/PlayerWidget.h"
+#include "platform/MemoryPlaybackDevice.h"
+#include "platform/Text.h"
+#include "resources/ResourceIds.h"
+#include "settings/Options.h"
+
+#include "ModalAnswerer.h"
+#include "WavFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+using namespace corvane;
+using corvane::testing::ScriptedMessageBoxes;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kList = res::IDC_RECORDINGS_LIST;
+
+class FixedClock final : public platform::Clock {
+public:
+    platform::SystemTime LocalTime() const override { return {2016, 2, 2, 3, 9, 5, 7, 0}; }
+};
+
+// Every player the window creates plays into a memory device that the test can read, and its
+// error reports are collected instead of shown.
+struct Players {
+    Players()
+    {
+        library::PlayerWidget::SetDefaultServices(
+            {[this](QWidget*, const QString&, const QString& text) { errors.push_back(text); },
+             [this] {
+                 auto device = std::make_unique<platform::MemoryPlaybackDevice>();
+                 devices.push_back(device.get());
+                 return device;
+             }});
+    }
+    ~Players() { library::PlayerWidget::SetDefaultServices({}); }
+    std::vector<QString> errors;
+    std::vector<platform::MemoryPlaybackDevice*> devices; // owned by the players
+};
+
+struct Fixture {
+    Fixture() : device(Script()), program(ProgramServices{device, clock, boxes, Dir()}) {}
+    static test::ScriptedCaptureDevice::Script Script()
+    {
+        test::ScriptedCaptureDevice::Script script;
+        script.blocks = 1;
+        return script;
+    }
+    std::string Dir() const { return folder.Path() + "/"; }
+    bool Start()
+    {
+        program.Window().Create();
+        return QTest::qWaitForWindowExposed(&program.Window()) &&
+               QTest::qWaitFor([&] { return program.Window().ListDirty == 0; }, 5000);
+    }
+    // A recording of `seconds` of tone in the storage folder, made by the program's converter.
+    void Recording(const std::string& name, int seconds = 1)
+    {
+        const std::string wav = Dir() + "source.wav.tmp";
+        test::WriteWavFile(wav, {}, test::MakeTone(1000, 44100, 44100 * static_cast<std::size_t>(seconds)));
+        QCOMPARE(conversion::EncodeWavToMp3(Dir() + name, wav, 32, nullptr), 999);
+        fs::remove(wav);
+    }
+    bool Rebuilt()
+    {
+        program.Window().ListDirty = 1;
+        return QTest::qWaitFor([&] { return program.Window().ListDirty == 0; }, 5000);
+    }
+    QListWidget* List() { return program.Window().ControlAs<QListWidget>(kList); }
+    std::u16string Line(int row) { return program.Window().ListGetText(kList, row); }
+    void Select(int row)
+    {
+        QListWidget* list = List();
+        list->setFocus();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    }
+    library::PlayerWidget* Player() { return program.Library().PlayerWindow(); }
+
+    Players players;
+    test::TempFolder folder;
+    FixedClock clock;
+    ScriptedMessageBoxes boxes;
+    test::ScriptedCaptureDevice device;
+    CorvaneProgram program;
+};
+
+} // namespace
+
+class LibraryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listShowsNewestFirstWithSizes();
+    void newRecordingAppearsWithinASecondOfStop();
+    void newFolderSavedInOptionsIsListedWithinASecond();
+    void selectingALinePlaysItAndAnotherReplacesIt();
+    void arrowKeysPlayEachLine();
+    void deleteWithoutSelectionAsksNothing();
+    void deleteAnsweredNoLeavesEverything();
+    void deleteAnsweredYesClosesThePlayerFirst();
+    void longNameReachesOnlyItsOwnFile();
+    void fileGoneSinceTheRebuild();
+    void startingARecordingClosesThePlayer();
+};
+
+void LibraryTest::listShowsNewestFirstWithSizes()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3");
+    f.Recording("2016-05-18 08.00.00.mp3");
+    test::WriteBytes(f.Dir() + "a.MP3", {});
+    QVERIFY(f.Start());
+    QCOMPARE(f.program.Window().ListGetCount(kList), 3);
+    // Names in ascending order without regard to case, shown the other way round.
+    QCOMPARE(f.Line(0), std::u16string(u"a.MP3 -          0"));
+    QCOMPARE(f.Line(1).substr(0, 23), std::u16string(u"2016-05-18 08.00.00.mp3"));
+    const auto size = std::to_string(fs::file_size(f.Dir() + "2016-05-17 14.05.09.mp3"));
+    QCOMPARE(f.Line(2), u"2016-05-17 14.05.09.mp3 - " + std::u16string(10 - size.size(), u' ') +
+                            platform::Utf8ToUtf16(size));
+    QCOMPARE(f.program.Window().ListGetCurSel(kList), -1);
+}
+
+void LibraryTest::newRecordingAppearsWithinASecondOfStop()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    QCOMPARE(f.program.Window().ListGetCount(kList), 0);
+    f.program.Window().SendCommand(res::ID_ITEMS_NEWRECORDING);
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    f.program.Window().SendCommand(res::ID_ITEMS_NEWRECORDING);
+    QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListGetCount(kList) == 1; }, 1500));
+    QCOMPARE(f.Line(0).substr(0, 23), std::u16string(u"2016-02-03 09.05.07.mp3"));
+}
+
+void LibraryTest::newFolderSavedInOptionsIsListedWithinASecond()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    const std::string other = f.Dir() + "other/";
+    fs::create_directory(other);
+    test::WriteBytes(other + "x.mp3", {1, 2, 3});
+    testing::ModalAnswerer answerer;
+    answerer.Act([&](QWidget* dialog) {
+        auto* options = static_cast<Options*>(dialog);
+        options->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT)->setText(QString::fromStdString(other));
+        QTest::keyClick(options->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT), Qt::Key_Return);
+    });
+    f.program.Window().SendCommand(res::ID_OPTIONS_OPTIONS);
+    QVERIFY(answerer.answered());
+    QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListGetCount(kList) == 1; }, 1500));
+    QCOMPARE(f.Line(0), std::u16string(u"x.mp3 -          3"));
+}
+
+void LibraryTest::selectingALinePlaysItAndAnotherReplacesIt()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3", 1);
+    f.Recording("2016-05-18 08.00.00.mp3", 2);
+    QVERIFY(f.Start());
+    const int windowHeight = f.program.Window().height();
+    f.Select(1);
+    QPointer<library::PlayerWidget> first = f.Player();
+    QVERIFY(first != nullptr);
+    QCOMPARE(f.program.Library().PlaybackPath(), f.Dir() + "2016-05-17 14.05.09.mp3");
+    QCOMPARE(first->parentWidget(), &f.program.Window());
+    QVERIFY(first->isVisible());
+    QVERIFY(f.program.Window().height() > windowHeight); // the window grows to hold it
+    QVERIFY(first->geometry().top() >= f.List()->mapTo(&f.program.Window(), QPoint(0, f.List()->height())).y());
+    QVERIFY(f.players.devices.back()->WaitForSamples(44100, std::chrono::seconds(5)));
+
+    f.Select(0);
+    QVERIFY(first == nullptr); // closed and gone
+    QVERIFY(f.Player() != nullptr);
+    QCOMPARE(f.program.Library().PlaybackPath(), f.Dir() + "2016-05-18 08.00.00.mp3");
+    QVERIFY(f.players.devices.back()->WaitForSamples(2 * 44100, std::chrono::seconds(5)));
+    QVERIFY(f.players.errors.empty());
+}
+
+void LibraryTest::arrowKeysPlayEachLine()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3");
+    f.Recording("2016-05-18 08.00.00.mp3");
+    QVERIFY(f.Start());
+    f.Select(0);
+    QTest::keyClick(f.List(), Qt::Key_Down);
+    QCOMPARE(f.program.Library().PlaybackPath(), f.Dir() + "2016-05-17 14.05.09.mp3");
+    QTest::keyClick(f.List(), Qt::Key_Up);
+    QCOMPARE(f.program.Library().PlaybackPath(), f.Dir() + "2016-05-18 08.00.00.mp3");
+    QCOMPARE(f.players.devices.size(), std::size_t{3});
+}
+
+void LibraryTest::deleteWithoutSelectionAsksNothing()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3");
+    QVERIFY(f.Start());
+    f.program.Window().SendCommand(res::ID_ITEMS_DELETEMP3);
+    QVERIFY(f.boxes.shown().empty());
+    QVERIFY(fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
+    QCOMPARE(f.program.Window().ListDirty, 0);
+}
+
+void LibraryTest::deleteAnsweredNoLeavesEverything()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3");
+    QVERIFY(f.Start());
+    f.Select(0);
+    library::PlayerWidget* player = f.Player();
+    f.boxes.Script(ui::Answer::No);
+    f.program.Window().SendCommand(res::ID_ITEMS_DELETEMP3);
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
+    const auto& asked = f.boxes.shown()[0];
+    QCOMPARE(asked.text, f.Line(0)); // the whole line, size included
+    QCOMPARE(asked.caption, std::u16string(u"Delete the recording?"));
+    QVERIFY(asked.defaultButton == ui::Answer::Yes);
+    QVERIFY(fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
+    QCOMPARE(f.Player(), player);
+    QCOMPARE(f.program.Window().ListDirty, 0);
+}
+
+void LibraryTest::deleteAnsweredYesClosesThePlayerFirst()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3", 3);
+    f.Recording("2016-05-18 08.00.00.mp3");
+    QVERIFY(f.Start());
+    f.Select(1);
+    QPointer<library::PlayerWidget> player = f.Player();
+    platform::MemoryPlaybackDevice* device = f.players.devices.back();
+    QVERIFY(device->WaitForSamples(1152, std::chrono::seconds(5)));
+    f.boxes.Script(ui::Answer::Yes);
+    f.program.Window().SendCommand(res::ID_ITEMS_DELETEMP3);
+    QVERIFY(player == nullptr);
+    QVERIFY(!fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
+    QVERIFY(fs::exists(f.Dir() + "2016-05-18 08.00.00.mp3"));
+    QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListGetCount(kList) == 1; }, 1500));
+    QCOMPARE(f.Line(0).substr(0, 23), std::u16string(u"2016-05-18 08.00.00.mp3"));
+}
+
+void LibraryTest::longNameReachesOnlyItsOwnFile()
+{
+    Fixture f;
+    // The neighbour's name is the long name's first 23 units.
+    const std::string longName = "2016-05-17 14.05.09.mp3 copy of the interview.mp3";
+    f.Recording(longName);
+    test::WriteBytes(f.Dir() + "2016-05-17 14.05.09.mp3", {'n'});
+    QVERIFY(f.Start());
+    int row = -1;
+    for (int i = 0; i < f.program.Window().ListGetCount(kList); ++i) {
+        if (f.Line(i).size() > 40) {
+            row = i;
+        }
+    }
+    QVERIFY(row >= 0);
+    f.Select(row);
+    QCOMPARE(f.program.Library().PlaybackPath(), f.Dir() + longName);
+    QVERIFY(f.players.devices.back()->WaitForSamples(44100, std::chrono::seconds(5)));
+    f.boxes.Script(ui::Answer::Yes);
+    f.program.Window().SendCommand(res::ID_ITEMS_DELETEMP3);
+    QVERIFY(!fs::exists(f.Dir() + longName));
+    QCOMPARE(test::ReadBytes(f.Dir() + "2016-05-17 14.05.09.mp3"), (std::vector<std::uint8_t>{'n'}));
+}
+
+void LibraryTest::fileGoneSinceTheRebuild()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3");
+    QVERIFY(f.Start());
+    fs::remove(f.Dir() + "2016-05-17 14.05.09.mp3");
+    f.Select(0);
+    QCOMPARE(f.players.errors.size(), std::size_t{1}); // the player says so itself
+    QVERIFY(f.players.errors[0].contains(QStringLiteral("2016-05-17 14.05.09.mp3")));
+    f.boxes.Script(ui::Answer::Yes);
+    f.program.Window().SendCommand(res::ID_ITEMS_DELETEMP3);
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1}); // the question, and nothing more
+    QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListGetCount(kList) == 0; }, 1500));
+}
+
+void LibraryTest::startingARecordingClosesThePlayer()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3", 3);
+    QVERIFY(f.Start());
+    f.Select(0);
+    QPointer<library::PlayerWidget> player = f.Player();
+    QVERIFY(player != nullptr);
+    QTest::mouseClick(f.program.Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton);
+    QVERIFY(player == nullptr);
+    QVERIFY(f.program.Controller().RecordingActive());
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    QTest::mouseClick(f.program.Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton);
+}
+
+QTEST_MAIN(LibraryTest)
+#include "LibraryTest.moc"
