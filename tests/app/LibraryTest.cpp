@@ -11,6 +11,7 @@
 #include "settings/Options.h"
 
 #include "ModalAnswerer.h"
+#include "TestTime.h"
 #include "WavFixture.h"
 
 #include <QComboBox>
@@ -28,11 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kList = res::IDC_RECORDINGS_LIST;
-
-class FixedClock final : public platform::Clock {
-public:
-    platform::SystemTime LocalTime() const override { return {2016, 2, 2, 3, 9, 5, 7, 0}; }
-};
 
 // Every player the window creates plays into a memory device that the test can read, and its
 // error reports are collected instead of shown.
@@ -93,7 +89,7 @@ struct Fixture {
 
     Players players;
     test::TempFolder folder;
-    FixedClock clock;
+    test::FixedClock clock;
     ScriptedMessageBoxes boxes;
     test::ScriptedCaptureDevice device;
     CorvaneProgram program;

@@ -8,6 +8,7 @@
 #include "resources/ResourceIds.h"
 
 #include "Mp3Decode.h"
+#include "TestTime.h"
 #include "WavFixture.h"
 
 #include <QTest>
@@ -20,11 +21,6 @@ using corvane::testing::ScriptedMessageBoxes;
 namespace fs = std::filesystem;
 
 namespace {
-
-class FixedClock final : public platform::Clock {
-public:
-    platform::SystemTime LocalTime() const override { return {2016, 2, 2, 3, 9, 5, 7, 0}; }
-};
 
 struct Fixture {
     Fixture() : program(ProgramServices{device, clock, boxes, folder.Path() + "/"}) {}
@@ -44,7 +40,7 @@ struct Fixture {
     }
 
     test::TempFolder folder;
-    FixedClock clock;
+    test::FixedClock clock;
     ScriptedMessageBoxes boxes;
     platform::AlsaCaptureDevice device;
     CorvaneProgram program;

@@ -9,6 +9,7 @@
 
 #include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
+#include "TestTime.h"
 #include "WavFixture.h"
 
 #include <QTest>
@@ -24,12 +25,6 @@ using corvane::testing::ScriptedMessageBoxes;
 namespace fs = std::filesystem;
 
 namespace {
-
-class FixedClock final : public platform::Clock {
-public:
-    platform::SystemTime LocalTime() const override { return time; }
-    platform::SystemTime time{2016, 2, 2, 3, 9, 5, 7, 0};
-};
 
 using Script = test::ScriptedCaptureDevice::Script;
 
@@ -74,7 +69,7 @@ struct Fixture {
     }
 
     test::TempFolder folder;
-    FixedClock clock;
+    test::FixedClock clock;
     ScriptedMessageBoxes boxes;
     test::ScriptedCaptureDevice device;
     std::unique_ptr<CorvaneProgram> program;
@@ -134,7 +129,7 @@ void ProgramTest::startAndStopThroughTheButton()
     QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
     QVERIFY(QTest::qWaitFor([&] { return w.GetText(res::IDC_STATUS_LABEL) == u"3"; }, 5000));
 
-    f.clock.time = {2016, 5, 2, 17, 14, 5, 9, 0};
+    f.clock.time = test::MakeTime(2016, 5, 17, 14, 5, 9);
     w.ListDirty = 0;
     f.Click();
     QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));

@@ -1,5 +1,7 @@
 #include "platform/VariantTime.h"
 
+#include "TestTime.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -9,14 +11,7 @@ namespace {
 
 SystemTime Make(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
-    SystemTime t;
-    t.wYear = static_cast<std::uint16_t>(year);
-    t.wMonth = static_cast<std::uint16_t>(month);
-    t.wDay = static_cast<std::uint16_t>(day);
-    t.wHour = static_cast<std::uint16_t>(hour);
-    t.wMinute = static_cast<std::uint16_t>(minute);
-    t.wSecond = static_cast<std::uint16_t>(second);
-    return t;
+    return test::MakeTime(year, month, day, hour, minute, second);
 }
 
 void ExpectSameMoment(const SystemTime& a, const SystemTime& b)

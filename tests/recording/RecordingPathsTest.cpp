@@ -2,6 +2,7 @@
 #include "recording/RecordingPaths.h"
 
 #include "Mp3FrameWalker.h"
+#include "TestTime.h"
 #include "WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,7 @@
 namespace corvane::recording {
 namespace {
 
-platform::SystemTime At(int y, int mo, int d, int h, int mi, int s)
-{
-    platform::SystemTime t;
-    t.wYear = static_cast<std::uint16_t>(y);
-    t.wMonth = static_cast<std::uint16_t>(mo);
-    t.wDay = static_cast<std::uint16_t>(d);
-    t.wHour = static_cast<std::uint16_t>(h);
-    t.wMinute = static_cast<std::uint16_t>(mi);
-    t.wSecond = static_cast<std::uint16_t>(s);
-    return t;
-}
+using test::MakeTime;
 
 TEST(RecordingPathsTest, NextSecondCarriesThroughTheCalendar)
 {
@@ -30,12 +21,12 @@ TEST(RecordingPathsTest, NextSecondCarriesThroughTheCalendar)
         platform::SystemTime to;
     };
     const Case cases[] = {
-        {At(2016, 2, 3, 9, 5, 7), At(2016, 2, 3, 9, 5, 8)},
-        {At(2016, 2, 3, 9, 5, 59), At(2016, 2, 3, 9, 6, 0)},
-        {At(2016, 2, 3, 23, 59, 59), At(2016, 2, 4, 0, 0, 0)},
-        {At(2016, 2, 28, 23, 59, 59), At(2016, 2, 29, 0, 0, 0)}, // leap year
-        {At(2015, 2, 28, 23, 59, 59), At(2015, 3, 1, 0, 0, 0)},
-        {At(2016, 12, 31, 23, 59, 59), At(2017, 1, 1, 0, 0, 0)},
+        {MakeTime(2016, 2, 3, 9, 5, 7), MakeTime(2016, 2, 3, 9, 5, 8)},
+        {MakeTime(2016, 2, 3, 9, 5, 59), MakeTime(2016, 2, 3, 9, 6, 0)},
+        {MakeTime(2016, 2, 3, 23, 59, 59), MakeTime(2016, 2, 4, 0, 0, 0)},
+        {MakeTime(2016, 2, 28, 23, 59, 59), MakeTime(2016, 2, 29, 0, 0, 0)}, // leap year
+        {MakeTime(2015, 2, 28, 23, 59, 59), MakeTime(2015, 3, 1, 0, 0, 0)},
+        {MakeTime(2016, 12, 31, 23, 59, 59), MakeTime(2017, 1, 1, 0, 0, 0)},
     };
     for (const Case& c : cases) {
         const platform::SystemTime next = NextSecond(c.from);
@@ -48,7 +39,7 @@ TEST(RecordingPathsTest, FreeNameMovesOnPastTakenNamesAndKeptWavFiles)
 {
     test::TempFolder folder;
     const std::string dir = folder.Path() + "/";
-    const auto time = At(2016, 2, 3, 9, 5, 59);
+    const auto time = MakeTime(2016, 2, 3, 9, 5, 59);
     EXPECT_EQ(FreeRecordingPath(time, dir), dir + "/2016-02-03 09.05.59.mp3");
 
     test::WriteBytes(dir + "2016-02-03 09.05.59.mp3", {1});
@@ -69,7 +60,7 @@ TEST(RecordingConversionTest, ConvertedRecordingReplacesTheWavFile)
     test::TempFolder folder;
     const std::string dir = folder.Path() + "/";
     test::WriteWavFile(dir + "wav.wav", {}, test::MakeTone(1000, 44100, 88200));
-    const ConversionOutcome outcome = ConvertRecording(dir + "wav.wav", At(2016, 2, 3, 9, 5, 7), dir, 32);
+    const ConversionOutcome outcome = ConvertRecording(dir + "wav.wav", MakeTime(2016, 2, 3, 9, 5, 7), dir, 32);
     ASSERT_TRUE(outcome.converted) << outcome.diagnostics;
     EXPECT_EQ(outcome.mp3Path, dir + "/2016-02-03 09.05.07.mp3");
     EXPECT_TRUE(test::WalkMp3File(outcome.mp3Path).addsUp);
@@ -84,7 +75,7 @@ TEST(RecordingConversionTest, FailedConversionKeepsTheSoundUnderTheRecordingsNam
     test::WriteWavFile(dir + "wav.wav", {}, samples);
     const auto before = test::ReadBytes(dir + "wav.wav");
 
-    const ConversionOutcome outcome = ConvertRecording(dir + "wav.wav", At(2016, 2, 3, 9, 5, 7), dir, 100);
+    const ConversionOutcome outcome = ConvertRecording(dir + "wav.wav", MakeTime(2016, 2, 3, 9, 5, 7), dir, 100);
     EXPECT_FALSE(outcome.converted);
     EXPECT_EQ(outcome.keptWavPath, dir + "/2016-02-03 09.05.07.wav");
     EXPECT_EQ(test::ReadBytes(outcome.keptWavPath), before);
