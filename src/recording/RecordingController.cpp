@@ -70,6 +70,9 @@ void RecordingController::Start()
              "another one in Options, then start the recording again.");
         return;
     }
+    if (!SaveEarlierRecording(folder, wavPath)) {
+        return;
+    }
     const std::int32_t bitrate = settings_.bitrateKbps;
     if (!conversion::CanEncode(bitrate, kCaptureRate)) {
         Tell("The bitrate " + std::to_string(bitrate) +
@@ -103,6 +106,39 @@ void RecordingController::Start()
     window_.SetText(res::IDC_RECORD_BUTTON, u"Stop Record");
     window_.SetText(res::IDC_STATUS_LABEL, u"0");
     status_.Set(u"0");
+}
+
+// The temporary WAV file outlives a Stop only when the conversion failed and the file could not
+// even be renamed (a folder that takes no new files): it holds that recording, which a new one
+// would empty. It is converted, or kept under its own name, first; if it cannot be moved out of
+// the way, the new recording does not start.
+bool RecordingController::SaveEarlierRecording(const std::string& folder,
+                                               const std::string& wavPath)
+{
+    struct stat info {};
+    if (::lstat(wavPath.c_str(), &info) != 0) {
+        return true;
+    }
+    RecoveryOutcome outcome;
+    {
+        BusyCursor busy;
+        outcome = recording::RecoverLeftoverRecording(folder, settings_.bitrateKbps);
+    }
+    listDirty_ = 1;
+    if (::lstat(wavPath.c_str(), &info) == 0) {
+        Tell("The recording could not start: \"" + DisplayPath(wavPath) +
+             "\" holds the sound of an earlier recording that could not be converted or moved, "
+             "and a new recording would overwrite it.\n\nMove that file out of the storage "
+             "folder, or make sure the folder can be written to, then start the recording again.");
+        return false;
+    }
+    if (outcome.kind == RecoveryOutcome::Kind::Converted) {
+        Tell("The sound of an earlier recording, left in \"" + DisplayPath(wavPath) +
+             "\", has been converted to \"" + DisplayPath(outcome.conversion.mp3Path) + "\".");
+    } else if (outcome.kind == RecoveryOutcome::Kind::Kept) {
+        Tell(DescribeFailedConversion(outcome.conversion, settings_.bitrateKbps));
+    }
+    return true;
 }
 
 void RecordingController::Stop()

@@ -21,8 +21,10 @@ namespace corvane::recording {
 // (no storage folder, the WAV file cannot be created, the sound input cannot be opened: the
 // controller stays idle), a bitrate the conversion will refuse (before recording, which goes
 // on), a capture that ended because the device failed (the recording is stopped and converted at
-// once), a write failure while recording (after Stop), and a conversion that failed (the sound is
-// kept as a WAV file named like the recording).
+// once), a write failure while recording (after Stop), a conversion that failed (the sound is
+// kept as a WAV file named like the recording, or lost with a removed folder), and an earlier
+// recording still in the temporary WAV file at Start (converted first; if it cannot be moved, the
+// new recording does not start).
 class RecordingController {
 public:
     RecordingController(ui::Dialog& window, ui::MessageBoxes& messages, Recorder& recorder,
@@ -43,6 +45,7 @@ public:
 
 private:
     void Start();
+    bool SaveEarlierRecording(const std::string& folder, const std::string& wavPath);
     void Stop();
     void Tell(const std::string& text);
 

@@ -37,6 +37,7 @@ ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::S
                                    std::string_view storageFolder, std::int32_t bitrateKbps)
 {
     ConversionOutcome outcome;
+    outcome.wavPath = wavPath;
     const std::string mp3Path = FreeRecordingPath(stopTime, storageFolder);
     if (Encode(mp3Path, wavPath, bitrateKbps, outcome.diagnostics) == conversion::kConversionDone) {
         ::unlink(wavPath.c_str());
@@ -45,7 +46,11 @@ ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::S
         return outcome;
     }
     const std::string kept = KeptWavPath(mp3Path);
-    outcome.keptWavPath = std::rename(wavPath.c_str(), kept.c_str()) == 0 ? kept : wavPath;
+    if (std::rename(wavPath.c_str(), kept.c_str()) == 0) {
+        outcome.keptWavPath = kept;
+    } else if (::access(wavPath.c_str(), F_OK) == 0) {
+        outcome.keptWavPath = wavPath;
+    }
     return outcome;
 }
 
@@ -58,6 +63,11 @@ std::string DescribeFailedConversion(const ConversionOutcome& outcome, std::int3
     }
     if (!lines.empty()) {
         text += lines + "\n\n";
+    }
+    if (outcome.keptWavPath.empty()) {
+        return text + "The sound is lost: the file \"" + DisplayPath(outcome.wavPath) +
+               "\" is no longer there. The storage folder may have been removed or moved during "
+               "the recording; check it in Options before the next recording.";
     }
     text += "The sound is kept in the WAV file \"" + DisplayPath(outcome.keptWavPath) + "\".\n\n";
     if (outcome.diagnostics.find("invalid bitrate") != std::string::npos) {

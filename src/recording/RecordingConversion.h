@@ -12,7 +12,9 @@ namespace corvane::recording {
 struct ConversionOutcome {
     bool converted = false;
     std::string mp3Path;     // the new recording, when converted
-    std::string keptWavPath; // where the sound is kept, when not converted
+    std::string keptWavPath; // where the sound is kept, when not converted; empty when the WAV
+                             // file itself is gone (its folder was removed meanwhile)
+    std::string wavPath;     // the WAV file that was converted
     std::string diagnostics; // the converter's lines (also written to standard error)
 };
 
@@ -20,6 +22,8 @@ struct ConversionOutcome {
 // in `storageFolder` (UTF-8), under a name that replaces no file. On success the WAV file is
 // deleted. Otherwise the sound is kept: the WAV file is renamed to the recording's name with
 // ".wav" (so the next recording cannot empty it), or stays where it is if even that fails.
+// A WAV file that is no longer there (its folder was removed during the recording) keeps
+// nothing: keptWavPath is empty then.
 // Runs the whole conversion on the calling thread (the window thread).
 ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::SystemTime& stopTime,
                                    std::string_view storageFolder, std::int32_t bitrateKbps);

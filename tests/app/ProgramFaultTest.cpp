@@ -1,0 +1,419 @@
+// The whole program against disks and folders that fail under it: a file size limit standing
+// in for a full disk, a folder that refuses new files, a file system that is really full, and a
+// storage folder removed while the program runs. Each case checks what is left on disk and what
+// the user is told.
+#include "Mp3Decode.h"
+#include "Mp3FrameWalker.h"
+#include "ScriptedCaptureDevice.h"
+#include "ScriptedMessageBoxes.h"
+#include "WavFixture.h"
+#include "app/CorvaneProgram.h"
+#include "platform/Text.h"
+#include "resources/ResourceIds.h"
+
+#include <QTest>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <linux/fs.h>
+#include <memory>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace corvane;
+using corvane::testing::ScriptedMessageBoxes;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uintmax_t kSecond = 88200;
+constexpr std::uintmax_t kHeader = 44;
+const std::string kName = "2016-02-03 09.05.07";
+
+class FixedClock final : public platform::Clock {
+public:
+    platform::SystemTime LocalTime() const override { return {2016, 2, 2, 3, 9, 5, 7, 0}; }
+};
+
+test::ScriptedCaptureDevice::Script Blocks(int blocks)
+{
+    test::ScriptedCaptureDevice::Script script;
+    script.blocks = blocks;
+    return script;
+}
+
+// Limits the size of every file this process writes (a full disk as the writer sees it:
+// writes past the limit fail with EFBIG instead of killing the process), and puts the old limit
+// back when it goes, whatever the test did meanwhile.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+    bool ok_ = false;
+};
+
+// Makes a folder immutable (no file can be created, renamed or removed in it; root included),
+// and mutable again when it goes.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const std::string& folder)
+    {
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) {
+            error_ = std::strerror(errno);
+            return;
+        }
+        flags |= FS_IMMUTABLE_FL;
+        if (::ioctl(fd_, FS_IOC_SETFLAGS, &flags) != 0) {
+            error_ = std::strerror(errno);
+            return;
+        }
+        set_ = true;
+    }
+    ~ImmutableFolder()
+    {
+        int flags = 0;
+        if (set_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    bool Ok() const { return set_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    bool set_ = false;
+    std::string error_;
+};
+
+// A small tmpfs mounted over a folder, unmounted when it goes.
+class TinyFileSystem {
+public:
+    TinyFileSystem(const std::string& folder, std::size_t bytes) : folder_(folder)
+    {
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (!mounted_) {
+            error_ = std::strerror(errno);
+        }
+    }
+    ~TinyFileSystem()
+    {
+        if (mounted_) {
+            ::umount2(folder_.c_str(), MNT_DETACH);
+        }
+    }
+    TinyFileSystem(const TinyFileSystem&) = delete;
+    TinyFileSystem& operator=(const TinyFileSystem&) = delete;
+    bool Ok() const { return mounted_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+// A program over a scripted sound input; its settings live in a private folder and its
+// recordings in the folder "rec/" inside it, so that the storage folder can fail alone.
+struct Fixture {
+    explicit Fixture(test::ScriptedCaptureDevice::Script script = Blocks(3))
+        : device(std::move(script))
+    {
+        fs::create_directory(Storage());
+        program = std::make_unique<CorvaneProgram>(
+            ProgramServices{device, clock, boxes, folder.Path() + "/"});
+    }
+    bool Start()
+    {
+        program->Window().Create();
+        program->Settings().SetStorageFolder(platform::Utf8ToUtf16(Storage()));
+        return QTest::qWaitForWindowExposed(&program->Window());
+    }
+    CCorvaneDlg& Window() { return program->Window(); }
+    void Click() { QTest::mouseClick(Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton); }
+    bool Recording() const { return program->Controller().RecordingActive(); }
+    std::string Storage() const { return folder.Path() + "/rec/"; }
+    std::u16string Warnings() const
+    {
+        std::u16string all;
+        for (const auto& shown : boxes.shown()) {
+            all += shown.text + u"\n";
+        }
+        return all;
+    }
+    bool Warned(std::string_view part) const
+    {
+        return Warnings().find(platform::Utf8ToUtf16(part)) != std::u16string::npos;
+    }
+
+    test::TempFolder folder;
+    FixedClock clock;
+    ScriptedMessageBoxes boxes;
+    test::ScriptedCaptureDevice device;
+    std::unique_ptr<CorvaneProgram> program;
+};
+
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at)
+{
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+           (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+// A WAV file of whole seconds whose header says exactly what follows it.
+void CheckWav(const std::string& path, std::uintmax_t seconds)
+{
+    const std::vector<std::uint8_t> bytes = test::ReadBytes(path);
+    QVERIFY2(bytes.size() >= kHeader, path.c_str());
+    QCOMPARE(bytes.size(), kHeader + seconds * kSecond);
+    QCOMPARE(Le32(bytes, 40), std::uint32_t(seconds * kSecond)); // data size
+    QCOMPARE(Le32(bytes, 4), std::uint32_t(seconds * kSecond + 36));
+}
+
+// An MP3 file of whole frames that decodes to `seconds` of sound (the encoder completes the last
+// frame with silence, and may hold a frame or two more).
+void CheckMp3(const std::string& path, std::size_t seconds)
+{
+    QVERIFY2(fs::exists(path), path.c_str());
+    const test::Mp3Walk walk = test::WalkMp3File(path);
+    QVERIFY2(walk.addsUp, walk.problem.c_str());
+    const test::DecodedMp3 decoded = test::DecodeMp3File(path);
+    QVERIFY2(decoded.ok, decoded.error.c_str());
+    QVERIFY(decoded.samples.size() >= seconds * 44100);
+    QVERIFY(decoded.samples.size() < seconds * 44100 + 3 * 1152 + 1152);
+}
+
+} // namespace
+
+class ProgramFaultTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void diskFullWhileRecording();
+    void diskFullDuringConversion();
+    void folderFailingDuringConversion_data();
+    void folderFailingDuringConversion();
+    void storageFolderRemovedWhileRecording();
+    void storageFolderRemovedWhileIdle();
+};
+
+void ProgramFaultTest::diskFullWhileRecording()
+{
+    Fixture f(Blocks(5));
+    QVERIFY(f.Start());
+    {
+        // Room for two seconds and part of a third; the MP3 of two seconds (about 32 KB) and
+        // the settings file fit well below it.
+        FileSizeLimit limit(kHeader + 2 * kSecond + 40000);
+        QVERIFY(limit.Ok());
+        f.Click();
+        QVERIFY(f.Recording());
+        QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+        // The failed third second was cut away again, and nothing came after it.
+        QCOMPARE(fs::file_size(f.Storage() + "wav.wav"), kHeader + 2 * kSecond);
+        QCOMPARE(f.program->Recorder().SecondsRecorded(), 2);
+        QVERIFY(f.boxes.shown().empty()); // told after Stop, not in the middle of speaking
+
+        f.Click();
+    }
+    QVERIFY(!f.Recording());
+    const auto header = f.program->Recorder().WavHeaderImage();
+    QCOMPARE(Le32(std::vector<std::uint8_t>(header.begin(), header.end()), 40),
+             std::uint32_t(2 * kSecond));
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
+    QVERIFY2(f.Warned("Writing the recording failed"),
+             qPrintable(QString::fromStdU16String(f.Warnings())));
+    QVERIFY(f.Warned(std::strerror(EFBIG)));
+    QCOMPARE(FilesIn(f.Storage()), std::vector<std::string>{kName + ".mp3"});
+    CheckMp3(f.Storage() + kName + ".mp3", 2);
+}
+
+void ProgramFaultTest::diskFullDuringConversion()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    f.Click();
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    QCOMPARE(fs::file_size(f.Storage() + "wav.wav"), kHeader + 3 * kSecond);
+    {
+        // The WAV file is complete; the MP3 file cannot grow past its first frames.
+        FileSizeLimit limit(4096);
+        QVERIFY(limit.Ok());
+        f.Click();
+    }
+    QVERIFY(!f.Recording());
+    QCOMPARE(FilesIn(f.Storage()), std::vector<std::string>{kName + ".wav"});
+    CheckWav(f.Storage() + kName + ".wav", 3);
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
+    QVERIFY(f.Warned("Unable to write the MP3 file"));
+    QVERIFY(f.Warned(f.Storage() + kName + ".wav"));
+}
+
+void ProgramFaultTest::folderFailingDuringConversion_data()
+{
+    QTest::addColumn<bool>("immutable");
+    QTest::newRow("folder refuses new files") << true;
+    QTest::newRow("file system full") << false;
+}
+
+void ProgramFaultTest::folderFailingDuringConversion()
+{
+    QFETCH(bool, immutable);
+    Fixture f;
+    // Three seconds fill 65 pages of a tmpfs; one page more leaves no room for the MP3 file.
+    std::unique_ptr<TinyFileSystem> tiny;
+    if (!immutable) {
+        tiny = std::make_unique<TinyFileSystem>(f.Storage(), 66 * 4096);
+        if (!tiny->Ok()) {
+            QSKIP(qPrintable("a tmpfs cannot be mounted here: " +
+                             QString::fromStdString(tiny->Error())));
+        }
+    }
+    QVERIFY(f.Start());
+    f.Click();
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    std::unique_ptr<ImmutableFolder> locked;
+    if (immutable) {
+        locked = std::make_unique<ImmutableFolder>(f.Storage());
+        if (!locked->Ok()) {
+            f.Click();
+            QSKIP(qPrintable("the file system cannot make a folder immutable: " +
+                             QString::fromStdString(locked->Error())));
+        }
+    }
+    f.Click();
+    QVERIFY(!f.Recording());
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
+    QVERIFY(f.Warned("could not be converted"));
+    // No MP3 file; the sound stays in the WAV file, under the recording's name where the folder
+    // allows a rename, and the user is told which file holds it.
+    const std::string kept = immutable ? "wav.wav" : kName + ".wav";
+    QCOMPARE(FilesIn(f.Storage()), std::vector<std::string>{kept});
+    CheckWav(f.Storage() + kept, 3);
+    QVERIFY(f.Warned(f.Storage() + kept));
+
+    if (immutable) {
+        // A new recording must not empty the file that holds the last one. (The scripted
+        // sound is the same each time, so the kept file gets a mark of its own.)
+        std::vector<std::uint8_t> marked = test::ReadBytes(f.Storage() + kept);
+        std::fill_n(marked.begin() + kHeader, 4, std::uint8_t{0x7f});
+        test::WriteBytes(f.Storage() + kept, marked);
+        f.Click();
+        if (f.Recording()) {
+            QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+            f.Click();
+        }
+        QVERIFY(test::ReadBytes(f.Storage() + kept) == marked);
+        QVERIFY(f.Warned("holds the sound of an earlier recording"));
+        locked.reset();
+        // Once the folder takes files again, the next Start converts the kept sound first.
+        f.Click();
+        QVERIFY(f.Recording());
+        QVERIFY(f.Warned("has been converted"));
+        QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+        f.Click();
+        QVERIFY(!fs::exists(f.Storage() + "wav.wav"));
+        const std::vector<std::string> files = FilesIn(f.Storage());
+        QCOMPARE(files.size(), std::size_t{2});
+        for (const std::string& name : files) {
+            CheckMp3(f.Storage() + name, 3);
+        }
+    }
+}
+
+void ProgramFaultTest::storageFolderRemovedWhileRecording()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    f.Click();
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    fs::remove_all(f.Storage());
+    f.Window().ListDirty = 0;
+    f.Click();
+    QVERIFY(!f.Recording());
+    QCOMPARE(f.Window().GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
+    QCOMPARE(f.Window().ListDirty, 1);
+    // Nothing half-made appears: the folder is not made again with a part of a file in it.
+    QVERIFY(!fs::exists(f.Storage()));
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
+    QVERIFY2(f.Warned(f.Storage()), qPrintable(QString::fromStdU16String(f.Warnings())));
+    // The message does not send the user to a file that is not there.
+    QVERIFY(!f.Warned("kept in the WAV file"));
+
+    // The program goes on: with the folder back, recording works again.
+    fs::create_directory(f.Storage());
+    f.Click();
+    QVERIFY(f.Recording());
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    f.Click();
+    CheckMp3(f.Storage() + kName + ".mp3", 3);
+}
+
+void ProgramFaultTest::storageFolderRemovedWhileIdle()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    f.Click();
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    f.Click();
+    CheckMp3(f.Storage() + kName + ".mp3", 3);
+    CCorvaneDlg& w = f.Window();
+    // Where the list box is filled, the recording shows within a tick or two.
+    const bool listed =
+        QTest::qWaitFor([&] { return w.ListGetCount(res::IDC_RECORDINGS_LIST) == 1; }, 3000);
+
+    fs::remove_all(f.Storage());
+    f.Click();
+    QVERIFY(!f.Recording());
+    QVERIFY(f.Warned("does not exist"));
+    QCOMPARE(w.ListDirty, 1);
+    QVERIFY(!f.device.IsOpen());
+    QVERIFY(!fs::exists(f.Storage()));
+    if (listed) {
+        QVERIFY(
+            QTest::qWaitFor([&] { return w.ListGetCount(res::IDC_RECORDINGS_LIST) == 0; }, 3000));
+    }
+}
+
+QTEST_MAIN(ProgramFaultTest)
+#include "ProgramFaultTest.moc"
