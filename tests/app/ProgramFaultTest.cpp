@@ -6,6 +6,7 @@
 #include "Mp3FrameWalker.h"
 #include "ScriptedCaptureDevice.h"
 #include "ScriptedMessageBoxes.h"
+#include "TestTime.h"
 #include "WavFixture.h"
 #include "app/CorvaneProgram.h"
 #include "platform/Text.h"
@@ -33,11 +34,6 @@ namespace {
 constexpr std::uintmax_t kSecond = 88200;
 constexpr std::uintmax_t kHeader = 44;
 const std::string kName = "2016-02-03 09.05.07";
-
-class FixedClock final : public platform::Clock {
-public:
-    platform::SystemTime LocalTime() const override { return {2016, 2, 2, 3, 9, 5, 7, 0}; }
-};
 
 test::ScriptedCaptureDevice::Script Blocks(int blocks)
 {
@@ -177,7 +173,7 @@ struct Fixture {
     }
 
     test::TempFolder folder;
-    FixedClock clock;
+    test::FixedClock clock;
     ScriptedMessageBoxes boxes;
     test::ScriptedCaptureDevice device;
     std::unique_ptr<CorvaneProgram> program;
