@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <type_traits>
 
 namespace corvane::conversion {
@@ -82,6 +83,12 @@ void WriteAll(EncoderConfig& config, const unsigned char* bytes, std::size_t len
 // Closes the MP3 stream; a conversion that could not write its file leaves none behind.
 std::int32_t FinishMp3(EncoderConfig& config)
 {
+    // On the disk before anyone deletes the WAV file for it: a power cut right after the
+    // conversion must not leave an empty MP3 and no WAV.
+    std::FILE* stream = config.mp3Stream.get();
+    if (std::fflush(stream) != 0 || ::fsync(fileno(stream)) != 0) {
+        config.writeFailed = true;
+    }
     if (std::fclose(config.mp3Stream.release()) != 0) {
         config.writeFailed = true;
     }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <utility>
 
@@ -89,10 +90,24 @@ bool Recorder::BeginRecording(const std::string& wavPath)
         closePlayer_();
     }
 
-    const int fd = open(wavPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = open(wavPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         fileError_ = "Cannot create the recording file \"" + wavPath + "\": " +
                      std::strerror(errno) + ".";
+        return false;
+    }
+    // The lock, held until the file is closed, keeps a second running program from emptying a
+    // recording in progress (or recovering it as a leftover).
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        fileError_ = "The recording file \"" + wavPath +
+                     "\" is in use by another running Corvane; stop its recording first.";
+        close(fd);
+        return false;
+    }
+    if (ftruncate(fd, 0) != 0) {
+        fileError_ = "Cannot empty the recording file \"" + wavPath + "\": " +
+                     std::strerror(errno) + ".";
+        close(fd);
         return false;
     }
     if (!WriteAll(fd, reinterpret_cast<const std::byte*>(WavHeaderImage_.data()),

@@ -44,7 +44,9 @@ public:
 
     // Starts a recording into `wavPath` (UTF-8): closes the player, creates or empties the file,
     // writes WavHeaderImage() as the placeholder header, then opens the capture device.
-    // False when the file cannot be created or written (FileError() says why); no capture is
+    // The file is locked (flock) until FinishRecording closes it, so another running program
+    // can neither empty it nor take it for a leftover; a file locked by another is refused.
+    // False when the file cannot be created, locked or written (FileError() says why); no capture is
     // started then. A device that does not open does not make it fail: the recording runs on
     // without sound, and CaptureResult()/CaptureError() tell why. Call FinishRecording after it
     // in either case.

@@ -87,7 +87,9 @@ void RecordingController::Start()
     const bool fileReady = recorder_.BeginRecording(wavPath);
     if (!fileReady || recorder_.CaptureResult() != Recorder::kCaptureRunning) {
         recorder_.FinishRecording();
-        ::unlink(wavPath.c_str()); // holds nothing but a header
+        if (fileReady) {
+            ::unlink(wavPath.c_str()); // ours, and holds nothing but a header
+        }
         RecordingActive_ = false;
         window_.ShowControl(res::IDC_STATUS_LABEL, false);
         if (!fileReady) {
@@ -125,6 +127,10 @@ bool RecordingController::SaveEarlierRecording(const std::string& folder,
         outcome = recording::RecoverLeftoverRecording(folder, settings_.bitrateKbps);
     }
     listDirty_ = 1;
+    if (outcome.kind == RecoveryOutcome::Kind::Untouched) {
+        Tell("The recording could not start. " + outcome.message);
+        return false;
+    }
     if (::lstat(wavPath.c_str(), &info) == 0) {
         Tell("The recording could not start: \"" + DisplayPath(wavPath) +
              "\" holds the sound of an earlier recording that could not be converted or moved, "
@@ -162,14 +168,16 @@ void RecordingController::Stop()
     status_.Set(u"");
 
     std::string problems;
+    // Where the conversion could keep nothing, its own message says the sound is lost.
+    const bool kept = outcome.converted || !outcome.keptWavPath.empty();
     if (!recorder_.CaptureError().empty()) {
         problems += "The sound input failed during the recording (" + recorder_.CaptureError() +
-                    "); the sound recorded until then is kept.\n\n";
+                    (kept ? "); the sound recorded until then is kept.\n\n" : ").\n\n");
     }
     if (!recorder_.FileError().empty()) {
         problems += "Writing the recording failed (" + recorder_.FileError() +
-                    "); the sound written until then is kept. Free some space in the storage "
-                    "folder before the next recording.\n\n";
+                    (kept ? "); the sound written until then is kept." : ").") +
+                    " Free some space in the storage folder before the next recording.\n\n";
     }
     if (!outcome.converted) {
         problems += DescribeFailedConversion(outcome, bitrate);
@@ -184,8 +192,10 @@ void RecordingController::Stop()
 
 void RecordingController::CheckCapture()
 {
-    if (RecordingActive_ && recorder_.CaptureResult() == Recorder::kCaptureRunning &&
-        !recorder_.CaptureError().empty()) {
+    // Sound that can no longer reach the file is lost while the user speaks on: stop now.
+    const bool deviceFailed = recorder_.CaptureResult() == Recorder::kCaptureRunning &&
+                              !recorder_.CaptureError().empty();
+    if (RecordingActive_ && (deviceFailed || !recorder_.FileError().empty())) {
         Stop();
     }
 }

@@ -20,8 +20,8 @@ namespace corvane::recording {
 // What the user is told, in a message box owned by the window: a recording that cannot start
 // (no storage folder, the WAV file cannot be created, the sound input cannot be opened: the
 // controller stays idle), a bitrate the conversion will refuse (before recording, which goes
-// on), a capture that ended because the device failed (the recording is stopped and converted at
-// once), a write failure while recording (after Stop), a conversion that failed (the sound is
+// on), a capture that ended because the device failed or a write that failed (a full disk: the
+// recording is stopped and converted at once), a conversion that failed (the sound is
 // kept as a WAV file named like the recording, or lost with a removed folder), and an earlier
 // recording still in the temporary WAV file at Start (converted first; if it cannot be moved, the
 // new recording does not start).
@@ -35,7 +35,8 @@ public:
     void ToggleRecording();
     bool RecordingActive() const { return RecordingActive_; }
 
-    // Once a second (with the status label): stops a recording whose capture device has failed.
+    // Once a second (with the status label): stops a recording whose capture device has failed
+    // or whose file can no longer be written (a full disk), converting what it holds.
     void CheckCapture();
     // Before the program ends: a running recording is finished and converted, so nothing is lost.
     void FinishBeforeExit();

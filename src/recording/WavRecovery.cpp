@@ -5,6 +5,7 @@
 #include "recording/WavHeader.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,26 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
                           "remove it, then start a recording.";
         return outcome;
     }
+    // Another running program that records into the file holds its lock: that is no leftover.
+    const int lockFd = ::open(wavPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFd);
+        outcome.kind = RecoveryOutcome::Kind::Untouched;
+        outcome.message = "\"" + DisplayPath(wavPath) +
+                          "\" is being recorded into by another running Corvane. Stop that "
+                          "recording first.";
+        return outcome;
+    }
+    struct LockRelease {
+        int fd;
+        ~LockRelease()
+        {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } release{lockFd};
+
     // Named by the moment the sound last reached the file, read before the repair touches it.
     const platform::SystemTime lastWrite = platform::LocalTimeOf(info.st_mtime);
 

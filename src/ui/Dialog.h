@@ -4,6 +4,7 @@
 #include "ui/DialogUnits.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <string>
@@ -138,7 +139,7 @@ private:
     const Handler* FindHandler(const std::map<int, Handler>& table, int id) const;
 
     QWidget* client_ = nullptr;
-    QWidget* bottomStrip_ = nullptr;
+    QPointer<QWidget> bottomStrip_;
     QMenuBar* menuBar_ = nullptr;
     int menuId_ = 0;
     QFont font_;

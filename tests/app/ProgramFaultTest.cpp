@@ -248,9 +248,9 @@ void ProgramFaultTest::diskFullWhileRecording()
         // The failed third second was cut away again, and nothing came after it.
         QCOMPARE(fs::file_size(f.Storage() + "wav.wav"), kHeader + 2 * kSecond);
         QCOMPARE(f.program->Recorder().SecondsRecorded(), 2);
-        QVERIFY(f.boxes.shown().empty()); // told after Stop, not in the middle of speaking
-
-        f.Click();
+        // Sound that cannot be written is lost while the user speaks on, so the window stops
+        // the recording by itself within a second or so, and says why.
+        QVERIFY(QTest::qWaitFor([&] { return !f.Recording(); }, 5000));
     }
     QVERIFY(!f.Recording());
     const auto header = f.program->Recorder().WavHeaderImage();

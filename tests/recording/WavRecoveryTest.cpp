@@ -1,3 +1,5 @@
+#include "ScriptedCaptureDevice.h"
+#include "recording/Recorder.h"
 #include "recording/WavHeader.h"
 #include "recording/WavRecovery.h"
 
@@ -7,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/time.h>
 
 #include <ctime>
@@ -119,6 +124,39 @@ TEST(WavRecoveryTest, FolderInTheWayIsLeftAloneAndReported)
     EXPECT_EQ(outcome.kind, RecoveryOutcome::Kind::Untouched);
     EXPECT_FALSE(outcome.message.empty());
     EXPECT_TRUE(std::filesystem::is_directory(dir + "wav.wav"));
+}
+
+// A second running program must neither empty nor recover a file that is being recorded into:
+// the recorder holds a lock on it for as long as it records.
+TEST(WavRecoveryTest, FileBeingRecordedIntoIsNeitherRecoveredNorEmptied)
+{
+    test::TempFolder folder;
+    const std::string dir = folder.Path() + "/";
+    const std::string wav = dir + "wav.wav";
+    WriteLeftover(wav, {}, 2 * kSecond);
+    const auto before = test::ReadBytes(wav);
+
+    const int holder = ::open(wav.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    const RecoveryOutcome outcome = RecoverLeftoverRecording(dir, 32);
+    EXPECT_EQ(outcome.kind, RecoveryOutcome::Kind::Untouched);
+    EXPECT_NE(outcome.message.find("another running Corvane"), std::string::npos) << outcome.message;
+
+    test::ScriptedCaptureDevice::Script script;
+    script.blocks = 1;
+    test::ScriptedCaptureDevice device(script);
+    StatusText status;
+    Recorder recorder(device, status, [] {});
+    EXPECT_FALSE(recorder.BeginRecording(wav));
+    EXPECT_NE(recorder.FileError().find("another running Corvane"), std::string::npos);
+    recorder.FinishRecording();
+    EXPECT_EQ(test::ReadBytes(wav), before);
+
+    ::close(holder);
+    EXPECT_TRUE(recorder.BeginRecording(wav)); // free again once the other lets go
+    recorder.FinishRecording();
 }
 
 } // namespace
