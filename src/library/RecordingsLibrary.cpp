@@ -33,7 +33,8 @@ RecordingsLibrary::~RecordingsLibrary()
 void RecordingsLibrary::RefreshRecordingList()
 {
     ListBoxSink sink(window_, kList);
-    library::RefreshRecordingList(listDirty_, settings_.StorageFolder(), sink);
+    library::RefreshRecordingList(listDirty_, platform::Utf8ToUtf16(settings_.StorageFolderPath()),
+                                  sink);
 }
 
 bool RecordingsLibrary::SelectedLine(std::u16string& line, std::optional<std::string>& path) const
@@ -58,7 +59,7 @@ void RecordingsLibrary::PlaySelected()
     // The list keeps each line's exact file name; a line it did not make (none should exist) is
     // read as the recording name its first units spell, and the player says if there is none.
     PlaybackPath_ = path ? *path
-                         : settings_.StorageFolderUtf8() +
+                         : settings_.StorageFolderPath() +
                                platform::Utf16ToUtf8(std::u16string_view(line).substr(0, kNameUnits));
     ClosePlayer();
     PlayerWindow_ = PlayerWidget::Create(&window_, QString::fromStdString(PlaybackPath_));

@@ -20,14 +20,13 @@ namespace {
 constexpr std::u16string_view kCaption = u"Corvane(c)";
 constexpr std::int32_t kCaptureRate = 44100;
 
-// The folder that the temporary WAV file lands in: the storage folder text up to its last "/",
-// since the text is a prefix and need not end with one.
-bool FolderOfPathExists(const std::string& path)
+// Recordings are made only in a folder that exists: a storage folder text that names none (a
+// bare prefix, or a folder since removed) would scatter files that the list does not show.
+bool IsFolder(const std::string& folder)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return !folder.empty() && folder.back() == '/' && ::stat(folder.c_str(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
 }
 
 // Keeps the wait cursor up while the conversion holds the window thread.
@@ -61,9 +60,9 @@ void RecordingController::ToggleRecording()
 
 void RecordingController::Start()
 {
-    const std::string folder = settings_.StorageFolderUtf8();
+    const std::string folder = settings_.StorageFolderPath();
     const std::string wavPath = TemporaryWavPath(folder);
-    if (!FolderOfPathExists(wavPath)) {
+    if (!IsFolder(folder)) {
         listDirty_ = 1; // the list follows the folder: it empties when the folder has gone
         Tell("The storage folder \"" + DisplayPath(folder) +
              "\" does not exist, so nothing can be recorded.\n\nCreate the folder, or choose "
@@ -212,7 +211,7 @@ void RecordingController::RecoverLeftoverRecording()
     RecoveryOutcome outcome;
     {
         BusyCursor busy;
-        outcome = recording::RecoverLeftoverRecording(settings_.StorageFolderUtf8(),
+        outcome = recording::RecoverLeftoverRecording(settings_.StorageFolderPath(),
                                                       settings_.bitrateKbps);
     }
     if (outcome.kind == RecoveryOutcome::Kind::Converted) {

@@ -2,6 +2,8 @@
 
 #include "platform/Text.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace corvane {
@@ -38,6 +40,19 @@ void SettingsRecord::SetStorageFolder(std::u16string_view folder)
     }
     std::copy_n(folder.begin(), length, storageFolder.begin());
     storageFolder[length] = u'\0';
+}
+
+std::string SettingsRecord::StorageFolderPath() const
+{
+    std::string folder = StorageFolderUtf8();
+    if (folder.empty()) {
+        return "./";
+    }
+    struct stat info {};
+    if (folder.back() != '/' && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        folder += '/';
+    }
+    return folder;
 }
 
 } // namespace corvane

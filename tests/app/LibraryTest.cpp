@@ -104,6 +104,7 @@ private slots:
     void listShowsNewestFirstWithSizes();
     void newRecordingAppearsWithinASecondOfStop();
     void newFolderSavedInOptionsIsListedWithinASecond();
+    void folderTypedWithoutItsSeparator();
     void selectingALinePlaysItAndAnotherReplacesIt();
     void arrowKeysPlayEachLine();
     void deleteWithoutSelectionAsksNothing();
@@ -160,6 +161,29 @@ void LibraryTest::newFolderSavedInOptionsIsListedWithinASecond()
     QVERIFY(answerer.answered());
     QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListGetCount(kList) == 1; }, 1500));
     QCOMPARE(f.Line(0), std::u16string(u"x.mp3 -          3"));
+}
+
+void LibraryTest::folderTypedWithoutItsSeparator()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    fs::create_directory(f.Dir() + "rec");
+    f.program.Settings().SetStorageFolder(platform::Utf8ToUtf16(f.Dir() + "rec"));
+    QVERIFY(f.Rebuilt());
+    f.program.Window().SendCommand(res::ID_ITEMS_NEWRECORDING);
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    f.program.Window().SendCommand(res::ID_ITEMS_NEWRECORDING);
+    // The recording is made in the folder, and the list shows that folder.
+    QVERIFY(fs::exists(f.Dir() + "rec/2016-02-03 09.05.07.mp3"));
+    QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListGetCount(kList) == 1; }, 1500));
+    QCOMPARE(f.Line(0).substr(0, 23), std::u16string(u"2016-02-03 09.05.07.mp3"));
+
+    // A text that names no folder is only a name prefix: nothing is recorded there.
+    f.program.Settings().SetStorageFolder(platform::Utf8ToUtf16(f.Dir() + "recent"));
+    f.program.Window().SendCommand(res::ID_ITEMS_NEWRECORDING);
+    QVERIFY(!f.program.Controller().RecordingActive());
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
+    QVERIFY(f.boxes.shown()[0].text.find(u"does not exist") != std::u16string::npos);
 }
 
 void LibraryTest::selectingALinePlaysItAndAnotherReplacesIt()

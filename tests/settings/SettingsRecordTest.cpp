@@ -1,9 +1,38 @@
 #include "settings/SettingsRecord.h"
 
+#include "platform/Text.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace corvane {
 namespace {
+
+TEST(SettingsRecordTest, StorageFolderPathFollowsTheFileSystem)
+{
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("corvane-folder-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(base / "rec");
+    const std::string dir = base.string();
+    struct Case {
+        std::string text;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"", "./"},                           // the current folder
+        {dir + "/rec", dir + "/rec/"},        // a folder typed without its "/"
+        {dir + "/rec/", dir + "/rec/"},       // as typed
+        {dir + "/recent", dir + "/recent"},   // no such folder: a name prefix
+    };
+    for (const Case& c : cases) {
+        SettingsRecord record;
+        record.SetStorageFolder(platform::Utf8ToUtf16(c.text));
+        EXPECT_EQ(record.StorageFolderPath(), c.path) << c.text;
+    }
+    std::filesystem::remove_all(base);
+}
 
 TEST(SettingsRecordTest, SetStorageFolderCutsAt199UnitsAndKeepsRemains)
 {
