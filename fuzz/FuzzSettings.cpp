@@ -18,7 +18,8 @@ namespace {
 const std::string& SettingsFolder()
 {
     static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-fuzz-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "corvane-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
@@ -59,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "storage folder not terminated within 200 units\n");
         std::abort();
     }
-    if (size >= 4 && record.bitrateKbps != static_cast<std::int32_t>(
-                                               data[0] | data[1] << 8 | data[2] << 16 |
-                                               static_cast<std::uint32_t>(data[3]) << 24)) {
+    if (size >= 4 && record.bitrateKbps !=
+                         static_cast<std::int32_t>(data[0] | data[1] << 8 | data[2] << 16 |
+                                                   static_cast<std::uint32_t>(data[3]) << 24)) {
         std::fprintf(stderr, "bitrate not taken from the file\n");
         std::abort();
     }

@@ -3,11 +3,10 @@
 // the rest of the input fills the file, repeated. Whatever it holds, the leftover is gone
 // afterwards, and it became either a recording that walks as whole frames or a kept WAV file
 // whose header matches its bytes.
-#include "recording/WavHeader.h"
-#include "recording/WavRecovery.h"
-
 #include "FuzzTempFolder.h"
 #include "Mp3FrameWalker.h"
+#include "recording/WavHeader.h"
+#include "recording/WavRecovery.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     {
         std::ofstream file(folder + "wav.wav", std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
 
     using Kind = corvane::recording::RecoveryOutcome::Kind;
@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ifstream kept(outcome.conversion.keptWavPath, std::ios::binary);
         const std::vector<std::uint8_t> keptBytes((std::istreambuf_iterator<char>(kept)),
                                                   std::istreambuf_iterator<char>());
-        const auto header = corvane::recording::MakeWavHeader(static_cast<std::uint32_t>(expectedSeconds * 88200));
+        const auto header =
+            corvane::recording::MakeWavHeader(static_cast<std::uint32_t>(expectedSeconds * 88200));
         if (keptBytes.size() != 44 + expectedSeconds * 88200 ||
             !std::equal(header.begin(), header.end(), keptBytes.begin()) ||
             !std::equal(keptBytes.begin() + 44, keptBytes.end(), bytes.begin() + 44)) {

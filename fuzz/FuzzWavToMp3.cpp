@@ -1,11 +1,10 @@
 // Converts arbitrary bytes as a WAV file, through a file as the program does, at a bitrate the
 // first byte picks: no crash, no hang, nothing read beyond a buffer, and every MP3 that comes
 // out is a run of whole frames that covers the file exactly and decodes.
-#include "conversion/WavToMp3.h"
-
 #include "FuzzTempFolder.h"
 #include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
+#include "conversion/WavToMp3.h"
 
 #include <cstdint>
 #include <cstdio>

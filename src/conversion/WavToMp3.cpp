@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <type_traits>
+#include <unistd.h>
 
 namespace corvane::conversion {
 

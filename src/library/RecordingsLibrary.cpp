@@ -5,10 +5,9 @@
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace corvane::library {
 
@@ -58,9 +57,10 @@ void RecordingsLibrary::PlaySelected()
     }
     // The list keeps each line's exact file name; a line it did not make (none should exist) is
     // read as the recording name its first units spell, and the player says if there is none.
-    PlaybackPath_ = path ? *path
-                         : settings_.StorageFolderPath() +
-                               platform::Utf16ToUtf8(std::u16string_view(line).substr(0, kNameUnits));
+    PlaybackPath_ =
+        path ? *path
+             : settings_.StorageFolderPath() +
+                   platform::Utf16ToUtf8(std::u16string_view(line).substr(0, kNameUnits));
     ClosePlayer();
     PlayerWindow_ = PlayerWidget::Create(&window_, QString::fromStdString(PlaybackPath_));
     if (PlayerWindow_ != nullptr) {
@@ -85,11 +85,12 @@ void RecordingsLibrary::DeleteSelected()
     // would leave the recording in place without the user knowing why.
     // Only the line's own file is ever deleted; a line whose file is not known deletes nothing.
     if (path && ::unlink(path->c_str()) != 0 && errno != ENOENT) {
-        messages_.Warn(&window_,
-                       platform::Utf8ToUtf16("The recording \"" + *path + "\" could not be deleted: " +
-                                             std::strerror(errno) +
-                                             ".\n\nCheck that the storage folder can be written to."),
-                       u"Delete the recording?");
+        messages_.Warn(
+            &window_,
+            platform::Utf8ToUtf16("The recording \"" + *path +
+                                  "\" could not be deleted: " + std::strerror(errno) +
+                                  ".\n\nCheck that the storage folder can be written to."),
+            u"Delete the recording?");
     }
     listDirty_ = 1;
 }

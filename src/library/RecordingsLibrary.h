@@ -6,7 +6,6 @@
 #include "ui/MessageBoxes.h"
 
 #include <QPointer>
-
 #include <optional>
 #include <string>
 

@@ -2,8 +2,8 @@
 
 #include "platform/AlsaErrors.h"
 
-#include <alsa/asoundlib.h>
 #include <algorithm>
+#include <alsa/asoundlib.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -120,8 +120,8 @@ bool AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callba
         instance_ = instance;
         bytesPerFrame_ = format.channels * 2u;
         // ALSA refuses a read larger than its buffer.
-        chunkFrames_ = std::min<unsigned long>(periodFrames ? periodFrames : bufferFrames / 4,
-                                               bufferFrames);
+        chunkFrames_ =
+            std::min<unsigned long>(periodFrames ? periodFrames : bufferFrames / 4, bufferFrames);
         chunkFrames_ = std::max<unsigned long>(chunkFrames_, 1);
         scratch_.assign(chunkFrames_ * bytesPerFrame_, std::byte{0});
         queued_ = nullptr;

@@ -51,8 +51,8 @@ private:
     unsigned long chunkFrames_ = 0;
     std::vector<std::byte> scratch_; // takes sound while no block is queued
     CaptureBlock* queued_ = nullptr;
-    bool running_ = false;     // started and not stopped
-    bool pcmRunning_ = false;  // the capture thread reads from the PCM
+    bool running_ = false;    // started and not stopped
+    bool pcmRunning_ = false; // the capture thread reads from the PCM
     bool stopRequested_ = false;
     bool failed_ = false;
     bool quit_ = false;

@@ -20,8 +20,7 @@ constexpr std::uint32_t kHeaderBytes = 44;
 bool WriteAll(int fd, const std::byte* data, std::size_t size, off_t offset = -1)
 {
     while (size > 0) {
-        const ssize_t written =
-            offset < 0 ? write(fd, data, size) : pwrite(fd, data, size, offset);
+        const ssize_t written = offset < 0 ? write(fd, data, size) : pwrite(fd, data, size, offset);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -92,8 +91,8 @@ bool Recorder::BeginRecording(const std::string& wavPath)
 
     const int fd = open(wavPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        fileError_ = "Cannot create the recording file \"" + wavPath + "\": " +
-                     std::strerror(errno) + ".";
+        fileError_ =
+            "Cannot create the recording file \"" + wavPath + "\": " + std::strerror(errno) + ".";
         return false;
     }
     // The lock, held until the file is closed, keeps a second running program from emptying a
@@ -105,15 +104,15 @@ bool Recorder::BeginRecording(const std::string& wavPath)
         return false;
     }
     if (ftruncate(fd, 0) != 0) {
-        fileError_ = "Cannot empty the recording file \"" + wavPath + "\": " +
-                     std::strerror(errno) + ".";
+        fileError_ =
+            "Cannot empty the recording file \"" + wavPath + "\": " + std::strerror(errno) + ".";
         close(fd);
         return false;
     }
     if (!WriteAll(fd, reinterpret_cast<const std::byte*>(WavHeaderImage_.data()),
                   WavHeaderImage_.size())) {
-        fileError_ = "Cannot write the recording file \"" + wavPath + "\": " +
-                     std::strerror(errno) + ".";
+        fileError_ =
+            "Cannot write the recording file \"" + wavPath + "\": " + std::strerror(errno) + ".";
         close(fd);
         return false;
     }
@@ -241,8 +240,8 @@ std::int32_t Recorder::FinishRecording()
         seconds = SecondsRecorded_;
         fd = std::exchange(WavFile, -1);
         if (writeFailed_ && fileError_.empty()) {
-            fileError_ = "Cannot write the recording file \"" + wavPath_ + "\": " +
-                         std::strerror(writeErrno_) + ". The recording was cut short.";
+            fileError_ = "Cannot write the recording file \"" + wavPath_ +
+                         "\": " + std::strerror(writeErrno_) + ". The recording was cut short.";
         }
     }
     WavHeaderImage_ = MakeWavHeader(static_cast<std::uint32_t>(seconds) * kBlockBytes);
@@ -278,8 +277,8 @@ std::string Recorder::FileError() const
     if (fileError_.empty()) {
         std::lock_guard lock(mutex_);
         if (writeFailed_) {
-            return "Cannot write the recording file \"" + wavPath_ + "\": " +
-                   std::strerror(writeErrno_) + ". The recording was cut short.";
+            return "Cannot write the recording file \"" + wavPath_ +
+                   "\": " + std::strerror(writeErrno_) + ". The recording was cut short.";
         }
     }
     return fileError_;

@@ -46,8 +46,8 @@ public:
     // writes WavHeaderImage() as the placeholder header, then opens the capture device.
     // The file is locked (flock) until FinishRecording closes it, so another running program
     // can neither empty it nor take it for a leftover; a file locked by another is refused.
-    // False when the file cannot be created, locked or written (FileError() says why); no capture is
-    // started then. A device that does not open does not make it fail: the recording runs on
+    // False when the file cannot be created, locked or written (FileError() says why); no capture
+    // is started then. A device that does not open does not make it fail: the recording runs on
     // without sound, and CaptureResult()/CaptureError() tell why. Call FinishRecording after it
     // in either case.
     bool BeginRecording(const std::string& wavPath);

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QCursor>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,8 +191,8 @@ void RecordingController::Stop()
 void RecordingController::CheckCapture()
 {
     // Sound that can no longer reach the file is lost while the user speaks on: stop now.
-    const bool deviceFailed = recorder_.CaptureResult() == Recorder::kCaptureRunning &&
-                              !recorder_.CaptureError().empty();
+    const bool deviceFailed =
+        recorder_.CaptureResult() == Recorder::kCaptureRunning && !recorder_.CaptureError().empty();
     if (RecordingActive_ && (deviceFailed || !recorder_.FileError().empty())) {
         Stop();
     }

@@ -20,8 +20,8 @@ std::int32_t Encode(const std::string& mp3Path, const std::string& wavPath,
     char* buffer = nullptr;
     std::size_t length = 0;
     std::FILE* memory = ::open_memstream(&buffer, &length);
-    const std::int32_t result =
-        conversion::EncodeWavToMp3(mp3Path, wavPath, bitrateKbps, memory != nullptr ? memory : stderr);
+    const std::int32_t result = conversion::EncodeWavToMp3(mp3Path, wavPath, bitrateKbps,
+                                                           memory != nullptr ? memory : stderr);
     if (memory != nullptr) {
         std::fclose(memory);
         diagnostics.assign(buffer, length);

@@ -3,10 +3,9 @@
 #include "conversion/RecordingName.h"
 #include "platform/VariantTime.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace corvane::recording {
 
@@ -30,9 +29,10 @@ std::string TemporaryWavPath(std::string_view storageFolder)
 platform::SystemTime NextSecond(const platform::SystemTime& time)
 {
     using namespace std::chrono;
-    const sys_days day = year_month_day{year{time.wYear}, month{time.wMonth}, std::chrono::day{time.wDay}};
-    const sys_seconds moment = day + hours{time.wHour} + minutes{time.wMinute} +
-                               seconds{time.wSecond} + seconds{1};
+    const sys_days day =
+        year_month_day{year{time.wYear}, month{time.wMonth}, std::chrono::day{time.wDay}};
+    const sys_seconds moment =
+        day + hours{time.wHour} + minutes{time.wMinute} + seconds{time.wSecond} + seconds{1};
     const sys_days newDay = floor<days>(moment);
     const year_month_day date{newDay};
     const hh_mm_ss clock{moment - newDay};
@@ -79,9 +79,9 @@ std::string FreeRecordingPath(const platform::SystemTime& time, std::string_view
         } else {
             // A time without a name of its own (outside the calendar the names can hold):
             // number the copies instead.
-            path = i == 0 ? first
-                          : first.substr(0, first.size() - 4) + " (" + std::to_string(i + 1) +
-                                ").mp3";
+            path = i == 0
+                       ? first
+                       : first.substr(0, first.size() - 4) + " (" + std::to_string(i + 1) + ").mp3";
         }
         if (!Exists(path) && !Exists(KeptWavPath(path))) {
             return path;

@@ -4,14 +4,13 @@
 #include "recording/RecordingPaths.h"
 #include "recording/WavHeader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <limits>
 
 namespace corvane::recording {
 
@@ -42,7 +41,8 @@ std::int32_t RepairWavHeader(const std::string& wavPath, std::string& error)
     }
     constexpr std::int64_t kMaxSeconds =
         (std::numeric_limits<std::uint32_t>::max() - 36) / kSecondBytes;
-    std::int64_t seconds = info.st_size > kHeaderBytes ? (info.st_size - kHeaderBytes) / kSecondBytes : 0;
+    std::int64_t seconds =
+        info.st_size > kHeaderBytes ? (info.st_size - kHeaderBytes) / kSecondBytes : 0;
     if (seconds > kMaxSeconds) {
         seconds = kMaxSeconds;
     }

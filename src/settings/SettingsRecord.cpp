@@ -2,9 +2,8 @@
 
 #include "platform/Text.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace corvane {
 

@@ -1,7 +1,10 @@
 // The recordings list, playback and deletion in the main window, driven through the real list box
 // and menu, with the player writing into a memory device.
+#include "ModalAnswerer.h"
 #include "ScriptedCaptureDevice.h"
 #include "ScriptedMessageBoxes.h"
+#include "TestTime.h"
+#include "WavFixture.h"
 #include "app/CorvaneProgram.h"
 #include "conversion/WavToMp3.h"
 #include "library/PlayerWidget.h"
@@ -10,15 +13,10 @@
 #include "resources/ResourceIds.h"
 #include "settings/Options.h"
 
-#include "ModalAnswerer.h"
-#include "TestTime.h"
-#include "WavFixture.h"
-
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
-
 #include <filesystem>
 #include <memory>
 
@@ -67,7 +65,8 @@ struct Fixture {
     void Recording(const std::string& name, int seconds = 1)
     {
         const std::string wav = Dir() + "source.wav.tmp";
-        test::WriteWavFile(wav, {}, test::MakeTone(1000, 44100, 44100 * static_cast<std::size_t>(seconds)));
+        test::WriteWavFile(wav, {},
+                           test::MakeTone(1000, 44100, 44100 * static_cast<std::size_t>(seconds)));
         QCOMPARE(conversion::EncodeWavToMp3(Dir() + name, wav, 32, nullptr), 999);
         fs::remove(wav);
     }
@@ -200,7 +199,8 @@ void LibraryTest::selectingALinePlaysItAndAnotherReplacesIt()
     QCOMPARE(first->parentWidget(), &f.program.Window());
     QVERIFY(first->isVisible());
     QVERIFY(f.program.Window().height() > windowHeight); // the window grows to hold it
-    QVERIFY(first->geometry().top() >= f.List()->mapTo(&f.program.Window(), QPoint(0, f.List()->height())).y());
+    QVERIFY(first->geometry().top() >=
+            f.List()->mapTo(&f.program.Window(), QPoint(0, f.List()->height())).y());
     QVERIFY(f.players.devices.back()->WaitForSamples(44100, std::chrono::seconds(5)));
 
     f.Select(0);
@@ -295,7 +295,8 @@ void LibraryTest::longNameReachesOnlyItsOwnFile()
     f.boxes.Script(ui::Answer::Yes);
     f.program.Window().SendCommand(res::ID_ITEMS_DELETEMP3);
     QVERIFY(!fs::exists(f.Dir() + longName));
-    QCOMPARE(test::ReadBytes(f.Dir() + "2016-05-17 14.05.09.mp3"), (std::vector<std::uint8_t>{'n'}));
+    QCOMPARE(test::ReadBytes(f.Dir() + "2016-05-17 14.05.09.mp3"),
+             (std::vector<std::uint8_t>{'n'}));
 }
 
 void LibraryTest::fileGoneSinceTheRebuild()

@@ -1,18 +1,16 @@
 // The whole program over real sound: ALSA's default input routed to a private PulseAudio server
 // that each test starts itself, with a tone played into its null sink.
+#include "Mp3Decode.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestSoundServer.h"
+#include "TestTime.h"
 #include "ToneAnalysis.h"
+#include "WavFixture.h"
 #include "app/CorvaneProgram.h"
 #include "platform/AlsaCaptureDevice.h"
 #include "resources/ResourceIds.h"
 
-#include "Mp3Decode.h"
-#include "TestTime.h"
-#include "WavFixture.h"
-
 #include <QTest>
-
 #include <filesystem>
 #include <memory>
 

@@ -1,24 +1,21 @@
 // The main window with everything wired in, driven through its real widgets: recording through
 // the button and New Recording, the names and files each Stop leaves, and what the user is told
 // when something fails.
+#include "Mp3Decode.h"
+#include "Mp3FrameWalker.h"
 #include "ScriptedCaptureDevice.h"
 #include "ScriptedMessageBoxes.h"
+#include "TestTime.h"
+#include "WavFixture.h"
 #include "app/CorvaneProgram.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
 
-#include "Mp3Decode.h"
-#include "Mp3FrameWalker.h"
-#include "TestTime.h"
-#include "WavFixture.h"
-
 #include <QTest>
-
-#include <sys/time.h>
-
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <sys/time.h>
 
 using namespace corvane;
 using corvane::testing::ScriptedMessageBoxes;
@@ -41,9 +38,8 @@ Script Blocks(int blocks, int failAfter = -1, bool failOpen = false)
 // storage folder.
 struct Fixture {
     explicit Fixture(Script script = Blocks(3))
-        : device(std::move(script)),
-          program(std::make_unique<CorvaneProgram>(
-              ProgramServices{device, clock, boxes, folder.Path() + "/"}))
+        : device(std::move(script)), program(std::make_unique<CorvaneProgram>(ProgramServices{
+                                         device, clock, boxes, folder.Path() + "/"}))
     {
     }
     bool Start()
@@ -166,7 +162,8 @@ void ProgramTest::stopNeverReplacesARecording()
     f.Click();
     QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
     f.Click();
-    QCOMPARE(test::ReadBytes(f.Dir() + "2016-02-03 09.05.07.mp3"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    QCOMPARE(test::ReadBytes(f.Dir() + "2016-02-03 09.05.07.mp3"),
+             (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     CheckMp3(f.Dir() + "2016-02-03 09.05.08.mp3", 44100);
 }
 
@@ -204,7 +201,7 @@ void ProgramTest::bitrateTheConversionRefusesKeepsTheWav()
     QVERIFY(f.Start());
     f.program->Settings().bitrateKbps = 100;
     f.Click();
-    QVERIFY(f.Warned(u"100 kbit/s"));                  // told before recording
+    QVERIFY(f.Warned(u"100 kbit/s"));                   // told before recording
     QVERIFY(f.program->Controller().RecordingActive()); // and the recording goes on
     QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
     f.Click();

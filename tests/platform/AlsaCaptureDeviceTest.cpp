@@ -61,8 +61,7 @@ struct Listener {
     std::uintptr_t Instance() { return reinterpret_cast<std::uintptr_t>(this); }
 
     // Waits, at most `timeout`, until `done` holds under the lock.
-    template <typename Predicate>
-    bool WaitUntil(std::chrono::seconds timeout, Predicate done)
+    template <typename Predicate> bool WaitUntil(std::chrono::seconds timeout, Predicate done)
     {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, timeout, [&] { return done(*this); });

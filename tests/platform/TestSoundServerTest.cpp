@@ -1,4 +1,5 @@
 #include "TestSoundServer.h"
+
 #include "ToneAnalysis.h"
 
 #include <cstdint>

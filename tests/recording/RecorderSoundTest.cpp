@@ -1,9 +1,8 @@
-#include "platform/AlsaCaptureDevice.h"
-#include "recording/Recorder.h"
-
 #include "RecordingFiles.h"
 #include "TestSoundServer.h"
 #include "ToneAnalysis.h"
+#include "platform/AlsaCaptureDevice.h"
+#include "recording/Recorder.h"
 
 #include <chrono>
 #include <cmath>

@@ -146,8 +146,8 @@ TEST(RecorderTest, DeviceThatFailsToOpenQueueOrStartStillEndsWithEmptyHeader)
         bool failOpen, failAddBuffer, failStart;
         int code;
     };
-    for (const Case c : {Case{true, false, false, 1}, Case{false, true, false, 2},
-                         Case{false, false, true, 3}}) {
+    for (const Case c :
+         {Case{true, false, false, 1}, Case{false, true, false, 2}, Case{false, false, true, 3}}) {
         SCOPED_TRACE(c.code);
         ScriptedCaptureDevice::Script script;
         script.blocks = 5;

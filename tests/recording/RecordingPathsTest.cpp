@@ -1,13 +1,12 @@
-#include "recording/RecordingConversion.h"
 #include "recording/RecordingPaths.h"
 
 #include "Mp3FrameWalker.h"
 #include "TestTime.h"
 #include "WavFixture.h"
-
-#include <gtest/gtest.h>
+#include "recording/RecordingConversion.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace corvane::recording {
 namespace {
@@ -30,8 +29,9 @@ TEST(RecordingPathsTest, NextSecondCarriesThroughTheCalendar)
     };
     for (const Case& c : cases) {
         const platform::SystemTime next = NextSecond(c.from);
-        EXPECT_EQ(std::tie(next.wYear, next.wMonth, next.wDay, next.wHour, next.wMinute, next.wSecond),
-                  std::tie(c.to.wYear, c.to.wMonth, c.to.wDay, c.to.wHour, c.to.wMinute, c.to.wSecond));
+        EXPECT_EQ(
+            std::tie(next.wYear, next.wMonth, next.wDay, next.wHour, next.wMinute, next.wSecond),
+            std::tie(c.to.wYear, c.to.wMonth, c.to.wDay, c.to.wHour, c.to.wMinute, c.to.wSecond));
     }
 }
 
@@ -60,7 +60,8 @@ TEST(RecordingConversionTest, ConvertedRecordingReplacesTheWavFile)
     test::TempFolder folder;
     const std::string dir = folder.Path() + "/";
     test::WriteWavFile(dir + "wav.wav", {}, test::MakeTone(1000, 44100, 88200));
-    const ConversionOutcome outcome = ConvertRecording(dir + "wav.wav", MakeTime(2016, 2, 3, 9, 5, 7), dir, 32);
+    const ConversionOutcome outcome =
+        ConvertRecording(dir + "wav.wav", MakeTime(2016, 2, 3, 9, 5, 7), dir, 32);
     ASSERT_TRUE(outcome.converted) << outcome.diagnostics;
     EXPECT_EQ(outcome.mp3Path, dir + "/2016-02-03 09.05.07.mp3");
     EXPECT_TRUE(test::WalkMp3File(outcome.mp3Path).addsUp);
@@ -75,7 +76,8 @@ TEST(RecordingConversionTest, FailedConversionKeepsTheSoundUnderTheRecordingsNam
     test::WriteWavFile(dir + "wav.wav", {}, samples);
     const auto before = test::ReadBytes(dir + "wav.wav");
 
-    const ConversionOutcome outcome = ConvertRecording(dir + "wav.wav", MakeTime(2016, 2, 3, 9, 5, 7), dir, 100);
+    const ConversionOutcome outcome =
+        ConvertRecording(dir + "wav.wav", MakeTime(2016, 2, 3, 9, 5, 7), dir, 100);
     EXPECT_FALSE(outcome.converted);
     EXPECT_EQ(outcome.keptWavPath, dir + "/2016-02-03 09.05.07.wav");
     EXPECT_EQ(test::ReadBytes(outcome.keptWavPath), before);
@@ -84,7 +86,8 @@ TEST(RecordingConversionTest, FailedConversionKeepsTheSoundUnderTheRecordingsNam
     EXPECT_EQ(outcome.diagnostics, "[ERROR] invalid bitrate\n");
 
     const std::string message = DescribeFailedConversion(outcome, 100);
-    EXPECT_NE(message.find(folder.Path() + "/2016-02-03 09.05.07.wav"), std::string::npos) << message;
+    EXPECT_NE(message.find(folder.Path() + "/2016-02-03 09.05.07.wav"), std::string::npos)
+        << message;
     EXPECT_NE(message.find("100 kbit/s"), std::string::npos) << message;
 }
 

@@ -1,22 +1,20 @@
-#include "ScriptedCaptureDevice.h"
-#include "recording/Recorder.h"
-#include "recording/WavHeader.h"
 #include "recording/WavRecovery.h"
 
 #include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
+#include "ScriptedCaptureDevice.h"
 #include "WavFixture.h"
-
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <sys/time.h>
+#include "recording/Recorder.h"
+#include "recording/WavHeader.h"
 
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace corvane::recording {
 namespace {
@@ -25,7 +23,8 @@ constexpr std::size_t kSecond = 88200;
 
 // A leftover as a crash leaves it: the placeholder header (zeros, or an earlier recording's
 // final header) and the samples written until then.
-void WriteLeftover(const std::string& path, std::vector<std::uint8_t> placeholder, std::size_t sampleBytes)
+void WriteLeftover(const std::string& path, std::vector<std::uint8_t> placeholder,
+                   std::size_t sampleBytes)
 {
     std::vector<std::uint8_t> bytes = std::move(placeholder);
     bytes.resize(44);
@@ -59,8 +58,9 @@ TEST(WavRecoveryTest, LeftoverIsRepairedToWholeSecondsAndConvertedUnderItsLastWr
     test::TempFolder folder;
     const std::string dir = folder.Path() + "/";
     const auto earlierHeader = MakeWavHeader(5 * kSecond);
-    for (const auto& placeholder : {std::vector<std::uint8_t>(44, 0),
-                                    std::vector<std::uint8_t>(earlierHeader.begin(), earlierHeader.end())}) {
+    for (const auto& placeholder :
+         {std::vector<std::uint8_t>(44, 0),
+          std::vector<std::uint8_t>(earlierHeader.begin(), earlierHeader.end())}) {
         WriteLeftover(dir + "wav.wav", placeholder, 2 * kSecond + 1000);
         SetModificationTime(dir + "wav.wav", LocalMoment(2016, 5, 17, 14, 5, 9));
 
@@ -94,7 +94,8 @@ TEST(WavRecoveryTest, NoLeftoverNothingHappens)
 {
     test::TempFolder folder;
     EXPECT_EQ(RecoverLeftoverRecording(folder.Path() + "/", 32).kind, RecoveryOutcome::Kind::None);
-    EXPECT_EQ(RecoverLeftoverRecording(folder.Path() + "/missing/", 32).kind, RecoveryOutcome::Kind::None);
+    EXPECT_EQ(RecoverLeftoverRecording(folder.Path() + "/missing/", 32).kind,
+              RecoveryOutcome::Kind::None);
 }
 
 TEST(WavRecoveryTest, LeftoverThatCannotBeConvertedIsKeptWithAMatchingHeader)
@@ -142,7 +143,8 @@ TEST(WavRecoveryTest, FileBeingRecordedIntoIsNeitherRecoveredNorEmptied)
 
     const RecoveryOutcome outcome = RecoverLeftoverRecording(dir, 32);
     EXPECT_EQ(outcome.kind, RecoveryOutcome::Kind::Untouched);
-    EXPECT_NE(outcome.message.find("another running Corvane"), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find("another running Corvane"), std::string::npos)
+        << outcome.message;
 
     test::ScriptedCaptureDevice::Script script;
     script.blocks = 1;

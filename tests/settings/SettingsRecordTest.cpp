@@ -2,9 +2,8 @@
 
 #include "platform/Text.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace corvane {
@@ -21,10 +20,10 @@ TEST(SettingsRecordTest, StorageFolderPathFollowsTheFileSystem)
         std::string path;
     };
     const Case cases[] = {
-        {"", "./"},                           // the current folder
-        {dir + "/rec", dir + "/rec/"},        // a folder typed without its "/"
-        {dir + "/rec/", dir + "/rec/"},       // as typed
-        {dir + "/recent", dir + "/recent"},   // no such folder: a name prefix
+        {"", "./"},                         // the current folder
+        {dir + "/rec", dir + "/rec/"},      // a folder typed without its "/"
+        {dir + "/rec/", dir + "/rec/"},     // as typed
+        {dir + "/recent", dir + "/recent"}, // no such folder: a name prefix
     };
     for (const Case& c : cases) {
         SettingsRecord record;

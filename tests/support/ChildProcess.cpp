@@ -3,9 +3,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
-#include <unistd.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace corvane::test {

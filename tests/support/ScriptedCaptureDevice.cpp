@@ -220,8 +220,7 @@ void ScriptedCaptureDevice::Run()
                 if (queued_ == nullptr) {
                     break;
                 }
-                Deliver(lock, static_cast<CaptureMessage>(message), queued_,
-                        queued_->bufferLength);
+                Deliver(lock, static_cast<CaptureMessage>(message), queued_, queued_->bufferLength);
             }
             if (queued_ == nullptr || !running_) {
                 continue;

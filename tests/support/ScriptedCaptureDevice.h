@@ -24,7 +24,7 @@ public:
     static constexpr std::int16_t kPartialSample = 0x1234;
 
     struct Script {
-        int blocks = 0;                 // full blocks to deliver, one per AddBuffer
+        int blocks = 0;                  // full blocks to deliver, one per AddBuffer
         std::uint32_t partialAtStop = 0; // bytes Stop puts into the queued block (0: none)
         bool failOpen = false;
         bool failAddBuffer = false;

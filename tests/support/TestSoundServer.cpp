@@ -118,8 +118,7 @@ bool TestSoundServer::Start()
 bool TestSoundServer::WaitUntilAnswering()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int attempt = 0; attempt < 400 && std::chrono::steady_clock::now() < deadline;
-         ++attempt) {
+    for (int attempt = 0; attempt < 400 && std::chrono::steady_clock::now() < deadline; ++attempt) {
         if (server_.WaitFor(std::chrono::milliseconds(0))) {
             return false; // it ended on its own
         }

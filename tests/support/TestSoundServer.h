@@ -41,10 +41,10 @@ public:
     bool IsRunning() const { return server_.IsStarted(); }
 
     const std::string& Error() const { return error_; }
-    const std::string& Root() const { return root_; }      // the temporary folder
-    const std::string& Home() const { return home_; }      // the private HOME
+    const std::string& Root() const { return root_; } // the temporary folder
+    const std::string& Home() const { return home_; } // the private HOME
     const std::string& SocketPath() const { return socket_; }
-    const std::string& LogPath() const { return log_; }   // output of the server and the tools
+    const std::string& LogPath() const { return log_; } // output of the server and the tools
 
     // Plays a WAV file into the sink with paplay, in the background; the returned process ends
     // when the file has been played (wait for it with WaitFor).

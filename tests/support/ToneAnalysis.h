@@ -18,7 +18,6 @@ struct ToneMeasure {
 double GoertzelPower(std::span<const std::int16_t> samples, double sampleRate, double frequencyHz);
 
 // Probes 50 Hz to 5000 Hz in steps of 10 Hz and reports the strongest, plus the level.
-ToneMeasure MeasureTone(std::span<const std::int16_t> samples, double sampleRate,
-                        double targetHz);
+ToneMeasure MeasureTone(std::span<const std::int16_t> samples, double sampleRate, double targetHz);
 
 } // namespace corvane::test

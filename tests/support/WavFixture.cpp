@@ -71,7 +71,8 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     if (file == nullptr) {
         throw std::runtime_error("cannot create " + path);
     }
-    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool ok =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (std::fclose(file) != 0 || !ok) {
         throw std::runtime_error("cannot write " + path);
     }
