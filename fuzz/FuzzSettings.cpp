@@ -3,6 +3,8 @@
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
 
+#include "FuzzTempFolder.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,19 +16,6 @@
 #include <system_error>
 
 namespace {
-
-const std::string& SettingsFolder()
-{
-    static const std::string folder = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvane-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        return pattern + "/";
-    }();
-    return folder;
-}
 
 // The folder the loaded record would create, read straight from the bytes, so that a folder the
 // load creates outside the fuzzer's own folder can be removed again.
@@ -42,7 +31,7 @@ std::string FolderNamedBy(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string& folder = SettingsFolder();
+    const std::string& folder = FuzzFolder();
     {
         std::ofstream file(folder + "Settings.dat", std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -1,5 +1,7 @@
 #include "conversion/RecordingName.h"
 
+#include "TestTime.h"
+
 #include <gtest/gtest.h>
 
 namespace corvane::conversion {
@@ -7,13 +9,7 @@ namespace {
 
 platform::SystemTime Make(int year, int month, int day, int hour, int minute, int second)
 {
-    platform::SystemTime t;
-    t.wYear = static_cast<std::uint16_t>(year);
-    t.wMonth = static_cast<std::uint16_t>(month);
-    t.wDay = static_cast<std::uint16_t>(day);
-    t.wHour = static_cast<std::uint16_t>(hour);
-    t.wMinute = static_cast<std::uint16_t>(minute);
-    t.wSecond = static_cast<std::uint16_t>(second);
+    platform::SystemTime t = test::MakeTime(year, month, day, hour, minute, second);
     t.wDayOfWeek = 6;      // not compared, whatever it holds
     t.wMilliseconds = 999; // not compared either
     return t;
