@@ -2,6 +2,7 @@
 // in for a full disk, a folder that refuses new files, a file system that is really full, and a
 // storage folder removed while the program runs. Each case checks what is left on disk and what
 // the user is told.
+#include "FileSizeLimit.h"
 #include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
 #include "ScriptedCaptureDevice.h"
@@ -41,34 +42,6 @@ test::ScriptedCaptureDevice::Script Blocks(int blocks)
     script.blocks = blocks;
     return script;
 }
-
-// Limits the size of every file this process writes (a full disk as the writer sees it:
-// writes past the limit fail with EFBIG instead of killing the process), and puts the old limit
-// back when it goes, whatever the test did meanwhile.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool Ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = SIG_DFL;
-    bool ok_ = false;
-};
 
 // Makes a folder immutable (no file can be created, renamed or removed in it; root included),
 // and mutable again when it goes.
@@ -240,7 +213,7 @@ void ProgramFaultTest::diskFullWhileRecording()
     {
         // Room for two seconds and part of a third; the MP3 of two seconds (about 32 KB) and
         // the settings file fit well below it.
-        FileSizeLimit limit(kHeader + 2 * kSecond + 40000);
+        test::FileSizeLimit limit(kHeader + 2 * kSecond + 40000);
         QVERIFY(limit.Ok());
         f.Click();
         QVERIFY(f.Recording());
@@ -273,7 +246,7 @@ void ProgramFaultTest::diskFullDuringConversion()
     QCOMPARE(fs::file_size(f.Storage() + "wav.wav"), kHeader + 3 * kSecond);
     {
         // The WAV file is complete; the MP3 file cannot grow past its first frames.
-        FileSizeLimit limit(4096);
+        test::FileSizeLimit limit(4096);
         QVERIFY(limit.Ok());
         f.Click();
     }

@@ -1,5 +1,6 @@
 #include "settings/Options.h"
 
+#include "FileSizeLimit.h"
 #include "ModalAnswerer.h"
 #include "ScriptedMessageBoxes.h"
 #include "platform/Text.h"
@@ -45,31 +46,6 @@ QString Q(std::u16string_view text)
 {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-// Writes of this process stop at `bytes` while it lives (a full disk, as far as the file is
-// concerned); the signal that would end the process is ignored meanwhile.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -469,7 +445,7 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
         oldFile.clear(); // nothing to keep, and nothing may come into being
         ClickSave();
     } else {
-        FileSizeLimit limit(100);
+        test::FileSizeLimit limit(100);
         ClickSave();
     }
 

@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.h"
 
+#include "FileSizeLimit.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -315,31 +316,6 @@ TEST_F(SettingsStoreTest, SaveIntoRemovedSettingsFolderReportsAndKeepsValues)
     EXPECT_TRUE(fs::is_directory(Root("elsewhere"))); // the storage folder is made all the same
 }
 
-// Lowers the file size limit below one record for its lifetime: every write of a file past it
-// fails as on a full disk, whoever runs the test.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 TEST_F(SettingsStoreTest, SaveThatCannotWriteLeavesTheOldFileWhole)
 {
     const Bytes old = SaveEarlier(64, "old/");
@@ -351,7 +327,7 @@ TEST_F(SettingsStoreTest, SaveThatCannotWriteLeavesTheOldFileWhole)
 
     SettingsSaveResult result;
     {
-        FileSizeLimit limit(100);
+        test::FileSizeLimit limit(100);
         result = store.SaveSettings();
     }
     EXPECT_FALSE(result.saved);
