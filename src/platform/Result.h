@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace corvane::platform {
+
+// Why an operation failed, in a form a caller can branch on. The code is for the program; the
+// message is the reason in words (the system's errno text, the sound server's or the library's
+// own words), which the level that knows what the user was doing puts into a sentence. Tests
+// assert the code, not the wording.
+enum class ErrorCode {
+    NotFound,       // the file, folder or device is not there
+    AccessDenied,   // it is there, but may not be read or written
+    NotRegularFile, // a folder, FIFO or device stands where a file was expected
+    InvalidData,    // the contents are not what they should be (a damaged or foreign file)
+    ReadFailed,
+    WriteFailed,  // includes a full disk
+    DeviceFailed, // a sound device refused or stopped
+    NoServer,     // the sound server does not answer
+    Unsupported,  // a format or value that this build cannot handle
+    Busy,         // held by another program or another operation
+    Cancelled,
+};
+
+struct Error {
+    ErrorCode code = ErrorCode::ReadFailed;
+    std::string message;
+};
+
+// The value of an operation, or the Error it ended with. Result<> stands for "done or failed".
+// Cheap to move; not thread-safe beyond what its value is.
+template <typename T = std::monostate> class [[nodiscard]] Result {
+public:
+    Result() requires std::is_same_v<T, std::monostate> : state_(std::monostate{}) {}
+    Result(T value) : state_(std::move(value)) {}
+    Result(Error error) : state_(std::move(error)) {}
+
+    bool ok() const { return state_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    // Only on ok().
+    T& value() { return std::get<0>(state_); }
+    const T& value() const { return std::get<0>(state_); }
+    // Only when !ok().
+    const Error& error() const { return std::get<1>(state_); }
+    ErrorCode code() const { return error().code; }
+    const std::string& message() const { return error().message; }
+
+private:
+    std::variant<T, Error> state_;
+};
+
+inline Error MakeError(ErrorCode code, std::string message)
+{
+    return Error{code, std::move(message)};
+}
+
+} // namespace corvane::platform
