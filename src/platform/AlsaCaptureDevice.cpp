@@ -253,6 +253,12 @@ bool AlsaCaptureDevice::Close()
     return true;
 }
 
+void AlsaCaptureDevice::SetPeriodTap(CapturePeriodTap* tap)
+{
+    std::lock_guard lock(mutex_);
+    tap_ = tap;
+}
+
 std::string AlsaCaptureDevice::LastError() const
 {
     std::lock_guard lock(mutex_);
@@ -308,10 +314,16 @@ void AlsaCaptureDevice::Run()
         }
         snd_pcm_t* pcm = pcm_;
         CaptureBlock* block = queued_;
+        CapturePeriodTap* tap = tap_;
         lock.unlock();
         snd_pcm_sframes_t result = snd_pcm_wait(pcm, 100);
         if (result >= 0) {
             result = snd_pcm_readi(pcm, target, frames);
+        }
+        if (result > 0 && tap != nullptr) {
+            // Before the block can be handed back: the tap sees the period while it is fresh.
+            tap->OnPeriod(std::span(reinterpret_cast<const std::int16_t*>(target),
+                                    static_cast<std::size_t>(result) * bytesPerFrame_ / 2));
         }
         lock.lock();
 
