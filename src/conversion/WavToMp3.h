@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversion/EncoderConfig.h"
+#include "conversion/ConversionFailure.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +10,16 @@ namespace corvane::conversion {
 
 inline constexpr std::int32_t kConversionDone = 999; // the MP3 file has been written
 inline constexpr std::int32_t kNoMp3File = 123;      // no MP3 file was made (or it was removed)
+
+// The result of a conversion (999 or 123) and, with 123, why.
+struct ConversionResult {
+    std::int32_t code = kNoMp3File;
+    ConversionFailure failure = ConversionFailure::None;
+};
+
+struct ConversionOptions {
+    std::FILE* diagnostics = stderr; // where the diagnostic lines go; null for none
+};
 
 // Converts a 16-bit PCM WAV file into a single-channel MPEG-1 Layer III file through libshine.
 // Paths are UTF-8 of any length. The WAV file is read from offset 44 to its end whatever the
@@ -34,28 +44,14 @@ inline constexpr std::int32_t kNoMp3File = 123;      // no MP3 file was made (or
 std::int32_t EncodeWavToMp3(const std::string& mp3Path, const std::string& wavPath,
                             std::int32_t bitrateKbps, std::FILE* diagnostics = stderr);
 
+// EncodeWavToMp3 with the reason for a 123 beside the result (the first fault found, in the
+// order of the messages), so that callers need not read the diagnostic text.
+ConversionResult ConvertWavToMp3(const std::string& mp3Path, const std::string& wavPath,
+                                 std::int32_t bitrateKbps, const ConversionOptions& options = {});
+
 // True when EncodeWavToMp3 can encode sound of `sampleRate` at `bitrateKbps`: the bitrate is in
 // the MPEG-1 Layer III table and the encoder library can make frames of it in one channel. The
 // program asks this before a recording starts, so the user learns of a bad bitrate in time.
 bool CanEncode(std::int32_t bitrateKbps, std::int32_t sampleRate);
-
-// The steps of EncodeWavToMp3, open for tests.
-
-// Opens config.wavPath, reads and checks the 44-byte header, stores the channel count and the
-// sample rate. False (stream closed) when the file cannot be opened or is shorter than the
-// header; the other checks only print their messages. On true the stream is at offset 44.
-bool OpenWavInput(EncoderConfig& config);
-
-// Reads up to `count` 16-bit samples. Returns `count` when it read at least one (the rest of
-// the buffer zeroed), 0 when it read none. An odd last byte is ignored.
-int read_samples(EncoderConfig& config, std::int16_t* buffer, int count);
-
-// The encoder's read callback: the next frame into channel 0 (two channels mixed down), channel
-// 1 silent. Returns non-zero when a frame is ready, 0 at the end of the sound.
-int ReadFrame(FrameBuffer& frame, EncoderConfig& config);
-
-// The encoder's write callback: appends the bytes to the MP3 stream, mending frame headers on
-// the way. Returns the number of bytes written; a short count sets config.writeFailed.
-int WriteMp3Bytes(int length, const unsigned char* bytes, EncoderConfig& config);
 
 } // namespace corvane::conversion

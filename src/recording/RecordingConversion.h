@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/ConversionFailure.h"
 #include "platform/SystemTime.h"
 
 #include <cstdint>
@@ -16,6 +17,7 @@ struct ConversionOutcome {
                              // file itself is gone (its folder was removed meanwhile)
     std::string wavPath;     // the WAV file that was converted
     std::string diagnostics; // the converter's lines (also written to standard error)
+    conversion::ConversionFailure failure = conversion::ConversionFailure::None; // why not
 };
 
 // Converts the finished temporary WAV file into the MP3 file of a recording stopped at `stopTime`

@@ -45,6 +45,11 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path);
 std::vector<std::int16_t> MakeTone(double frequencyHz, double sampleRate, std::size_t count,
                                    double amplitude = 16000.0);
 
+// Sound with the shape of speech for the encoder's sake: a voiced tone that rises and falls in
+// loudness, a hiss above it, and noise from `seed`; the same for the same arguments.
+std::vector<std::int16_t> MakeSpeechLike(double sampleRate, std::size_t count,
+                                         std::uint32_t seed = 1);
+
 // A fresh folder under the system's temporary folder, removed with everything in it when the
 // object goes.
 class TempFolder {
