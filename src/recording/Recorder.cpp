@@ -117,7 +117,7 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
     wavWorker_.emplace(wavWriter_, kBlockBytes, kCapacity);
     wavWorker_->Start();
     if (liveSink != nullptr) {
-        liveWorker_.emplace(*liveSink, kBlockBytes, kCapacity, kLiveBacklogLimit);
+        liveWorker_.emplace(*liveSink, kBlockBytes, kCapacity, liveBacklogLimit_);
         liveWorker_->Start();
     }
     {

@@ -50,7 +50,8 @@ public:
     static constexpr int kQueueFailed = 2;
     static constexpr int kStartFailed = 3;
 
-    // A live sink that falls this far behind gives up (the WAV file has the sound).
+    // A live sink that falls this far behind gives up (the WAV file has the sound, and Stop
+    // converts it): seconds waiting for it.
     static constexpr std::size_t kLiveBacklogLimit = 20;
 
     // `closePlayer` stops any playback (the player must not hold the file or the sound device
@@ -75,6 +76,9 @@ public:
     // own, until FinishRecording; it must outlive that call. LiveSinkComplete() tells whether it
     // received the whole recording.
     bool BeginRecording(const std::string& wavPath, SoundSink* liveSink = nullptr);
+    // The backlog at which the live sink of the next recordings gives up; 0 for none (tests
+    // whose scripted device is far faster than real time). kLiveBacklogLimit at first.
+    void SetLiveBacklogLimit(std::size_t seconds) { liveBacklogLimit_ = seconds; }
 
     // Opens the device, queues the one block and starts capture: 999 when capture runs, 1 when
     // opening fails, 2 when queuing the block fails, 3 when starting fails. Called by
@@ -147,6 +151,7 @@ private:
     bool deviceOpen_ = false;
     bool active_ = false;
     bool liveComplete_ = false;
+    std::size_t liveBacklogLimit_ = kLiveBacklogLimit;
     int captureResult_ = 0;
     std::string captureError_;
     std::string fileError_;

@@ -82,9 +82,14 @@ void RecordingController::Start()
     RecordingActive_ = true;
     window_.ShowControl(res::IDC_STATUS_LABEL, true);
     recordingFolder_ = folder;
-    const bool fileReady = recorder_.BeginRecording(wavPath);
+    recordingBitrate_ = bitrate;
+    // Without a live encoder the recording is converted at Stop, as it always could be.
+    auto live = LiveMp3Writer::Open(TemporaryMp3Path(folder), bitrate);
+    live_ = live ? std::move(live.value()) : nullptr;
+    const bool fileReady = recorder_.BeginRecording(wavPath, live_.get());
     if (!fileReady || recorder_.CaptureResult() != Recorder::kCaptureRunning) {
         recorder_.FinishRecording();
+        live_.reset();
         if (fileReady) {
             ::unlink(wavPath.c_str()); // ours, and holds nothing but a header
         }
@@ -155,13 +160,18 @@ void RecordingController::Stop()
     recorder_.FinishRecording();
     status_.Set(u"->Mp3");
 
+    // The live MP3 was made at the bitrate of the start; a conversion takes today's.
+    const bool liveComplete =
+        live_ && recorder_.LiveSinkComplete() && recordingBitrate_ == settings_.bitrateKbps;
     const std::int32_t bitrate = settings_.bitrateKbps;
     const std::string wavPath = TemporaryWavPath(recordingFolder_);
     ConversionOutcome outcome;
     {
         BusyCursor busy;
-        outcome = ConvertRecording(wavPath, stopTime, recordingFolder_, bitrate);
+        outcome =
+            SaveRecording(wavPath, live_.get(), liveComplete, stopTime, recordingFolder_, bitrate);
     }
+    live_.reset();
     listDirty_ = 1;
     status_.Set(u"");
 

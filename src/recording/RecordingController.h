@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
 #include "recording/StatusText.h"
 #include "settings/SettingsRecord.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
 
+#include <memory>
 #include <string>
 
 namespace corvane::recording {
@@ -14,8 +16,11 @@ namespace corvane::recording {
 // The Start Record / Stop Record command of the main window: button 1000 and status label 1005
 // of `window`. Start hands the temporary WAV file of the storage folder to the recorder; Stop
 // finishes it, converts it into the MP3 file named by the local time of the stop, deletes it, and
-// asks for a rebuild of the list. Everything runs on the window thread; the conversion runs
-// inside Stop. The references must outlive the controller.
+// asks for a rebuild of the list. Everything runs on the window thread. While recording, the
+// live encoder (LiveMp3Writer) encodes each second into the temporary MP3 file, so that Stop
+// only finishes that file and gives it the recording's name; where it cannot (a bitrate the
+// encoder refuses, a file that cannot be made, a live encoder that failed or fell behind) Stop
+// converts the WAV file as before, inside Stop. The references must outlive the controller.
 //
 // What the user is told, in a message box owned by the window: a recording that cannot start
 // (no storage folder, the WAV file cannot be created, the sound input cannot be opened: the
@@ -62,6 +67,8 @@ private:
     // The folder the running recording started in; it is finished there even when the
     // storage folder changes meanwhile.
     std::string recordingFolder_;
+    std::int32_t recordingBitrate_ = 0; // the live encoder's, fixed at Start
+    std::unique_ptr<LiveMp3Writer> live_;
 };
 
 } // namespace corvane::recording

@@ -298,7 +298,11 @@ void ProgramFaultTest::folderFailingDuringConversion()
     // No MP3 file; the sound stays in the WAV file, under the recording's name where the folder
     // allows a rename, and the user is told which file holds it.
     const std::string kept = immutable ? "wav.wav" : kName + ".wav";
-    QCOMPARE(FilesIn(f.Storage()), std::vector<std::string>{kept});
+    // The folder that refuses changes keeps the live encoder's temporary MP3 file too (it can be
+    // neither named nor removed; the list never shows it).
+    const std::vector<std::string> left =
+        immutable ? std::vector<std::string>{"wav.mp3.part", kept} : std::vector<std::string>{kept};
+    QCOMPARE(FilesIn(f.Storage()), left);
     CheckWav(f.Storage() + kept, 3);
     QVERIFY(f.Warned(f.Storage() + kept));
 
