@@ -284,6 +284,17 @@ std::int32_t Recorder::SecondsRecorded() const
     return SecondsRecorded_;
 }
 
+std::size_t Recorder::SinkBacklog() const
+{
+    std::size_t backlog = 0;
+    for (const auto* worker : {&wavWorker_, &liveWorker_}) {
+        if (worker->has_value()) {
+            backlog = std::max(backlog, (*worker)->Backlog());
+        }
+    }
+    return backlog;
+}
+
 std::string Recorder::CaptureError() const
 {
     if (captureError_.empty() && deviceFailed_) {

@@ -102,6 +102,9 @@ public:
     // After FinishRecording: the live sink of the recording received every second of it (it
     // neither failed nor gave up). False when there was none.
     bool LiveSinkComplete() const { return liveComplete_; }
+    // Seconds captured that a sink (the WAV writer or the live sink) has not written yet; 0
+    // when idle. Window thread.
+    std::size_t SinkBacklog() const;
     // The input level of the running recording (see LevelMeter); any thread. Between recordings
     // it keeps the last recording's values; a new recording starts it afresh.
     InputLevel Level() const { return meter_.Read(); }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace corvane::recording {
@@ -80,6 +81,13 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Deletes a file on a thread of its own, which nobody waits for: the name is gone already, and
+// a deletion cut short when the program ends is finished by the recovery at the next start.
+void DeleteInBackground(std::string path)
+{
+    std::thread([path = std::move(path)] { ::unlink(path.c_str()); }).detach();
+}
+
 // The last steps, once the complete MP3 file is on the disk under its temporary name: named,
 // then the WAV file deleted. False (the temporary file removed, the WAV file untouched) when the
 // MP3 file cannot take its name.
@@ -109,7 +117,13 @@ bool Publish(const std::string& tempPath, const std::string& mp3Path, const std:
     Sync(folder, O_RDONLY | O_DIRECTORY);
     Step(hook, SaveStep::Mp3Renamed);
     Step(hook, SaveStep::WavDeleting);
-    ::unlink(wavPath.c_str());
+    // Out of the way at once; the blocks are freed behind the window's back.
+    const std::string deleting = DeletedWavPath(storageFolder);
+    if (std::rename(wavPath.c_str(), deleting.c_str()) == 0) {
+        DeleteInBackground(deleting);
+    } else {
+        ::unlink(wavPath.c_str());
+    }
     Step(hook, SaveStep::WavDeleted);
     ::unlink(notePath.c_str());
     return true;

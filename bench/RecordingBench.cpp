@@ -1,0 +1,155 @@
+// The end of a recording and the cost of recording, over the scripted capture device:
+//  - Stop of a 300-second recording, from the command to the MP3 file named and synced, with the
+//    live encoder (the sinks caught up, as they are in real time) and with the conversion of the
+//    WAV file that it replaces;
+//  - the CPU time that recording costs per recorded second with the WAV writer, the live encoder
+//    and the level meter (the scripted device copies a prepared tone, so its own cost is small).
+// The storage folder is under $TMPDIR (default /tmp); point it at a real disk to include its
+// syncs.
+#include "ScriptedCaptureDevice.h"
+#include "recording/LiveMp3Writer.h"
+#include "recording/Recorder.h"
+#include "recording/RecordingConversion.h"
+#include "recording/RecordingPaths.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <numbers>
+#include <stdlib.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace corvane;
+using test::ScriptedCaptureDevice;
+constexpr int kSeconds = 300;
+constexpr platform::SystemTime kStop{2016, 5, 2, 17, 14, 5, 9, 0};
+
+// Speech-like enough for the encoder: two tones, a slow swell, one minute long, repeated.
+const std::vector<std::int16_t>& Tone()
+{
+    static const std::vector<std::int16_t> tone = [] {
+        std::vector<std::int16_t> samples(60 * 44100);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double t = static_cast<double>(i) / 44100;
+            const double swell = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * 0.3 * t);
+            samples[i] = static_cast<std::int16_t>(
+                std::lround(swell * (9000 * std::sin(2 * std::numbers::pi * 330 * t) +
+                                     3000 * std::sin(2 * std::numbers::pi * 2150 * t))));
+        }
+        return samples;
+    }();
+    return tone;
+}
+
+void FillTone(std::int64_t first, std::span<std::int16_t> samples)
+{
+    const auto& tone = Tone();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] =
+            tone[static_cast<std::size_t>(first + static_cast<std::int64_t>(i)) % tone.size()];
+    }
+}
+
+std::string MakeFolder()
+{
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "corvane-recording-bench-XXXXXX").string();
+    return std::string(mkdtemp(pattern.data())) + "/";
+}
+
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// One recording of `seconds` and a half; returns when every second is captured and the sinks
+// have caught up, as they have in real time when the user clicks Stop.
+struct Session {
+    ScriptedCaptureDevice device;
+    recording::StatusText status;
+    recording::Recorder recorder{device, status, [] {}};
+    std::unique_ptr<recording::LiveMp3Writer> live;
+    std::string folder = MakeFolder();
+
+    Session(int seconds, bool withLive, std::chrono::microseconds pace = {})
+        : device([&] {
+              ScriptedCaptureDevice::Script script;
+              script.blocks = seconds;
+              script.partialAtStop = 44100;
+              script.fill = FillTone;
+              script.interval = pace;
+              return script;
+          }())
+    {
+        recorder.SetLiveBacklogLimit(0);
+        if (withLive) {
+            live = std::move(
+                recording::LiveMp3Writer::Open(recording::TemporaryMp3Path(folder), 128).value());
+        }
+        recorder.BeginRecording(recording::TemporaryWavPath(folder), live.get());
+        device.WaitUntilIdle(std::chrono::minutes(5));
+        for (int i = 0; i < 30000 && recorder.SinkBacklog() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~Session() { std::filesystem::remove_all(folder); }
+
+    // What Stop does after the window's own steps: finish, then name (or convert).
+    recording::ConversionOutcome Stop()
+    {
+        recorder.FinishRecording();
+        return recording::SaveRecording(recording::TemporaryWavPath(folder), live.get(),
+                                        recorder.LiveSinkComplete(), kStop, folder, 128);
+    }
+};
+
+void BM_StopOf300Seconds(benchmark::State& state)
+{
+    const bool withLive = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Session session(kSeconds, withLive);
+        state.ResumeTiming();
+        const recording::ConversionOutcome outcome = session.Stop();
+        state.PauseTiming();
+        if (!outcome.converted || outcome.live != withLive) {
+            state.SkipWithError("the recording was not saved the expected way");
+        }
+        state.ResumeTiming();
+    }
+    state.SetLabel(withLive ? "live MP3 named" : "WAV converted");
+}
+BENCHMARK(BM_StopOf300Seconds)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+// CPU time per recorded second: the capture thread's hand-on, the WAV writer with its syncs,
+// the live encoder and the meter. The device is paced (2 ms a second, 500 times real time) so
+// that the sinks keep up as in real time.
+void BM_CpuPerRecordedSecond(benchmark::State& state)
+{
+    Tone();
+    double perSecond = 0;
+    for (auto _ : state) {
+        const double before = CpuSeconds();
+        Session session(kSeconds, true, std::chrono::microseconds(2000));
+        session.Stop();
+        perSecond = (CpuSeconds() - before) / (kSeconds + 1);
+    }
+    state.counters["cpu_ms_per_recorded_s"] = perSecond * 1000;
+}
+BENCHMARK(BM_CpuPerRecordedSecond)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
