@@ -4,9 +4,14 @@
 //    WAV file that it replaces;
 //  - the CPU time that recording costs per recorded second with the WAV writer, the live encoder
 //    and the level meter (the scripted device copies a prepared tone, so its own cost is small).
+//  - the same over real capture: ten seconds of a tone through ALSA from a private PulseAudio
+//    server with a null sink (started by the benchmark itself), so the device's own thread and
+//    the sound server's client library are counted too.
 // The storage folder is under $TMPDIR (default /tmp); point it at a real disk to include its
 // syncs.
 #include "ScriptedCaptureDevice.h"
+#include "TestSoundServer.h"
+#include "platform/AlsaCaptureDevice.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingConversion.h"
@@ -149,6 +154,51 @@ void BM_CpuPerRecordedSecond(benchmark::State& state)
     state.counters["cpu_ms_per_recorded_s"] = perSecond * 1000;
 }
 BENCHMARK(BM_CpuPerRecordedSecond)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CpuPerRecordedSecondOnSoundServer(benchmark::State& state)
+{
+    test::TestSoundServer server;
+    if (!server.IsRunning()) {
+        state.SkipWithError(("no private sound server: " + server.Error()).c_str());
+        return;
+    }
+    const std::string folder = MakeFolder();
+    test::WriteToneWav(folder + "tone.wav", 440.0, 30.0, 0.5);
+    test::ChildProcess player = server.StartPlaying(folder + "tone.wav");
+    const bool withLive = state.range(0) != 0;
+    double perSecond = 0;
+    for (auto _ : state) {
+        platform::AlsaCaptureDevice device;
+        recording::StatusText status;
+        recording::Recorder recorder(device, status, [] {});
+        std::unique_ptr<recording::LiveMp3Writer> live;
+        if (withLive) {
+            live = std::move(
+                recording::LiveMp3Writer::Open(recording::TemporaryMp3Path(folder), 128).value());
+        }
+        const double before = CpuSeconds();
+        recorder.BeginRecording(recording::TemporaryWavPath(folder), live.get());
+        for (int i = 0; i < 2000 && recorder.SecondsRecorded() < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            benchmark::DoNotOptimize(recorder.Level()); // the window reads it ten times a second
+        }
+        const std::int32_t seconds = recorder.FinishRecording();
+        if (withLive) {
+            recording::SaveRecording(recording::TemporaryWavPath(folder), live.get(),
+                                     recorder.LiveSinkComplete(), kStop, folder, 128);
+        }
+        perSecond = (CpuSeconds() - before) / std::max(seconds, 1);
+    }
+    state.counters["cpu_ms_per_recorded_s"] = perSecond * 1000;
+    state.SetLabel(withLive ? "WAV, live encoder, meter" : "WAV and meter only");
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_CpuPerRecordedSecondOnSoundServer)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 
