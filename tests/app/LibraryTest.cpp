@@ -21,7 +21,7 @@
 #include <memory>
 
 using namespace corvane;
-using corvane::testing::ScriptedMessageBoxes;
+using corvane::test::ScriptedMessageBoxes;
 namespace fs = std::filesystem;
 
 namespace {
@@ -150,7 +150,7 @@ void LibraryTest::newFolderSavedInOptionsIsListedWithinASecond()
     const std::string other = f.Dir() + "other/";
     fs::create_directory(other);
     test::WriteBytes(other + "x.mp3", {1, 2, 3});
-    testing::ModalAnswerer answerer;
+    test::ModalAnswerer answerer;
     answerer.Act([&](QWidget* dialog) {
         auto* options = static_cast<Options*>(dialog);
         options->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT)->setText(QString::fromStdString(other));

@@ -18,8 +18,8 @@
 #include <vector>
 
 using namespace corvane;
-using corvane::testing::ModalAnswerer;
-using corvane::testing::ScriptedMessageBoxes;
+using corvane::test::ModalAnswerer;
+using corvane::test::ScriptedMessageBoxes;
 
 namespace {
 

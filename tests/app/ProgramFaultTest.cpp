@@ -5,13 +5,9 @@
 #include "FileSizeLimit.h"
 #include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
-#include "ScriptedCaptureDevice.h"
-#include "ScriptedMessageBoxes.h"
-#include "TestTime.h"
+#include "ProgramFixture.h"
 #include "WavFixture.h"
-#include "app/CorvaneProgram.h"
 #include "platform/Text.h"
-#include "resources/ResourceIds.h"
 
 #include <QTest>
 #include <cerrno>
@@ -27,7 +23,6 @@
 #include <unistd.h>
 
 using namespace corvane;
-using corvane::testing::ScriptedMessageBoxes;
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,12 +31,8 @@ constexpr std::uintmax_t kSecond = 88200;
 constexpr std::uintmax_t kHeader = 44;
 const std::string kName = "2016-02-03 09.05.07";
 
-test::ScriptedCaptureDevice::Script Blocks(int blocks)
-{
-    test::ScriptedCaptureDevice::Script script;
-    script.blocks = blocks;
-    return script;
-}
+using test::Blocks;
+using test::FilesIn;
 
 // Makes a folder immutable (no file can be created, renamed or removed in it; root included),
 // and mutable again when it goes.
@@ -112,62 +103,14 @@ private:
     std::string error_;
 };
 
-// A program over a scripted sound input; its settings live in a private folder and its
-// recordings in the folder "rec/" inside it, so that the storage folder can fail alone.
-struct Fixture {
+// A program whose recordings go into the folder "rec/" inside its settings folder, so that the
+// storage folder can fail alone.
+struct Fixture : test::ScriptedProgram {
     explicit Fixture(test::ScriptedCaptureDevice::Script script = Blocks(3))
-        : device(std::move(script))
+        : ProgramFixture("rec/", std::move(script))
     {
-        fs::create_directory(Storage());
-        program = std::make_unique<CorvaneProgram>(
-            ProgramServices{device, clock, boxes, folder.Path() + "/"});
     }
-    bool Start()
-    {
-        program->Window().Create();
-        program->Settings().SetStorageFolder(platform::Utf8ToUtf16(Storage()));
-        return QTest::qWaitForWindowExposed(&program->Window());
-    }
-    CCorvaneDlg& Window() { return program->Window(); }
-    void Click() { QTest::mouseClick(Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton); }
-    bool Recording() const { return program->Controller().RecordingActive(); }
-    std::string Storage() const { return folder.Path() + "/rec/"; }
-    std::u16string Warnings() const
-    {
-        std::u16string all;
-        for (const auto& shown : boxes.shown()) {
-            all += shown.text + u"\n";
-        }
-        return all;
-    }
-    bool Warned(std::string_view part) const
-    {
-        return Warnings().find(platform::Utf8ToUtf16(part)) != std::u16string::npos;
-    }
-
-    test::TempFolder folder;
-    test::FixedClock clock;
-    ScriptedMessageBoxes boxes;
-    test::ScriptedCaptureDevice device;
-    std::unique_ptr<CorvaneProgram> program;
 };
-
-std::vector<std::string> FilesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(dir, error)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at)
-{
-    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
-           (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
 
 // A WAV file of whole seconds whose header says exactly what follows it.
 void CheckWav(const std::string& path, std::uintmax_t seconds)
@@ -175,8 +118,8 @@ void CheckWav(const std::string& path, std::uintmax_t seconds)
     const std::vector<std::uint8_t> bytes = test::ReadBytes(path);
     QVERIFY2(bytes.size() >= kHeader, path.c_str());
     QCOMPARE(bytes.size(), kHeader + seconds * kSecond);
-    QCOMPARE(Le32(bytes, 40), std::uint32_t(seconds * kSecond)); // data size
-    QCOMPARE(Le32(bytes, 4), std::uint32_t(seconds * kSecond + 36));
+    QCOMPARE(test::U32At(bytes, 40), std::uint32_t(seconds * kSecond)); // data size
+    QCOMPARE(test::U32At(bytes, 4), std::uint32_t(seconds * kSecond + 36));
 }
 
 // An MP3 file of whole frames that decodes to `seconds` of sound (the encoder completes the last
@@ -227,7 +170,7 @@ void ProgramFaultTest::diskFullWhileRecording()
     }
     QVERIFY(!f.Recording());
     const auto header = f.program->Recorder().WavHeaderImage();
-    QCOMPARE(Le32(std::vector<std::uint8_t>(header.begin(), header.end()), 40),
+    QCOMPARE(test::U32At(std::vector<std::uint8_t>(header.begin(), header.end()), 40),
              std::uint32_t(2 * kSecond));
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
     QVERIFY2(f.Warned("Writing the recording failed"),

@@ -1,11 +1,11 @@
 #include "TestSoundServer.h"
 
+#include "TestFiles.h"
 #include "ToneAnalysis.h"
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -14,8 +14,7 @@ namespace {
 
 std::vector<std::int16_t> ReadWavSamples(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
     std::vector<std::int16_t> samples;
     if (bytes.size() > 44) {
         samples.resize((bytes.size() - 44) / 2);

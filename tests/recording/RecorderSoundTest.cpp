@@ -1,12 +1,13 @@
-#include "RecordingFiles.h"
 #include "TestSoundServer.h"
 #include "ToneAnalysis.h"
+#include "WavFixture.h"
 #include "platform/AlsaCaptureDevice.h"
 #include "recording/Recorder.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -21,7 +22,7 @@ std::vector<std::int16_t> Samples(const std::vector<std::uint8_t>& bytes, std::s
 {
     std::vector<std::int16_t> samples(count);
     for (std::size_t i = 0; i < count; ++i) {
-        samples[i] = SampleAt(bytes, first + i);
+        samples[i] = test::SampleAt(bytes, first + i);
     }
     return samples;
 }
@@ -49,7 +50,7 @@ TEST(RecorderSoundTest, RecordsToneFromDefaultInputInRealTime)
 {
     test::TestSoundServer server;
     ASSERT_TRUE(server.IsRunning()) << server.Error();
-    TempFolder folder;
+    test::TempFolder folder;
     const std::string tone = folder.File("tone.wav");
     ASSERT_TRUE(test::WriteToneWav(tone, 1000.0, 10.0, 0.5));
     test::ChildProcess player = server.StartPlaying(tone);
@@ -79,10 +80,10 @@ TEST(RecorderSoundTest, RecordsToneFromDefaultInputInRealTime)
     // Three whole seconds plus the partly filled one that stopping handed back.
     EXPECT_GE(seconds, 4);
     EXPECT_LE(seconds, 5);
-    const auto bytes = ReadBytes(wav);
+    const auto bytes = test::ReadBytes(wav);
     ASSERT_EQ(bytes.size(), 44u + static_cast<std::size_t>(seconds) * kSecond);
-    EXPECT_EQ(U32At(bytes, 40), static_cast<std::uint32_t>(seconds) * kSecond);
-    EXPECT_EQ(U32At(bytes, 4), static_cast<std::uint32_t>(seconds) * kSecond + 36);
+    EXPECT_EQ(test::U32At(bytes, 40), static_cast<std::uint32_t>(seconds) * kSecond);
+    EXPECT_EQ(test::U32At(bytes, 4), static_cast<std::uint32_t>(seconds) * kSecond + 36);
 
     // The second second holds the tone (the first may begin before the player).
     const auto middle = Samples(bytes, 44100, 44100);
@@ -98,7 +99,7 @@ TEST(RecorderSoundTest, RecordsToneFromDefaultInputInRealTime)
 TEST(RecorderSoundTest, NoSoundServerGivesCodeOneMessageAndEmptyWav)
 {
     test::TestSoundServer server(false);
-    TempFolder folder;
+    test::TempFolder folder;
     platform::AlsaCaptureDevice device;
     StatusText status;
     Recorder recorder(device, status, [] {});
@@ -111,10 +112,10 @@ TEST(RecorderSoundTest, NoSoundServerGivesCodeOneMessageAndEmptyWav)
                 message.find("No such file or directory") != std::string::npos)
         << message;
     EXPECT_EQ(recorder.FinishRecording(), 0);
-    const auto bytes = ReadBytes(wav);
+    const auto bytes = test::ReadBytes(wav);
     ASSERT_EQ(bytes.size(), 44u);
-    EXPECT_EQ(U32At(bytes, 4), 36u);
-    EXPECT_EQ(U32At(bytes, 40), 0u);
+    EXPECT_EQ(test::U32At(bytes, 4), 36u);
+    EXPECT_EQ(test::U32At(bytes, 40), 0u);
 }
 
 // The sound server dies mid-recording: the seconds already captured stay in the file, the
@@ -123,7 +124,7 @@ TEST(RecorderSoundTest, ServerDyingMidwayKeepsSecondsAndTellsWhy)
 {
     test::TestSoundServer server;
     ASSERT_TRUE(server.IsRunning()) << server.Error();
-    TempFolder folder;
+    test::TempFolder folder;
     platform::AlsaCaptureDevice device;
     StatusText status;
     Recorder recorder(device, status, [] {});
@@ -140,9 +141,9 @@ TEST(RecorderSoundTest, ServerDyingMidwayKeepsSecondsAndTellsWhy)
     std::printf("message: %s\n", recorder.CaptureError().c_str());
     EXPECT_NE(recorder.CaptureError().find("The sound input stopped"), std::string::npos);
     EXPECT_GE(seconds, 1);
-    const auto bytes = ReadBytes(wav);
+    const auto bytes = test::ReadBytes(wav);
     EXPECT_EQ(bytes.size(), 44u + static_cast<std::size_t>(seconds) * kSecond);
-    EXPECT_EQ(U32At(bytes, 40), static_cast<std::uint32_t>(seconds) * kSecond);
+    EXPECT_EQ(test::U32At(bytes, 40), static_cast<std::uint32_t>(seconds) * kSecond);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "FileSizeLimit.h"
 #include "ModalAnswerer.h"
 #include "ScriptedMessageBoxes.h"
+#include "TestFiles.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
 #include "settings/SettingsStore.h"
@@ -14,13 +15,10 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -29,18 +27,12 @@
 
 using namespace corvane;
 namespace fs = std::filesystem;
-using Kind = corvane::testing::ScriptedMessageBoxes::Kind;
+using Kind = corvane::test::ScriptedMessageBoxes::Kind;
 
 namespace {
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 QString Q(std::u16string_view text)
 {
@@ -76,7 +68,7 @@ private slots:
     void runsModally();
 
 private:
-    std::string Root() const { return m_dir->path().toStdString(); }
+    std::string Root() const { return m_dir->Path(); }
     std::string SettingsFolder() const { return Root() + "/Corvane/"; }
     std::string SettingsFile() const { return SettingsFolder() + "Settings.dat"; }
 
@@ -95,22 +87,21 @@ private:
     // What the next start of the program loads.
     SettingsRecord LoadedAtNextStart();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<test::TempFolder> m_dir;
     QString m_previousCwd;
     std::unique_ptr<SettingsRecord> m_record;
     std::unique_ptr<SettingsStore> m_store;
     int m_listDirty = 0;
-    std::unique_ptr<testing::ScriptedMessageBoxes> m_messages;
+    std::unique_ptr<test::ScriptedMessageBoxes> m_messages;
     std::unique_ptr<Options> m_options;
 };
 
 void OptionsTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    m_dir = std::make_unique<test::TempFolder>();
     m_previousCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    m_messages = std::make_unique<testing::ScriptedMessageBoxes>();
+    QVERIFY(QDir::setCurrent(QString::fromStdString(m_dir->Path())));
+    m_messages = std::make_unique<test::ScriptedMessageBoxes>();
     Start();
 }
 
@@ -266,7 +257,7 @@ void OptionsTest::saveWithoutChangeCreatesTheFile()
     QCOMPARE(m_listDirty, 1);
     QVERIFY(m_messages->shown().empty());
 
-    const std::string bytes = ReadBytes(SettingsFile());
+    const std::string bytes = test::ReadText(SettingsFile());
     QCOMPARE(bytes.size(), std::size_t{404});
     QCOMPARE(bytes.substr(0, 5), std::string("\x20\0\0\0/", 5));
     const SettingsRecord next = LoadedAtNextStart();
@@ -342,7 +333,7 @@ void OptionsTest::folderIsStoredAsTyped()
     QFETCH(QString, typed);
     QFETCH(int, keep);
     QFETCH(bool, created);
-    const QString root = m_dir->path();
+    const QString root = QString::fromStdString(m_dir->Path());
     typed.replace("<root>", root);
     typed.replace("<long>", QString(250 - root.size() - 1, u'x'));
     const QString stored = keep < 0 ? typed : typed.left(keep);
@@ -369,7 +360,7 @@ void OptionsTest::enterInEitherFieldSaves()
 {
     QFETCH(int, field);
     Options& dlg = Open();
-    const QString folder = m_dir->path() + "/entered/";
+    const QString folder = QString::fromStdString(m_dir->Path()) + "/entered/";
     Type(Bitrate(), "64");
     Type(Folder(), folder);
     dlg.Control(field)->setFocus();
@@ -398,10 +389,10 @@ void OptionsTest::closingWithoutSaveChangesNothing()
     m_record->bitrateKbps = 48;
     m_record->SetStorageFolder(oldFolder);
     QVERIFY(m_store->SaveSettings().saved);
-    const std::string oldFile = ReadBytes(SettingsFile());
+    const std::string oldFile = test::ReadText(SettingsFile());
 
     Options& dlg = Open();
-    const QString typedFolder = m_dir->path() + "/typed/";
+    const QString typedFolder = QString::fromStdString(m_dir->Path()) + "/typed/";
     Type(Bitrate(), "256");
     Type(Folder(), typedFolder);
     if (how == "cancel") {
@@ -415,7 +406,7 @@ void OptionsTest::closingWithoutSaveChangesNothing()
     QCOMPARE(dlg.Result(), res::IDCANCEL);
     QCOMPARE(m_record->bitrateKbps, 48);
     QVERIFY(m_record->StorageFolder() == oldFolder);
-    QCOMPARE(ReadBytes(SettingsFile()), oldFile);
+    QCOMPARE(test::ReadText(SettingsFile()), oldFile);
     QCOMPARE(m_listDirty, 0);
     QVERIFY(!fs::exists(typedFolder.toStdString()));
     QVERIFY(m_messages->shown().empty());
@@ -434,10 +425,10 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
     m_record->bitrateKbps = 48;
     m_record->SetStorageFolder(platform::Utf8ToUtf16(Root()) + u"/old/");
     QVERIFY(m_store->SaveSettings().saved);
-    std::string oldFile = ReadBytes(SettingsFile());
+    std::string oldFile = test::ReadText(SettingsFile());
 
     Options& dlg = Open();
-    const QString folder = m_dir->path() + "/new/";
+    const QString folder = QString::fromStdString(m_dir->Path()) + "/new/";
     Type(Bitrate(), "160");
     Type(Folder(), folder);
     if (removeFolder) {
@@ -460,7 +451,7 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
     QVERIFY2(Q(box.text).contains(QString::fromStdString(SettingsFile())), qPrintable(Q(box.text)));
 
     // The old file (or none) is what the next start finds; the new values hold for this run.
-    QCOMPARE(ReadBytes(SettingsFile()), oldFile);
+    QCOMPARE(test::ReadText(SettingsFile()), oldFile);
     QCOMPARE(m_record->bitrateKbps, 160);
     QCOMPARE(Q(m_record->StorageFolder()), folder);
     QCOMPARE(m_listDirty, 1);
@@ -473,7 +464,7 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
 void OptionsTest::runsModally()
 {
     Options dlg(*m_record, *m_store, m_listDirty, *m_messages);
-    testing::ModalAnswerer answerer;
+    test::ModalAnswerer answerer;
     answerer.Act([](QWidget* window) {
         auto* options = static_cast<Options*>(window);
         auto* combo = options->ControlAs<QComboBox>(res::IDC_BITRATE_COMBO);

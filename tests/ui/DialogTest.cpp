@@ -320,7 +320,7 @@ void DialogTest::timersTickWhileMessageBoxIsOpen()
 
     // The test answers the real box only after the timer has ticked three times inside it.
     int ticksWhenOpened = -1;
-    testing::ModalAnswerer answerer;
+    test::ModalAnswerer answerer;
     answerer.AnswerMessageBox(QMessageBox::Yes, [&] {
         if (ticksWhenOpened < 0) {
             ticksWhenOpened = ticks;

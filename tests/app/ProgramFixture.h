@@ -1,0 +1,110 @@
+#pragma once
+
+#include "ScriptedCaptureDevice.h"
+#include "ScriptedMessageBoxes.h"
+#include "TestFiles.h"
+#include "TestTime.h"
+#include "app/CorvaneProgram.h"
+#include "platform/Text.h"
+#include "resources/ResourceIds.h"
+
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvane::test {
+
+// The whole program for the window tests, over a sound input of the test's choosing (a
+// `Device` made from the constructor's further arguments), a fixed clock and scripted message
+// boxes, with its settings in a private folder. The recordings go into that folder too, or into
+// `storageSubfolder` inside it (made here, and set as the storage folder once the window has
+// loaded its settings), so that the storage folder can fail alone. Window thread only.
+template <class Device> struct ProgramFixture {
+    template <class... DeviceArgs>
+    explicit ProgramFixture(std::string_view storageSubfolder, DeviceArgs&&... deviceArgs)
+        : storage(folder.Prefix() + std::string(storageSubfolder)),
+          device(std::forward<DeviceArgs>(deviceArgs)...),
+          program(std::make_unique<CorvaneProgram>(
+              ProgramServices{device, clock, boxes, folder.Prefix()}))
+    {
+        std::filesystem::create_directories(storage);
+    }
+
+    // Shows the window; false when it never became exposed.
+    bool Start()
+    {
+        program->Window().Create();
+        if (storage != folder.Prefix()) {
+            program->Settings().SetStorageFolder(platform::Utf8ToUtf16(storage));
+        }
+        return QTest::qWaitForWindowExposed(&program->Window());
+    }
+    CCorvaneDlg& Window() { return program->Window(); }
+    void Click() { QTest::mouseClick(Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton); }
+    bool Recording() const { return program->Controller().RecordingActive(); }
+    bool WaitForStatus(std::u16string_view text, int ms)
+    {
+        return QTest::qWaitFor([&] { return program->Status().Get() == text; }, ms);
+    }
+
+    // The storage folder, with its trailing separator.
+    const std::string& Storage() const { return storage; }
+
+    // Every message shown so far, one a line, and whether one of them holds `part` (UTF-8).
+    std::u16string Warnings() const
+    {
+        std::u16string all;
+        for (const auto& shown : boxes.shown()) {
+            all += shown.text + u"\n";
+        }
+        return all;
+    }
+    bool Warned(std::string_view part) const
+    {
+        return Warnings().find(platform::Utf8ToUtf16(part)) != std::u16string::npos;
+    }
+    std::u16string LastWarning() const
+    {
+        return boxes.shown().empty() ? std::u16string() : boxes.shown().back().text;
+    }
+
+    TempFolder folder;
+    std::string storage;
+    FixedClock clock;
+    ScriptedMessageBoxes boxes;
+    Device device;
+    std::unique_ptr<CorvaneProgram> program;
+};
+
+// The program over a scripted sound input, and the script of `blocks` full blocks, failing after
+// `failAfter` of them (never when negative) or failing to open.
+using ScriptedProgram = ProgramFixture<ScriptedCaptureDevice>;
+inline ScriptedCaptureDevice::Script Blocks(int blocks, int failAfter = -1, bool failOpen = false)
+{
+    ScriptedCaptureDevice::Script script;
+    script.blocks = blocks;
+    script.failAfterBlocks = failAfter;
+    script.failOpen = failOpen;
+    return script;
+}
+
+// The names in `dir` but the settings file, sorted; empty when the folder cannot be read.
+inline std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        if (entry.path().filename() != "Settings.dat") {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace corvane::test
