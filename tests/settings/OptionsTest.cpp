@@ -7,7 +7,6 @@
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
 #include "settings/SettingsStore.h"
-#include "ui/DialogUnits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -170,23 +169,26 @@ void OptionsTest::templateFontGeometryAndTabOrder()
     QVERIFY(font.bold());
     QVERIFY(QFontInfo(font).bold());
 
-    const ui::DialogBaseUnits& units = dlg.BaseUnits();
-    QCOMPARE(dlg.ClientArea()->size(),
-             QSize(ui::DluToPixelsX(units, 186), ui::DluToPixelsY(units, 95)));
+    // Courier New 10 bold is drawn as Liberation Mono 13 pixels high: 7.8-pixel glyphs give an
+    // average width of 8, ascent 11 plus descent 4 a height of 15. 186 x 95 dialog units:
+    // 372 x 178.125 pixels.
+    QCOMPARE(dlg.BaseUnits().avgCharWidth, 8);
+    QCOMPARE(dlg.BaseUnits().charHeight, 15);
+    QCOMPARE(dlg.ClientArea()->size(), QSize(372, 178));
     struct Expected {
         int id;
-        int x, y, cx, cy;
+        QRect pixels; // from the template's dialog units, rounded half away from zero
     };
-    for (const Expected& e : {Expected{res::IDC_OPTIONS_SAVE, 7, 69, 82, 19},
-                              Expected{res::IDC_BITRATE_COMBO, 95, 7, 84, 19},
-                              Expected{res::IDC_OPTIONS_CANCEL, 98, 70, 81, 18},
-                              Expected{res::IDC_FOLDER_EDIT, 7, 41, 172, 12}}) {
-        const QRect want = ui::DluToPixels(units, e.x, e.y, e.cx, e.cy);
+    for (const Expected& e :
+         {Expected{res::IDC_OPTIONS_SAVE, QRect(14, 129, 164, 36)},    // 7, 69, 82, 19
+          Expected{res::IDC_BITRATE_COMBO, QRect(190, 13, 168, 36)},   // 95, 7, 84, 19
+          Expected{res::IDC_OPTIONS_CANCEL, QRect(196, 131, 162, 34)}, // 98, 70, 81, 18
+          Expected{res::IDC_FOLDER_EDIT, QRect(14, 77, 344, 23)}}) {   // 7, 41, 172, 12
         const QRect got = dlg.Control(e.id)->geometry();
-        QCOMPARE(got.topLeft(), want.topLeft());
-        QCOMPARE(got.width(), want.width());
+        QCOMPARE(got.topLeft(), e.pixels.topLeft());
+        QCOMPARE(got.width(), e.pixels.width());
         if (e.id != res::IDC_BITRATE_COMBO) { // the combo's height includes its dropped list
-            QCOMPARE(got.height(), want.height());
+            QCOMPARE(got.height(), e.pixels.height());
         }
         QCOMPARE(dlg.Control(e.id)->font().family(), font.family());
     }
