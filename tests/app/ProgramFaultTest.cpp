@@ -276,15 +276,16 @@ void ProgramFaultTest::folderFailingDuringConversion()
 void ProgramFaultTest::storageFolderRemovedWhileRecording()
 {
     Fixture f;
+    test::WriteBytes(f.Storage() + "2016-01-01 00.00.00.mp3", {1});
     QVERIFY(f.Start());
+    QVERIFY(f.WaitForList({"2016-01-01 00.00.00.mp3"}));
     f.Click();
     QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
     fs::remove_all(f.Storage());
-    f.Window().ListDirty = 0;
     f.Click();
     QVERIFY(!f.Recording());
     QCOMPARE(f.Window().GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
-    QCOMPARE(f.Window().ListDirty, 1);
+    QVERIFY(f.WaitForList({})); // the list follows the folder that is gone
     // Nothing half-made appears: the folder is not made again with a part of a file in it.
     QVERIFY(!fs::exists(f.Storage()));
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
@@ -309,22 +310,15 @@ void ProgramFaultTest::storageFolderRemovedWhileIdle()
     QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
     f.Click();
     CheckMp3(f.Storage() + kName + ".mp3", 3);
-    CCorvaneDlg& w = f.Window();
-    // Where the list box is filled, the recording shows within a tick or two.
-    const bool listed =
-        QTest::qWaitFor([&] { return w.ListGetCount(res::IDC_RECORDINGS_LIST) == 1; }, 3000);
+    QVERIFY(f.WaitForList({kName + ".mp3"}));
 
     fs::remove_all(f.Storage());
     f.Click();
     QVERIFY(!f.Recording());
     QVERIFY(f.Warned("does not exist"));
-    QCOMPARE(w.ListDirty, 1);
     QVERIFY(!f.device.IsOpen());
     QVERIFY(!fs::exists(f.Storage()));
-    if (listed) {
-        QVERIFY(
-            QTest::qWaitFor([&] { return w.ListGetCount(res::IDC_RECORDINGS_LIST) == 0; }, 3000));
-    }
+    QVERIFY(f.WaitForList({})); // the list follows the folder that is gone
 }
 
 QTEST_MAIN(ProgramFaultTest)

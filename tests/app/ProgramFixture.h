@@ -52,6 +52,27 @@ template <class Device> struct ProgramFixture {
         return QTest::qWaitFor([&] { return program->Status().Get() == text; }, ms);
     }
 
+    // Waits, at most 5 seconds, until the recordings list shows one line for each of `names`
+    // (UTF-8), in this order, each line the name followed by its size.
+    bool WaitForList(const std::vector<std::string>& names)
+    {
+        return QTest::qWaitFor([&] { return ListShows(names); }, 5000);
+    }
+    bool ListShows(const std::vector<std::string>& names) const
+    {
+        const int count = program->Window().ListGetCount(res::IDC_RECORDINGS_LIST);
+        if (count != static_cast<int>(names.size())) {
+            return false;
+        }
+        for (int i = 0; i < count; ++i) {
+            const std::u16string line = program->Window().ListGetText(res::IDC_RECORDINGS_LIST, i);
+            if (!line.starts_with(platform::Utf8ToUtf16(names[i] + " "))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // The storage folder, with its trailing separator.
     const std::string& Storage() const { return storage; }
 

@@ -72,13 +72,12 @@ void ProgramTest::startAndStopThroughTheButton()
     QVERIFY(QTest::qWaitFor([&] { return w.GetText(res::IDC_STATUS_LABEL) == u"3"; }, 5000));
 
     f.clock.time = test::MakeTime(2016, 5, 17, 14, 5, 9);
-    w.ListDirty = 0;
     f.Click();
     QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
     QVERIFY(!w.IsControlShown(res::IDC_STATUS_LABEL));
     QCOMPARE(w.GetText(res::IDC_STATUS_LABEL), std::u16string(u"0"));
     QVERIFY(f.program->Status().Get().empty());
-    QCOMPARE(w.ListDirty, 1);
+    QVERIFY(f.WaitForList({"2016-05-17 14.05.09.mp3"}));
     QVERIFY(f.boxes.shown().empty());
     QCOMPARE(FilesIn(f.Storage()), (std::vector<std::string>{"2016-05-17 14.05.09.mp3"}));
     CheckMp3(f.Storage() + "2016-05-17 14.05.09.mp3", 3 * 44100);
@@ -131,13 +130,14 @@ void ProgramTest::captureThatCannotStartIsReportedAndStaysIdle()
 void ProgramTest::missingStorageFolderIsReported()
 {
     Fixture f;
+    test::WriteBytes(f.Storage() + "2016-01-01 00.00.00.mp3", {1});
     QVERIFY(f.Start());
+    QVERIFY(f.WaitForList({"2016-01-01 00.00.00.mp3"}));
     f.program->Settings().SetStorageFolder(platform::Utf8ToUtf16(f.Storage() + "gone/"));
-    f.Window().ListDirty = 0;
     f.Click();
     QVERIFY(!f.program->Controller().RecordingActive());
     QVERIFY(f.Warned("does not exist"));
-    QCOMPARE(f.Window().ListDirty, 1);
+    QVERIFY(f.WaitForList({})); // the list follows the folder that is not there
     QVERIFY(!f.device.IsOpen());
 }
 
@@ -236,7 +236,7 @@ void ProgramTest::interruptedRecordingIsRecoveredAtStart()
     QVERIFY(QTest::qWaitFor([&] { return !fs::exists(f.Storage() + "wav.wav"); }, 5000));
     CheckMp3(f.Storage() + "2016-05-17 14.05.09.mp3", 2 * 44100);
     QVERIFY(f.Warned("recovered"));
-    QCOMPARE(f.Window().ListDirty, 1); // the first list shows it
+    QVERIFY(f.WaitForList({"2016-05-17 14.05.09.mp3"})); // the first list shows it
 }
 
 QTEST_MAIN(ProgramTest)
