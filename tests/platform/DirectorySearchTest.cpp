@@ -26,7 +26,7 @@ std::vector<std::string> Names(const DirectorySearchResult& result)
     return names;
 }
 
-TEST(DirectorySearchTest, MatchesNamesAsTheOriginalFileSystem)
+TEST(DirectorySearchTest, MatchesNamePatternsWithoutRegardToLetterCase)
 {
     struct Case {
         const char* name;
