@@ -20,10 +20,10 @@
 #include <filesystem>
 #include <memory>
 
-using namespace corvane;
 using corvane::test::ScriptedMessageBoxes;
 namespace fs = std::filesystem;
 
+namespace corvane::app {
 namespace {
 
 constexpr int kList = res::IDC_RECORDINGS_LIST;
@@ -329,5 +329,7 @@ void LibraryTest::startingARecordingClosesThePlayer()
     QTest::mouseClick(f.program.Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton);
 }
 
-QTEST_MAIN(LibraryTest)
+} // namespace corvane::app
+
+QTEST_MAIN(corvane::app::LibraryTest)
 #include "LibraryTest.moc"

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-using namespace corvane;
 using corvane::test::ModalAnswerer;
 using corvane::test::ScriptedMessageBoxes;
 
+namespace corvane::app {
 namespace {
 
 // A main window whose hooks write what they were asked to do into `calls`.
@@ -338,5 +338,7 @@ void MainWindowTest::defaultOptionsDialog()
     QVERIFY(f.dlg.IsOpen());
 }
 
-QTEST_MAIN(MainWindowTest)
+} // namespace corvane::app
+
+QTEST_MAIN(corvane::app::MainWindowTest)
 #include "MainWindowTest.moc"

@@ -22,9 +22,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-using namespace corvane;
 namespace fs = std::filesystem;
 
+namespace corvane::app {
 namespace {
 
 constexpr std::uintmax_t kSecond = 88200;
@@ -321,5 +321,7 @@ void ProgramFaultTest::storageFolderRemovedWhileIdle()
     QVERIFY(f.WaitForList({})); // the list follows the folder that is gone
 }
 
-QTEST_MAIN(ProgramFaultTest)
+} // namespace corvane::app
+
+QTEST_MAIN(corvane::app::ProgramFaultTest)
 #include "ProgramFaultTest.moc"

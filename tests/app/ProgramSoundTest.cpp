@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <memory>
 
-using namespace corvane;
 namespace fs = std::filesystem;
 
+namespace corvane::app {
 namespace {
 
 // A program over ALSA's default input, its recordings in its settings folder.
@@ -98,5 +98,7 @@ void ProgramSoundTest::serverStartedLaterIsFoundByTheNextStart()
     QVERIFY(test::DecodeMp3File(f.Mp3()).ok);
 }
 
-QTEST_MAIN(ProgramSoundTest)
+} // namespace corvane::app
+
+QTEST_MAIN(corvane::app::ProgramSoundTest)
 #include "ProgramSoundTest.moc"

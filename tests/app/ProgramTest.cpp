@@ -13,9 +13,9 @@
 #include <memory>
 #include <sys/time.h>
 
-using namespace corvane;
 namespace fs = std::filesystem;
 
+namespace corvane::app {
 namespace {
 
 using test::Blocks;
@@ -239,5 +239,7 @@ void ProgramTest::interruptedRecordingIsRecoveredAtStart()
     QVERIFY(f.WaitForList({"2016-05-17 14.05.09.mp3"})); // the first list shows it
 }
 
-QTEST_MAIN(ProgramTest)
+} // namespace corvane::app
+
+QTEST_MAIN(corvane::app::ProgramTest)
 #include "ProgramTest.moc"

@@ -24,10 +24,10 @@
 #include <sys/resource.h>
 #include <vector>
 
-using namespace corvane;
 namespace fs = std::filesystem;
 using Kind = corvane::test::ScriptedMessageBoxes::Kind;
 
+namespace corvane::settings {
 namespace {
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -480,5 +480,7 @@ void OptionsTest::runsModally()
     QCOMPARE(LoadedAtNextStart().bitrateKbps, 96);
 }
 
-QTEST_MAIN(OptionsTest)
+} // namespace corvane::settings
+
+QTEST_MAIN(corvane::settings::OptionsTest)
 #include "OptionsTest.moc"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace corvane {
+namespace corvane::settings {
 namespace {
 
 TEST(SettingsRecordTest, StorageFolderPathFollowsTheFileSystem)
@@ -72,4 +72,4 @@ TEST(SettingsRecordTest, Utf8FolderIsLossless)
 }
 
 } // namespace
-} // namespace corvane
+} // namespace corvane::settings

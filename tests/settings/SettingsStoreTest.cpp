@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace corvane {
+namespace corvane::settings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -457,4 +457,4 @@ TEST(DefaultSettingsFolderTest, ComesFromHomeOrThePasswdEntry)
 }
 
 } // namespace
-} // namespace corvane
+} // namespace corvane::settings

@@ -18,10 +18,10 @@
 #include <QTest>
 #include <vector>
 
-using namespace corvane;
 using corvane::res::ControlKind;
 namespace st = corvane::res::style;
 
+namespace corvane::ui {
 namespace {
 
 // A dialog of the test's own: an edit field, a default button 10, a button 11, a list box 12
@@ -379,5 +379,7 @@ void DialogTest::menuCommandsAndMnemonics()
     QCOMPARE(commands.back(), res::ID_ITEMS_NEWRECORDING);
 }
 
-QTEST_MAIN(DialogTest)
+} // namespace corvane::ui
+
+QTEST_MAIN(corvane::ui::DialogTest)
 #include "DialogTest.moc"
