@@ -3,8 +3,6 @@
 // storage folder removed while the program runs. Each case checks what is left on disk and what
 // the user is told.
 #include "FileSizeLimit.h"
-#include "Mp3Decode.h"
-#include "Mp3FrameWalker.h"
 #include "ProgramFixture.h"
 #include "WavFixture.h"
 #include "platform/Text.h"
@@ -32,6 +30,7 @@ constexpr std::uintmax_t kHeader = 44;
 const std::string kName = "2016-02-03 09.05.07";
 
 using test::Blocks;
+using test::CheckMp3;
 using test::FilesIn;
 
 // Makes a folder immutable (no file can be created, renamed or removed in it; root included),
@@ -120,19 +119,6 @@ void CheckWav(const std::string& path, std::uintmax_t seconds)
     QCOMPARE(bytes.size(), kHeader + seconds * kSecond);
     QCOMPARE(test::U32At(bytes, 40), std::uint32_t(seconds * kSecond)); // data size
     QCOMPARE(test::U32At(bytes, 4), std::uint32_t(seconds * kSecond + 36));
-}
-
-// An MP3 file of whole frames that decodes to `seconds` of sound (the encoder completes the last
-// frame with silence, and may hold a frame or two more).
-void CheckMp3(const std::string& path, std::size_t seconds)
-{
-    QVERIFY2(fs::exists(path), path.c_str());
-    const test::Mp3Walk walk = test::WalkMp3File(path);
-    QVERIFY2(walk.addsUp, walk.problem.c_str());
-    const test::DecodedMp3 decoded = test::DecodeMp3File(path);
-    QVERIFY2(decoded.ok, decoded.error.c_str());
-    QVERIFY(decoded.samples.size() >= seconds * 44100);
-    QVERIFY(decoded.samples.size() < seconds * 44100 + 3 * 1152 + 1152);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Mp3Decode.h"
+#include "Mp3FrameWalker.h"
 #include "ScriptedCaptureDevice.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFiles.h"
@@ -126,6 +128,19 @@ inline std::vector<std::string> FilesIn(const std::string& dir)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// An MP3 file of whole frames that decodes to `seconds` of sound (the encoder completes the last
+// frame with silence, and may hold a frame or two more).
+inline void CheckMp3(const std::string& path, std::size_t seconds)
+{
+    QVERIFY2(std::filesystem::exists(path), path.c_str());
+    const Mp3Walk walk = WalkMp3File(path);
+    QVERIFY2(walk.addsUp, walk.problem.c_str());
+    const DecodedMp3 decoded = DecodeMp3File(path);
+    QVERIFY2(decoded.ok, decoded.error.c_str());
+    QVERIFY(decoded.samples.size() >= seconds * 44100);
+    QVERIFY(decoded.samples.size() < seconds * 44100 + 4 * 1152);
 }
 
 } // namespace corvane::test

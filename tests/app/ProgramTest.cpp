@@ -1,8 +1,6 @@
 // The main window with everything wired in, driven through its real widgets: recording through
 // the button and New Recording, the names and files each Stop leaves, and what the user is told
 // when something fails.
-#include "Mp3Decode.h"
-#include "Mp3FrameWalker.h"
 #include "ProgramFixture.h"
 #include "WavFixture.h"
 #include "platform/Text.h"
@@ -19,6 +17,7 @@ namespace corvane::app {
 namespace {
 
 using test::Blocks;
+using test::CheckMp3;
 using test::FilesIn;
 
 // A program whose recordings go into its settings folder.
@@ -28,16 +27,6 @@ struct Fixture : test::ScriptedProgram {
     {
     }
 };
-
-void CheckMp3(const std::string& path, std::size_t minSamples)
-{
-    QVERIFY2(fs::exists(path), path.c_str());
-    const test::Mp3Walk walk = test::WalkMp3File(path);
-    QVERIFY2(walk.addsUp, walk.problem.c_str());
-    const test::DecodedMp3 decoded = test::DecodeMp3File(path);
-    QVERIFY2(decoded.ok, decoded.error.c_str());
-    QVERIFY(decoded.samples.size() >= minSamples);
-}
 
 } // namespace
 
@@ -80,7 +69,7 @@ void ProgramTest::startAndStopThroughTheButton()
     QVERIFY(f.WaitForList({"2016-05-17 14.05.09.mp3"}));
     QVERIFY(f.boxes.shown().empty());
     QCOMPARE(FilesIn(f.Storage()), (std::vector<std::string>{"2016-05-17 14.05.09.mp3"}));
-    CheckMp3(f.Storage() + "2016-05-17 14.05.09.mp3", 3 * 44100);
+    CheckMp3(f.Storage() + "2016-05-17 14.05.09.mp3", 3);
 }
 
 void ProgramTest::newRecordingTogglesLikeTheButton()
@@ -109,7 +98,7 @@ void ProgramTest::stopNeverReplacesARecording()
     f.Click();
     QCOMPARE(test::ReadBytes(f.Storage() + "2016-02-03 09.05.07.mp3"),
              (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-    CheckMp3(f.Storage() + "2016-02-03 09.05.08.mp3", 44100);
+    CheckMp3(f.Storage() + "2016-02-03 09.05.08.mp3", 3);
 }
 
 void ProgramTest::captureThatCannotStartIsReportedAndStaysIdle()
@@ -167,7 +156,7 @@ void ProgramTest::captureFailingMidwayStopsAndConverts()
     QVERIFY(QTest::qWaitFor([&] { return !f.program->Controller().RecordingActive(); }, 5000));
     QCOMPARE(f.Window().GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
     QVERIFY(f.Warned("sound input failed"));
-    CheckMp3(f.Storage() + "2016-02-03 09.05.07.mp3", 2 * 44100);
+    CheckMp3(f.Storage() + "2016-02-03 09.05.07.mp3", 2);
 }
 
 void ProgramTest::closingWhileRecordingConvertsFirst_data()
@@ -195,7 +184,7 @@ void ProgramTest::closingWhileRecordingConvertsFirst()
     }
     QVERIFY(!f.Window().IsOpen());
     QCOMPARE(FilesIn(f.Storage()), (std::vector<std::string>{"2016-02-03 09.05.07.mp3"}));
-    CheckMp3(f.Storage() + "2016-02-03 09.05.07.mp3", 3 * 44100);
+    CheckMp3(f.Storage() + "2016-02-03 09.05.07.mp3", 3);
 }
 
 void ProgramTest::recordingFinishesInTheFolderItStartedIn()
@@ -207,7 +196,7 @@ void ProgramTest::recordingFinishesInTheFolderItStartedIn()
     f.program->Settings().SetStorageFolder(platform::Utf8ToUtf16(f.Storage() + "other/"));
     QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
     f.Click();
-    CheckMp3(f.Storage() + "2016-02-03 09.05.07.mp3", 3 * 44100);
+    CheckMp3(f.Storage() + "2016-02-03 09.05.07.mp3", 3);
     QVERIFY(fs::is_empty(f.Storage() + "other"));
 }
 
@@ -234,7 +223,7 @@ void ProgramTest::interruptedRecordingIsRecoveredAtStart()
 
     QVERIFY(f.Start());
     QVERIFY(QTest::qWaitFor([&] { return !fs::exists(f.Storage() + "wav.wav"); }, 5000));
-    CheckMp3(f.Storage() + "2016-05-17 14.05.09.mp3", 2 * 44100);
+    CheckMp3(f.Storage() + "2016-05-17 14.05.09.mp3", 2);
     QVERIFY(f.Warned("recovered"));
     QVERIFY(f.WaitForList({"2016-05-17 14.05.09.mp3"})); // the first list shows it
 }
