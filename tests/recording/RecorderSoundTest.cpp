@@ -17,16 +17,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kSecond = Recorder::kBlockBytes;
 
-std::vector<std::int16_t> Samples(const std::vector<std::uint8_t>& bytes, std::size_t first,
-                                  std::size_t count)
-{
-    std::vector<std::int16_t> samples(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        samples[i] = test::SampleAt(bytes, first + i);
-    }
-    return samples;
-}
-
 // Polls the count (bounded) until it reaches `seconds`; notes when each second arrived.
 bool WaitForSeconds(const Recorder& recorder, std::int32_t seconds,
                     std::vector<Clock::time_point>& arrivals)
@@ -86,13 +76,14 @@ TEST(RecorderSoundTest, RecordsToneFromDefaultInputInRealTime)
     EXPECT_EQ(test::U32At(bytes, 4), static_cast<std::uint32_t>(seconds) * kSecond + 36);
 
     // The second second holds the tone (the first may begin before the player).
-    const auto middle = Samples(bytes, 44100, 44100);
+    const auto middle = test::SamplesOf(bytes, 44100, 44100);
     const test::ToneMeasure measure = test::MeasureTone(middle, 44100.0, 1000.0);
     std::printf("dominant %.1f Hz, rms %.0f\n", measure.dominantHz, measure.rms);
     EXPECT_NEAR(measure.dominantHz, 1000.0, 10.0);
     EXPECT_NEAR(measure.rms, 0.5 * 32767.0 / std::sqrt(2.0), 3000.0);
     // The last second ends in silence where the handed-back block was not filled.
-    const auto tail = Samples(bytes, static_cast<std::size_t>(seconds) * 44100 - 4410, 4410);
+    const auto tail =
+        test::SamplesOf(bytes, static_cast<std::size_t>(seconds) * 44100 - 4410, 4410);
     EXPECT_EQ(test::MeasureTone(tail, 44100.0, 1000.0).rms, 0.0);
 }
 

@@ -1,5 +1,6 @@
 #include "WavFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,30 @@ std::int16_t SampleAt(const std::vector<std::uint8_t>& bytes, std::size_t index)
 {
     const std::size_t offset = 44 + 2 * index;
     return static_cast<std::int16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude)
+{
+    constexpr double kRate = 44100.0;
+    const auto count = static_cast<std::size_t>(std::lround(seconds * kRate));
+    try {
+        WriteWavFile(path, {}, MakeTone(frequencyHz, kRate, count, amplitude * 32767.0));
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::int16_t> SamplesOf(const std::vector<std::uint8_t>& bytes, std::size_t first,
+                                    std::size_t count)
+{
+    const std::size_t available = bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0;
+    const std::size_t from = std::min(first, available);
+    std::vector<std::int16_t> samples(std::min(count, available - from));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = SampleAt(bytes, from + i);
+    }
+    return samples;
 }
 
 } // namespace corvane::test
