@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace corvane {
+namespace corvane::app {
 
 // The main window (res::IDD_CORVANE_DIALOG): the recordings list res::IDC_RECORDINGS_LIST, the
 // button res::IDC_RECORD_BUTTON "Start Record", the status label res::IDC_STATUS_LABEL (hidden),
@@ -76,4 +76,4 @@ private:
     std::u16string ownStatusText_;
 };
 
-} // namespace corvane
+} // namespace corvane::app

@@ -106,7 +106,7 @@ private:
 // storage folder can fail alone.
 struct Fixture : test::ScriptedProgram {
     explicit Fixture(test::ScriptedCaptureDevice::Script script = Blocks(3))
-        : ProgramFixture("rec/", std::move(script))
+        : ProgramFixture("rec/", test::MemoryPlayer(), std::move(script))
     {
     }
 };

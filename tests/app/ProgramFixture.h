@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 #include "TestTime.h"
 #include "app/CorvaneProgram.h"
+#include "platform/MemoryPlaybackDevice.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
 
@@ -22,17 +23,19 @@
 namespace corvane::test {
 
 // The whole program for the window tests, over a sound input of the test's choosing (a
-// `Device` made from the constructor's further arguments), a fixed clock and scripted message
-// boxes, with its settings in a private folder. The recordings go into that folder too, or into
-// `storageSubfolder` inside it (made here, and set as the storage folder once the window has
-// loaded its settings), so that the storage folder can fail alone. Window thread only.
+// `Device` made from the constructor's further arguments), the player's output `player`, a fixed
+// clock and scripted message boxes, with its settings in a private folder. The recordings go into
+// that folder too, or into `storageSubfolder` inside it (made here, and set as the storage folder
+// once the window has loaded its settings), so that the storage folder can fail alone. Window
+// thread only.
 template <class Device> struct ProgramFixture {
     template <class... DeviceArgs>
-    explicit ProgramFixture(std::string_view storageSubfolder, DeviceArgs&&... deviceArgs)
+    ProgramFixture(std::string_view storageSubfolder, library::PlayerServices player,
+                   DeviceArgs&&... deviceArgs)
         : storage(folder.Prefix() + std::string(storageSubfolder)),
           device(std::forward<DeviceArgs>(deviceArgs)...),
-          program(std::make_unique<CorvaneProgram>(
-              ProgramServices{device, clock, boxes, folder.Prefix()}))
+          program(std::make_unique<app::CorvaneProgram>(
+              app::ProgramServices{device, clock, boxes, folder.Prefix(), std::move(player)}))
     {
         std::filesystem::create_directories(storage);
     }
@@ -46,7 +49,7 @@ template <class Device> struct ProgramFixture {
         }
         return QTest::qWaitForWindowExposed(&program->Window());
     }
-    CCorvaneDlg& Window() { return program->Window(); }
+    app::CCorvaneDlg& Window() { return program->Window(); }
     void Click() { QTest::mouseClick(Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton); }
     bool Recording() const { return program->Controller().RecordingActive(); }
     bool WaitForStatus(std::u16string_view text, int ms)
@@ -101,8 +104,14 @@ template <class Device> struct ProgramFixture {
     FixedClock clock;
     ScriptedMessageBoxes boxes;
     Device device;
-    std::unique_ptr<CorvaneProgram> program;
+    std::unique_ptr<app::CorvaneProgram> program;
 };
+
+// Playback into memory, for tests that listen to nothing.
+inline library::PlayerServices MemoryPlayer()
+{
+    return {{}, [] { return std::make_unique<platform::MemoryPlaybackDevice>(); }};
+}
 
 // The program over a scripted sound input, and the script of `blocks` full blocks, failing after
 // `failAfter` of them (never when negative) or failing to open.

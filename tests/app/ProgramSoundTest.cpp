@@ -6,6 +6,7 @@
 #include "ToneAnalysis.h"
 #include "WavFixture.h"
 #include "platform/AlsaCaptureDevice.h"
+#include "platform/AlsaPlaybackDevice.h"
 
 #include <QTest>
 #include <filesystem>
@@ -18,7 +19,10 @@ namespace {
 
 // A program over ALSA's default input, its recordings in its settings folder.
 struct Fixture : test::ProgramFixture<platform::AlsaCaptureDevice> {
-    Fixture() : ProgramFixture("") {}
+    Fixture()
+        : ProgramFixture("", {{}, [] { return std::make_unique<platform::AlsaPlaybackDevice>(); }})
+    {
+    }
     std::string Mp3() const { return Storage() + "2016-02-03 09.05.07.mp3"; }
 };
 

@@ -23,7 +23,7 @@ using test::FilesIn;
 // A program whose recordings go into its settings folder.
 struct Fixture : test::ScriptedProgram {
     explicit Fixture(test::ScriptedCaptureDevice::Script script = Blocks(3))
-        : ProgramFixture("", std::move(script))
+        : ProgramFixture("", test::MemoryPlayer(), std::move(script))
     {
     }
 };
