@@ -11,7 +11,10 @@ id=org.corvane.Corvane
 export PATH=$PATH:/usr/sbin:/sbin
 
 for tool in cmake cpack dpkg dpkg-deb lintian desktop-file-validate appstreamcli file man ldd; do
-  command -v "$tool" >/dev/null || { echo "error: $tool is missing; run scripts/setup.sh" >&2; exit 1; }
+  if ! command -v "$tool" >/dev/null; then
+    echo "error: $tool is missing; scripts/setup.sh installs it" >&2
+    exit 1
+  fi
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-package.XXXXXX")
@@ -34,7 +37,7 @@ if [[ ${#debs[@]} -ne 1 || ! -f ${debs[0]} ]]; then
 fi
 deb=${debs[0]}
 arch=$(dpkg --print-architecture)
-[[ $(basename "$deb") == "corvane_${version}_${arch}.deb" ]] || fail "package file name $(basename "$deb")"
+[[ $(basename "$deb") == "corvane_${version}_${arch}.deb" ]] || fail "file name $(basename "$deb")"
 
 echo "== control"
 dpkg-deb --field "$deb" Package Version Architecture Section Depends Recommends
@@ -82,14 +85,15 @@ stray=$(grep -v -E '^/(\.|usr|usr/bin(/.*)?|usr/share(/.*)?)$' "$work/files" || 
 
 for program in corvane corvane-convert; do
   description=$(file -b "$root/usr/bin/$program")
-  [[ $description == ELF*", stripped"* ]] || fail "$program is not a stripped ELF program: $description"
+  [[ $description == ELF*", stripped"* ]] || fail "$program: not a stripped ELF file: $description"
 done
 if ldd "$root/usr/bin/corvane" | grep 'not found'; then fail "corvane lacks libraries"; fi
 # The installed converter runs: no arguments is wrong usage (exit 2).
 status=0
 "$root/usr/bin/corvane-convert" >/dev/null 2>"$work/usage" || status=$?
-[[ $status -eq 2 ]] && grep -q '^usage: corvane-convert WAV MP3 \[KBPS\]' "$work/usage" ||
+if [[ $status -ne 2 ]] || ! grep -q '^usage: corvane-convert WAV MP3 \[KBPS\]' "$work/usage"; then
   fail "installed corvane-convert: exit $status, $(head -1 "$work/usage")"
+fi
 
 for size in "${sizes[@]}"; do
   png=$root/usr/share/icons/hicolor/${size}x${size}/apps/corvane.png
@@ -100,7 +104,8 @@ done
   fail "the scalable icon is not SVG"
 
 for page in corvane corvane-convert; do
-  warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+  warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" \
+    2>&1 >/dev/null)
   [[ -z $warnings ]] || fail "manual page $page: $warnings"
 done
 
@@ -117,11 +122,12 @@ desktop-file-validate "$desktop" || fail "desktop-file-validate"
 # The menu starts the packaged program with the packaged icon.
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [[ -x $root/usr/bin/${exec_line%% *} ]] || fail "Exec=$exec_line is not a packaged program"
-[[ $(sed -n 's/^Icon=//p' "$desktop") == corvane ]] || fail "Icon= is not the packaged icon corvane"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[[ -f $root/usr/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "Icon=$icon is not packaged"
 metainfo=$root/usr/share/metainfo/$id.metainfo.xml
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
-grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
-  fail "the metainfo does not launch $id.desktop"
+# The tree check also finds the desktop entry that the metadata names as its launchable.
+appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
 # The newest release of the metadata and of the changelog is this version.
 release=$(grep -m1 -o '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
 [[ $release == "$version" ]] || fail "newest metainfo release $release, not $version"
