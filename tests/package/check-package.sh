@@ -2,10 +2,11 @@
 # Makes the Debian package from a configured and built tree, installs it with dpkg into an empty
 # root and checks what a desktop needs of it: the programs, icons, desktop entry, AppStream
 # metadata and manual pages; lintian (no errors), desktop-file-validate, appstreamcli.
-#   check-package.sh CPACK_CONFIG VERSION
+#   check-package.sh CPACK_CONFIG VERSION INSTALL_STRIP(ON|OFF)
 set -euo pipefail
 config=$1
 version=$2
+install_strip=$3
 id=org.corvane.Corvane
 # dpkg looks for ldconfig and friends on the PATH, which may lack the sbin folders.
 export PATH=$PATH:/usr/sbin:/sbin
@@ -109,12 +110,14 @@ for page in corvane corvane-convert; do
   [[ -z $warnings ]] || fail "manual page $page: $warnings"
 done
 
-# A plain install strips the programs too.
-cmake --install "$(dirname "$config")" --prefix "$work/plain" >/dev/null
-for program in corvane corvane-convert; do
-  [[ $(file -b "$work/plain/bin/$program") == *", stripped"* ]] ||
-    fail "cmake --install leaves $program unstripped"
-done
+# A plain install strips the programs too, unless the build was told not to.
+if [[ $install_strip == ON ]]; then
+  cmake --install "$(dirname "$config")" --prefix "$work/plain" >/dev/null
+  for program in corvane corvane-convert; do
+    [[ $(file -b "$work/plain/bin/$program") == *", stripped"* ]] ||
+      fail "cmake --install leaves $program unstripped"
+  done
+fi
 
 echo "== desktop entry and AppStream metadata"
 desktop=$root/usr/share/applications/$id.desktop
