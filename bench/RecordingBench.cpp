@@ -7,10 +7,11 @@
 //  - the same over real capture: ten seconds of a tone through ALSA from a private PulseAudio
 //    server with a null sink (started by the benchmark itself), so the device's own thread and
 //    the sound server's client library are counted too.
-// The storage folder is under $TMPDIR (default /tmp); point it at a real disk to include its
-// syncs.
+// The storage folder is a temporary folder of the test support (under $TMPDIR, default /tmp).
 #include "ScriptedCaptureDevice.h"
+#include "TestFiles.h"
 #include "TestSoundServer.h"
+#include "WavFixture.h"
 #include "platform/AlsaCaptureDevice.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
@@ -21,9 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <filesystem>
 #include <numbers>
-#include <stdlib.h>
 #include <thread>
 #include <vector>
 
@@ -60,13 +59,6 @@ void FillTone(std::int64_t first, std::span<std::int16_t> samples)
     }
 }
 
-std::string MakeFolder()
-{
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "corvane-recording-bench-XXXXXX").string();
-    return std::string(mkdtemp(pattern.data())) + "/";
-}
-
 double CpuSeconds()
 {
     timespec now{};
@@ -81,7 +73,8 @@ struct Session {
     recording::StatusText status;
     recording::Recorder recorder{device, status, [] {}};
     std::unique_ptr<recording::LiveMp3Writer> live;
-    std::string folder = MakeFolder();
+    test::TempFolder temp;
+    std::string folder = temp.Prefix();
 
     Session(int seconds, bool withLive, std::chrono::microseconds pace = {})
         : device([&] {
@@ -104,7 +97,6 @@ struct Session {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    ~Session() { std::filesystem::remove_all(folder); }
 
     // What Stop does after the window's own steps: finish, then name (or convert).
     recording::ConversionOutcome Stop()
@@ -162,7 +154,8 @@ void BM_CpuPerRecordedSecondOnSoundServer(benchmark::State& state)
         state.SkipWithError(("no private sound server: " + server.Error()).c_str());
         return;
     }
-    const std::string folder = MakeFolder();
+    const test::TempFolder temp;
+    const std::string folder = temp.Prefix();
     test::WriteToneWav(folder + "tone.wav", 440.0, 30.0, 0.5);
     test::ChildProcess player = server.StartPlaying(folder + "tone.wav");
     const bool withLive = state.range(0) != 0;
@@ -191,7 +184,6 @@ void BM_CpuPerRecordedSecondOnSoundServer(benchmark::State& state)
     }
     state.counters["cpu_ms_per_recorded_s"] = perSecond * 1000;
     state.SetLabel(withLive ? "WAV, live encoder, meter" : "WAV and meter only");
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_CpuPerRecordedSecondOnSoundServer)
     ->Arg(1)

@@ -2,13 +2,13 @@
 
 #include "ui/Dialog.h"
 
-namespace corvane {
+namespace corvane::app {
 
-// The About box (dialog 100): the program's name and version, its libraries and its licence.
+// The About box (res::IDD_ABOUTBOX): the program's name and version, its libraries and its licence.
 // Its OK button, Enter and Escape close it.
 class CAboutDlg : public ui::Dialog {
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 };
 
-} // namespace corvane
+} // namespace corvane::app

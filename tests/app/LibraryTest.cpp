@@ -20,10 +20,10 @@
 #include <filesystem>
 #include <memory>
 
-using namespace corvane;
-using corvane::testing::ScriptedMessageBoxes;
+using corvane::test::ScriptedMessageBoxes;
 namespace fs = std::filesystem;
 
+namespace corvane::app {
 namespace {
 
 constexpr int kList = res::IDC_RECORDINGS_LIST;
@@ -31,23 +31,25 @@ constexpr int kList = res::IDC_RECORDINGS_LIST;
 // Every player the window creates plays into a memory device that the test can read, and its
 // error reports are collected instead of shown.
 struct Players {
-    Players()
+    library::PlayerServices Services()
     {
-        library::PlayerWidget::SetDefaultServices(
-            {[this](QWidget*, const QString&, const QString& text) { errors.push_back(text); },
-             [this] {
-                 auto device = std::make_unique<platform::MemoryPlaybackDevice>();
-                 devices.push_back(device.get());
-                 return device;
-             }});
+        return {[this](QWidget*, const QString&, const QString& text) { errors.push_back(text); },
+                [this] {
+                    auto device = std::make_unique<platform::MemoryPlaybackDevice>();
+                    devices.push_back(device.get());
+                    return device;
+                }};
     }
-    ~Players() { library::PlayerWidget::SetDefaultServices({}); }
     std::vector<QString> errors;
     std::vector<platform::MemoryPlaybackDevice*> devices; // owned by the players
 };
 
 struct Fixture {
-    Fixture() : device(Script()), program(ProgramServices{device, clock, boxes, Dir()}) {}
+    Fixture()
+        : device(Script()),
+          program(ProgramServices{device, clock, boxes, Dir(), players.Services()})
+    {
+    }
     static test::ScriptedCaptureDevice::Script Script()
     {
         test::ScriptedCaptureDevice::Script script;
@@ -150,7 +152,7 @@ void LibraryTest::newFolderSavedInOptionsIsListedWithinASecond()
     const std::string other = f.Dir() + "other/";
     fs::create_directory(other);
     test::WriteBytes(other + "x.mp3", {1, 2, 3});
-    testing::ModalAnswerer answerer;
+    test::ModalAnswerer answerer;
     answerer.Act([&](QWidget* dialog) {
         auto* options = static_cast<Options*>(dialog);
         options->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT)->setText(QString::fromStdString(other));
@@ -329,5 +331,7 @@ void LibraryTest::startingARecordingClosesThePlayer()
     QTest::mouseClick(f.program.Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton);
 }
 
-QTEST_MAIN(LibraryTest)
+} // namespace corvane::app
+
+QTEST_MAIN(corvane::app::LibraryTest)
 #include "LibraryTest.moc"

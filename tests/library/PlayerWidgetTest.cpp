@@ -15,6 +15,7 @@ using corvane::library::PlayerState;
 using corvane::library::PlayerWidget;
 using corvane::platform::MemoryPlaybackDevice;
 
+namespace corvane::library {
 namespace {
 
 // Hands the player a device that the test keeps, so it can be looked at after the player is
@@ -87,11 +88,7 @@ private slots:
         window_->show();
     }
 
-    void cleanup()
-    {
-        window_.reset();
-        PlayerWidget::SetDefaultServices({});
-    }
+    void cleanup() { window_.reset(); }
 
     void createPlayStopDestroy()
     {
@@ -192,8 +189,7 @@ private slots:
     void noOutputDeviceIsReportedOnTheWindowThread()
     {
         device_->FailOpen("no sound output device could be opened (Connection refused)");
-        PlayerWidget::SetDefaultServices(Services()); // what the main window's player uses
-        PlayerWidget* player = PlayerWidget::Create(window_.get(), tone_);
+        PlayerWidget* player = PlayerWidget::Create(window_.get(), tone_, Services());
         player->Play();
         QTRY_COMPARE(reports_.size(), std::size_t{1});
         QCOMPARE(reports_[0].owner, player);
@@ -227,5 +223,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlayerWidgetTest)
+} // namespace corvane::library
+
+QTEST_MAIN(corvane::library::PlayerWidgetTest)
 #include "PlayerWidgetTest.moc"

@@ -3,8 +3,8 @@
 // conversion when the live encoder cannot deliver.
 #include "ChildProcess.h"
 #include "Mp3Decode.h"
-#include "RecordingFiles.h"
 #include "ScriptedCaptureDevice.h"
+#include "TestFiles.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingConversion.h"
@@ -42,7 +42,7 @@ struct Recorded {
 
 // Records `seconds` of scripted sound (a fraction is the part that the stop hands back) with
 // the live encoder at `bitrate`, and saves it as the Stop command does.
-Recorded Record(const TempFolder& folder, double seconds, int bitrate,
+Recorded Record(const test::TempFolder& folder, double seconds, int bitrate,
                 SoundSink* replaceLive = nullptr)
 {
     ScriptedCaptureDevice::Script script;
@@ -54,7 +54,7 @@ Recorded Record(const TempFolder& folder, double seconds, int bitrate,
     StatusText status;
     Recorder recorder(device, status, [] {});
     recorder.SetLiveBacklogLimit(0); // the device is far faster than the encoder
-    const std::string storage = folder.File("");
+    const std::string storage = folder.Prefix();
     auto live = LiveMp3Writer::Open(TemporaryMp3Path(storage), bitrate);
     EXPECT_TRUE(live) << (live ? "" : live.message());
     const std::string wav = TemporaryWavPath(storage);
@@ -74,22 +74,22 @@ TEST(LiveEncodingTest, LiveMp3IsTheConversionOfTheWavFile)
     for (const double seconds : {1.0, 2.5, 61.0, 300.0}) {
         for (const int bitrate : {32, 128, 192}) {
             SCOPED_TRACE(testing::Message() << seconds << " s at " << bitrate << " kbit/s");
-            TempFolder folder;
+            test::TempFolder folder;
             const Recorded recorded = Record(folder, seconds, bitrate);
             ASSERT_TRUE(recorded.outcome.converted) << recorded.outcome.diagnostics;
             EXPECT_TRUE(recorded.outcome.live);
             EXPECT_EQ(fs::path(recorded.outcome.mp3Path).filename(), "2016-05-17 14.05.09.mp3");
-            EXPECT_FALSE(fs::exists(TemporaryWavPath(folder.File(""))));
-            EXPECT_FALSE(fs::exists(TemporaryMp3Path(folder.File(""))));
+            EXPECT_FALSE(fs::exists(TemporaryWavPath(folder.Prefix())));
+            EXPECT_FALSE(fs::exists(TemporaryMp3Path(folder.Prefix())));
 
             const std::string converted = folder.File("converted.mp3");
             ASSERT_EQ(test::RunProgram({CORVANE_CONVERT_PATH, recorded.wavCopy, converted,
                                         std::to_string(bitrate)},
                                        folder.File("convert.log"), std::chrono::seconds(120)),
                       0);
-            const auto live = ReadBytes(recorded.outcome.mp3Path);
+            const auto live = test::ReadBytes(recorded.outcome.mp3Path);
             ASSERT_FALSE(live.empty());
-            ASSERT_TRUE(live == ReadBytes(converted));
+            ASSERT_TRUE(live == test::ReadBytes(converted));
             if (seconds == 2.5) {
                 const test::DecodedMp3 decoded = test::DecodeMp3File(recorded.outcome.mp3Path);
                 ASSERT_TRUE(decoded.ok) << decoded.error;
@@ -108,11 +108,11 @@ TEST(LiveEncodingTest, FailedLiveSinkFallsBackToConversion)
         bool Write(std::span<const std::byte>) override { return ++seconds < 3; }
         int seconds = 0;
     } failing;
-    TempFolder folder;
+    test::TempFolder folder;
     const Recorded recorded = Record(folder, 5.5, 128, &failing);
     ASSERT_TRUE(recorded.outcome.converted) << recorded.outcome.diagnostics;
     EXPECT_FALSE(recorded.outcome.live);
-    EXPECT_FALSE(fs::exists(TemporaryMp3Path(folder.File(""))));
+    EXPECT_FALSE(fs::exists(TemporaryMp3Path(folder.Prefix())));
     const test::DecodedMp3 decoded = test::DecodeMp3File(recorded.outcome.mp3Path);
     ASSERT_TRUE(decoded.ok) << decoded.error;
     EXPECT_GE(decoded.samples.size(), 6u * 44100);
@@ -121,7 +121,7 @@ TEST(LiveEncodingTest, FailedLiveSinkFallsBackToConversion)
 
 TEST(LiveEncodingTest, BitrateTheEncoderRefusesOpensNoLiveFile)
 {
-    TempFolder folder;
+    test::TempFolder folder;
     for (const int bitrate : {0, 33, 320}) {
         SCOPED_TRACE(bitrate);
         const auto live = LiveMp3Writer::Open(folder.File("live.part"), bitrate);

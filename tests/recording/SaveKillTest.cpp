@@ -2,8 +2,8 @@
 // converts, and the recovery at start), each followed by a start: exactly one complete copy of
 // the recording, never a temporary file left, and the user told at most once.
 #include "Mp3Decode.h"
-#include "RecordingFiles.h"
 #include "ScriptedCaptureDevice.h"
+#include "TestFiles.h"
 #include "WavFixture.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
@@ -101,8 +101,8 @@ TEST(SaveKillTest, KillAtAnyStepLeavesOneCompleteCopy)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(c.path) << ", step "
                                         << (c.killAt ? static_cast<int>(*c.killAt) : -1));
-        TempFolder folder;
-        const std::string storage = folder.File("");
+        test::TempFolder folder;
+        const std::string storage = folder.Prefix();
         const bool crashed = c.path == Path::Recovery || !c.killAt;
         const std::size_t seconds = crashed ? 3 : 4;
         if (c.path == Path::Recovery) {
@@ -111,7 +111,7 @@ TEST(SaveKillTest, KillAtAnyStepLeavesOneCompleteCopy)
             test::WriteWavFile(TemporaryWavPath(storage), {.dataSize = 0},
                                test::MakeTone(440, 44100, 3 * 44100));
             std::vector<std::uint8_t> zeros(44, 0);
-            auto bytes = ReadBytes(TemporaryWavPath(storage));
+            auto bytes = test::ReadBytes(TemporaryWavPath(storage));
             std::copy(zeros.begin(), zeros.end(), bytes.begin());
             test::WriteBytes(TemporaryWavPath(storage), bytes);
             test::WriteBytes(TemporaryMp3Path(storage), std::vector<std::uint8_t>(5000, 0xFF));
