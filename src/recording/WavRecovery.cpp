@@ -83,7 +83,6 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
         // The end of a recording got as far as deleting the WAV file: its MP3 file is complete.
         RemoveFile(TemporaryMp3Path(storageFolder));
         RemoveFile(SavedNotePath(storageFolder));
-        RemoveFile(DeletedWavPath(storageFolder));
         return outcome;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -116,7 +115,6 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
     // A kill while the recording took its name: the MP3 file is complete, only the WAV file is
     // left to delete. A temporary MP3 file is never complete enough to keep: converted again.
     RemoveFile(TemporaryMp3Path(storageFolder));
-    RemoveFile(DeletedWavPath(storageFolder));
     const std::string saved = SavedMp3OfWav(storageFolder);
     if (!saved.empty()) {
         outcome.seconds =
