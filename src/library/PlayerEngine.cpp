@@ -184,10 +184,10 @@ void PlayerEngine::PlaySession(std::unique_lock<std::mutex>& lock)
     bool ended = false;
 
     lock.unlock();
-    const platform::DeviceResult opened = device_->Open(format);
+    const platform::Result<> opened = device_->Open(format);
     lock.lock();
-    if (!opened.ok()) {
-        failure = Describe(opened.message, kDeviceAdvice);
+    if (!opened) {
+        failure = Describe(opened.message(), kDeviceAdvice);
     } else {
         std::vector<std::int16_t> buffer(static_cast<std::size_t>(kBlockFrames * format.channels));
         while (request_ == Request::None && failure.empty() && !ended) {
@@ -198,17 +198,17 @@ void PlayerEngine::PlaySession(std::unique_lock<std::mutex>& lock)
             lock.unlock();
             if (discard)
                 device_->Discard();
-            platform::DeviceResult written;
+            platform::Result<> written;
             if (block.samples > 0)
                 written = device_->Write(std::span(buffer.data(), block.samples));
             const std::int64_t pending = device_->PendingFrames();
             lock.lock();
-            if (written.status == platform::DeviceResult::Status::Failed) {
-                failure = Describe(written.message, kDeviceAdvice);
+            if (!written && written.code() == platform::ErrorCode::Cancelled)
+                continue; // the block was not heard; the request ends the session
+            if (!written) {
+                failure = Describe(written.message(), kDeviceAdvice);
                 break;
             }
-            if (written.status == platform::DeviceResult::Status::Interrupted)
-                continue; // the block was not heard; the request ends the session
             if (flush_)
                 continue; // a seek came while writing; the block belongs to the old place
             position_ = std::max<std::int64_t>(0, decoded - pending);

@@ -128,20 +128,21 @@ bool Recorder::BeginRecording(const std::string& wavPath)
 int Recorder::OpenCaptureDevice()
 {
     CaptureHeader = CaptureBlock{CaptureBuffer.data(), kBlockBytes, 0, 0, 0, 0};
-    if (!device_.Open(platform::CaptureFormat{}, &Recorder::OnCaptureBlock,
-                      reinterpret_cast<std::uintptr_t>(this))) {
-        captureError_ = device_.LastError();
+    if (const auto opened = device_.Open(platform::CaptureFormat{}, &Recorder::OnCaptureBlock,
+                                         reinterpret_cast<std::uintptr_t>(this));
+        !opened) {
+        captureError_ = opened.message();
         return captureResult_ = kOpenFailed;
     }
     deviceOpen_ = true;
     // An unprepared block makes the next step fail, which reports it.
-    device_.Prepare(CaptureHeader);
-    if (!device_.AddBuffer(CaptureHeader)) {
-        captureError_ = device_.LastError();
+    (void)device_.Prepare(CaptureHeader);
+    if (const auto queued = device_.AddBuffer(CaptureHeader); !queued) {
+        captureError_ = queued.message();
         return captureResult_ = kQueueFailed;
     }
-    if (!device_.Start()) {
-        captureError_ = device_.LastError();
+    if (const auto started = device_.Start(); !started) {
+        captureError_ = started.message();
         return captureResult_ = kStartFailed;
     }
     return captureResult_ = kCaptureRunning;
@@ -179,7 +180,7 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
     const std::uint32_t filled = std::min(bytesFilled, kBlockBytes);
     if (filled == 0) {
         if (!stopping_) {
-            device.AddBuffer(CaptureHeader);
+            (void)device.AddBuffer(CaptureHeader);
         }
         return;
     }
@@ -189,7 +190,7 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
     std::fill(CopyBuffer.begin() + filled, CopyBuffer.end(), std::byte{0});
     if (!stopping_) {
         CaptureHeader.bytesRecorded = 0;
-        device.AddBuffer(CaptureHeader);
+        (void)device.AddBuffer(CaptureHeader);
     }
     if (!WriteAll(WavFile, CopyBuffer.data(), CopyBuffer.size())) {
         // Disk full or the like: this second is not counted, nothing more is appended, and the
@@ -219,16 +220,16 @@ std::int32_t Recorder::FinishRecording()
     if (deviceOpen_) {
         // The device hands back the block it was filling before Stop returns; it is appended
         // above but not queued again.
-        device_.Stop();
+        (void)device_.Stop();
         if (deviceFailed_ && captureError_.empty()) {
-            captureError_ = device_.LastError();
+            captureError_ = device_.Failure().value_or(platform::Error{}).message;
         }
         {
             std::lock_guard lock(mutex_);
             capturing_ = false;
         }
-        device_.Unprepare(CaptureHeader);
-        device_.Close();
+        (void)device_.Unprepare(CaptureHeader);
+        (void)device_.Close();
         deviceOpen_ = false;
     }
     std::int32_t seconds = 0;
@@ -267,7 +268,7 @@ std::int32_t Recorder::SecondsRecorded() const
 std::string Recorder::CaptureError() const
 {
     if (captureError_.empty() && deviceFailed_) {
-        return device_.LastError();
+        return device_.Failure().value_or(platform::Error{}).message;
     }
     return captureError_;
 }

@@ -178,8 +178,8 @@ void ProgramTest::captureThatCannotStartIsReportedAndStaysIdle()
     QVERIFY(!f.program->Controller().RecordingActive());
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
     QVERIFY(f.Warned(u"sound input could not be opened"));
-    QVERIFY(f.Warned(platform::Utf8ToUtf16(f.device.LastError())));
-    QVERIFY(FilesIn(f.Dir()).empty()); // no WAV, no MP3 of nothing
+    QVERIFY(f.Warned(u"scripted: no such device")); // the device's reason, in the sentence
+    QVERIFY(FilesIn(f.Dir()).empty());              // no WAV, no MP3 of nothing
 }
 
 void ProgramTest::missingStorageFolderIsReported()
