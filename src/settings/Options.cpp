@@ -39,10 +39,17 @@ void Options::SaveOptions()
 {
     m_settings.bitrateKbps = BitrateFromText(GetText(res::IDC_BITRATE_COMBO, kFieldUnits));
     m_settings.SetStorageFolder(GetText(res::IDC_FOLDER_EDIT, kFieldUnits));
-    const SettingsSaveResult result = m_store.SaveSettings();
+    const platform::Result<> saved = m_store.SaveSettings();
     m_listDirty = 1;
-    if (!result.saved) {
-        m_messages.Warn(this, platform::Utf8ToUtf16(result.message), u"Options");
+    if (!saved) {
+        m_messages.Warn(
+            this,
+            platform::Utf8ToUtf16(
+                "Could not save the settings to \"" + m_store.SettingsFilePath() +
+                "\": " + saved.message() +
+                ". The new settings apply until the program ends. Check that the "
+                "folder exists, can be written to and has free space, then save again."),
+            u"Options");
     }
     OnOK();
 }

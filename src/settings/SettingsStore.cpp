@@ -46,18 +46,6 @@ void CreateFolder(const std::string& path)
     }
 }
 
-std::string ErrorText(int error)
-{
-    return std::error_code(error, std::generic_category()).message();
-}
-
-SettingsSaveResult SaveFailure(const std::string& file, int error)
-{
-    return {false, "Could not save the settings to \"" + file + "\": " + ErrorText(error) +
-                       ". The new settings apply until the program ends. Check that the folder "
-                       "exists, can be written to and has free space, then save again."};
-}
-
 bool WriteAll(int fd, const std::byte* data, std::size_t size)
 {
     while (size > 0) {
@@ -115,9 +103,9 @@ void SettingsStore::LoadSettings()
     CreateStorageFolder();
 }
 
-SettingsSaveResult SettingsStore::SaveSettings()
+platform::Result<> SettingsStore::SaveSettings()
 {
-    SettingsSaveResult result = WriteSettingsFile();
+    platform::Result<> result = WriteSettingsFile();
     CreateStorageFolder();
     return result;
 }
@@ -156,19 +144,19 @@ bool SettingsStore::ReadSettingsFile()
     return true;
 }
 
-SettingsSaveResult SettingsStore::WriteSettingsFile()
+platform::Result<> SettingsStore::WriteSettingsFile()
 {
     // Replacing by rename would pass over a file the user made read-only; honour it instead.
     struct stat old {};
     const bool haveOld = ::stat(m_settingsFile.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (haveOld && ::faccessat(AT_FDCWD, m_settingsFile.c_str(), W_OK, AT_EACCESS) != 0) {
-        return SaveFailure(m_settingsFile, errno);
+        return platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
     }
 
     std::string temporary = m_settingsFile + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        return SaveFailure(m_settingsFile, errno);
+        return platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
     }
     ::fchmod(fd, haveOld ? (old.st_mode & 07777) : 0644);
 
@@ -189,7 +177,7 @@ SettingsSaveResult SettingsStore::WriteSettingsFile()
     }
     if (error != 0) {
         ::unlink(temporary.c_str());
-        return SaveFailure(m_settingsFile, error);
+        return platform::ErrnoError(error, platform::ErrorCode::WriteFailed);
     }
 
     // Make the rename itself durable. The new file is in place already, so a failure here is
@@ -200,7 +188,7 @@ SettingsSaveResult SettingsStore::WriteSettingsFile()
         ::fsync(folderFd);
         ::close(folderFd);
     }
-    return {true, {}};
+    return {};
 }
 
 void SettingsStore::CreateStorageFolder() const

@@ -1,18 +1,12 @@
 #pragma once
 
 #include "SettingsRecord.h"
+#include "platform/Result.h"
 
 #include <functional>
 #include <string>
 
 namespace corvane {
-
-// What a Save did. When `saved` is false, `message` tells the user what happened and what to do;
-// it names the settings file and the system's reason.
-struct SettingsSaveResult {
-    bool saved = false;
-    std::string message;
-};
 
 // The settings folder of the program: "$HOME/Corvane/", with the home folder taken from the
 // passwd database when HOME is unset or empty. Always ends with "/".
@@ -43,15 +37,16 @@ public:
     // whatever became of the file). The file is replaced whole: a new file in the same folder is
     // written, flushed to disk and renamed over the old one, so a crash or a full disk leaves
     // either the old file or the new one, never a part. On failure the old file is untouched,
-    // no temporary file is left, and the result says why. The record is never changed.
-    SettingsSaveResult SaveSettings();
+    // no temporary file is left, and the Error gives the system's reason (the caller names the
+    // file in its sentence). The record is never changed.
+    platform::Result<> SaveSettings();
 
     // Test seam: called after the new file is written and flushed, before it replaces the old.
     void SetBeforeReplaceHook(std::function<void()> hook) { m_beforeReplace = std::move(hook); }
 
 private:
     bool ReadSettingsFile();
-    SettingsSaveResult WriteSettingsFile();
+    platform::Result<> WriteSettingsFile();
     void CreateStorageFolder() const;
 
     std::string m_settingsFolder;
