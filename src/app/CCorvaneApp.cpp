@@ -24,7 +24,7 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
     ui::QtMessageBoxes messages;
     platform::AlsaCaptureDevice captureDevice;
     platform::SystemClock clock;
-    CorvaneProgram program({captureDevice, clock, messages, DefaultSettingsFolder()});
+    CorvaneProgram program({captureDevice, clock, messages, settings::DefaultSettingsFolder()});
     program.Window().DoModal();
     return 0;
 }

@@ -17,7 +17,7 @@ namespace corvane::library {
 class RecordingsLibrary {
 public:
     RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
-                      const SettingsRecord& settings, int& listDirty);
+                      const settings::SettingsRecord& settings, int& listDirty);
     ~RecordingsLibrary();
     RecordingsLibrary(const RecordingsLibrary&) = delete;
     RecordingsLibrary& operator=(const RecordingsLibrary&) = delete;
@@ -45,7 +45,7 @@ private:
 
     ui::Dialog& window_;
     ui::MessageBoxes& messages_;
-    const SettingsRecord& settings_;
+    const settings::SettingsRecord& settings_;
     int& listDirty_;
     QPointer<PlayerWidget> PlayerWindow_;
     std::string PlaybackPath_;

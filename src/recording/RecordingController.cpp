@@ -41,7 +41,7 @@ public:
 
 RecordingController::RecordingController(ui::Dialog& window, ui::MessageBoxes& messages,
                                          Recorder& recorder, StatusText& status,
-                                         const SettingsRecord& settings, int& listDirty,
+                                         const settings::SettingsRecord& settings, int& listDirty,
                                          const platform::Clock& clock)
     : window_(window), messages_(messages), recorder_(recorder), status_(status),
       settings_(settings), listDirty_(listDirty), clock_(clock)

@@ -8,7 +8,7 @@
 #include <array>
 #include <string_view>
 
-namespace corvane {
+namespace corvane::settings {
 
 // The Options dialog (template 131): the bitrate in combo box 1007, typed or chosen from
 // BitrateChoices, and the storage folder in edit field 1008. Save (button 1, the default button,
@@ -44,10 +44,10 @@ protected:
     void DoDataExchange() override;
 
 private:
-    SettingsRecord& m_settings;
-    SettingsStore& m_store;
-    int& m_listDirty;
-    ui::MessageBoxes& m_messages;
+    SettingsRecord& settings_;
+    SettingsStore& store_;
+    int& listDirty_;
+    ui::MessageBoxes& messages_;
 };
 
-} // namespace corvane
+} // namespace corvane::settings

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace corvane {
+namespace corvane::settings {
 
 // The settings folder of the program: "$HOME/Corvane/", with the home folder taken from the
 // passwd database when HOME is unset or empty. Always ends with "/".
@@ -21,9 +21,9 @@ public:
     // program's one record.
     SettingsStore(std::string settingsFolder, SettingsRecord& record);
 
-    const std::string& SettingsFolder() const { return m_settingsFolder; }
+    const std::string& SettingsFolder() const { return settingsFolder_; }
     // The settings folder followed by "Settings.dat".
-    const std::string& SettingsFilePath() const { return m_settingsFile; }
+    const std::string& SettingsFilePath() const { return settingsFile_; }
 
     // Called once at start-up. Creates the settings folder (its last component only), then fills
     // the record: from the first 404 bytes of Settings.dat when it can be read (a shorter file
@@ -42,17 +42,17 @@ public:
     platform::Result<> SaveSettings();
 
     // Test seam: called after the new file is written and flushed, before it replaces the old.
-    void SetBeforeReplaceHook(std::function<void()> hook) { m_beforeReplace = std::move(hook); }
+    void SetBeforeReplaceHook(std::function<void()> hook) { beforeReplace_ = std::move(hook); }
 
 private:
     bool ReadSettingsFile();
     platform::Result<> WriteSettingsFile();
     void CreateStorageFolder() const;
 
-    std::string m_settingsFolder;
-    std::string m_settingsFile;
-    SettingsRecord& m_record;
-    std::function<void()> m_beforeReplace;
+    std::string settingsFolder_;
+    std::string settingsFile_;
+    SettingsRecord& record_;
+    std::function<void()> beforeReplace_;
 };
 
-} // namespace corvane
+} // namespace corvane::settings

@@ -28,6 +28,7 @@
 #include <vector>
 
 using namespace corvane;
+using namespace corvane::settings;
 namespace fs = std::filesystem;
 using Kind = corvane::testing::ScriptedMessageBoxes::Kind;
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace corvane {
+namespace corvane::settings {
 namespace {
 
 TEST(SettingsRecordTest, StorageFolderPathFollowsTheFileSystem)
@@ -74,4 +74,4 @@ TEST(SettingsRecordTest, Utf8FolderIsLossless)
 }
 
 } // namespace
-} // namespace corvane
+} // namespace corvane::settings

@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace corvane {
+namespace corvane::settings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -474,4 +474,4 @@ TEST(DefaultSettingsFolderTest, ComesFromHomeOrThePasswdEntry)
 }
 
 } // namespace
-} // namespace corvane
+} // namespace corvane::settings
