@@ -80,8 +80,8 @@ bool Recorder::BeginRecording(const std::string& wavPath)
     }
     deviceFailed_ = false;
     captureResult_ = 0;
-    captureError_.clear();
-    fileError_.clear();
+    captureError_.reset();
+    fileError_.reset();
     wavPath_ = wavPath;
     active_ = true;
 
@@ -91,28 +91,25 @@ bool Recorder::BeginRecording(const std::string& wavPath)
 
     const int fd = open(wavPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        fileError_ =
-            "Cannot create the recording file \"" + wavPath + "\": " + std::strerror(errno) + ".";
+        fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         return false;
     }
     // The lock, held until the file is closed, keeps a second running program from emptying a
     // recording in progress (or recovering it as a leftover).
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        fileError_ = "The recording file \"" + wavPath +
-                     "\" is in use by another running Corvane; stop its recording first.";
+        fileError_ = platform::MakeError(platform::ErrorCode::Busy,
+                                         "it is in use by another running Corvane");
         close(fd);
         return false;
     }
     if (ftruncate(fd, 0) != 0) {
-        fileError_ =
-            "Cannot empty the recording file \"" + wavPath + "\": " + std::strerror(errno) + ".";
+        fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         close(fd);
         return false;
     }
     if (!WriteAll(fd, reinterpret_cast<const std::byte*>(WavHeaderImage_.data()),
                   WavHeaderImage_.size())) {
-        fileError_ =
-            "Cannot write the recording file \"" + wavPath + "\": " + std::strerror(errno) + ".";
+        fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         close(fd);
         return false;
     }
@@ -131,18 +128,18 @@ int Recorder::OpenCaptureDevice()
     if (const auto opened = device_.Open(platform::CaptureFormat{}, &Recorder::OnCaptureBlock,
                                          reinterpret_cast<std::uintptr_t>(this));
         !opened) {
-        captureError_ = opened.message();
+        captureError_ = opened.error();
         return captureResult_ = kOpenFailed;
     }
     deviceOpen_ = true;
     // An unprepared block makes the next step fail, which reports it.
     (void)device_.Prepare(CaptureHeader);
     if (const auto queued = device_.AddBuffer(CaptureHeader); !queued) {
-        captureError_ = queued.message();
+        captureError_ = queued.error();
         return captureResult_ = kQueueFailed;
     }
     if (const auto started = device_.Start(); !started) {
-        captureError_ = started.message();
+        captureError_ = started.error();
         return captureResult_ = kStartFailed;
     }
     return captureResult_ = kCaptureRunning;
@@ -221,8 +218,8 @@ std::int32_t Recorder::FinishRecording()
         // The device hands back the block it was filling before Stop returns; it is appended
         // above but not queued again.
         (void)device_.Stop();
-        if (deviceFailed_ && captureError_.empty()) {
-            captureError_ = device_.Failure().value_or(platform::Error{}).message;
+        if (deviceFailed_ && !captureError_) {
+            captureError_ = device_.Failure();
         }
         {
             std::lock_guard lock(mutex_);
@@ -240,18 +237,16 @@ std::int32_t Recorder::FinishRecording()
         capturing_ = false;
         seconds = SecondsRecorded_;
         fd = std::exchange(WavFile, -1);
-        if (writeFailed_ && fileError_.empty()) {
-            fileError_ = "Cannot write the recording file \"" + wavPath_ +
-                         "\": " + std::strerror(writeErrno_) + ". The recording was cut short.";
+        if (writeFailed_ && !fileError_) {
+            fileError_ = platform::ErrnoError(writeErrno_, platform::ErrorCode::WriteFailed);
         }
     }
     WavHeaderImage_ = MakeWavHeader(static_cast<std::uint32_t>(seconds) * kBlockBytes);
     if (fd >= 0) {
         if (!WriteAll(fd, reinterpret_cast<const std::byte*>(WavHeaderImage_.data()),
                       WavHeaderImage_.size(), 0) &&
-            fileError_.empty()) {
-            fileError_ = "Cannot write the header of the recording file \"" + wavPath_ +
-                         "\": " + std::strerror(errno) + ".";
+            !fileError_) {
+            fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         }
         close(fd);
     }
@@ -265,21 +260,20 @@ std::int32_t Recorder::SecondsRecorded() const
     return SecondsRecorded_;
 }
 
-std::string Recorder::CaptureError() const
+std::optional<platform::Error> Recorder::CaptureError() const
 {
-    if (captureError_.empty() && deviceFailed_) {
-        return device_.Failure().value_or(platform::Error{}).message;
+    if (!captureError_ && deviceFailed_) {
+        return device_.Failure();
     }
     return captureError_;
 }
 
-std::string Recorder::FileError() const
+std::optional<platform::Error> Recorder::FileError() const
 {
-    if (fileError_.empty()) {
+    if (!fileError_) {
         std::lock_guard lock(mutex_);
         if (writeFailed_) {
-            return "Cannot write the recording file \"" + wavPath_ +
-                   "\": " + std::strerror(writeErrno_) + ". The recording was cut short.";
+            return platform::ErrnoError(writeErrno_, platform::ErrorCode::WriteFailed);
         }
     }
     return fileError_;
