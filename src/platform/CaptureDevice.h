@@ -76,6 +76,8 @@ class CaptureDevice {
 public:
     virtual ~CaptureDevice() = default;
 
+    // Fails with NotFound (no such input), Busy (held, or already open), NoServer, Unsupported
+    // (a format it cannot take) or DeviceFailed.
     virtual Result<> Open(const CaptureFormat& format, CaptureCallback callback,
                           std::uintptr_t instance) = 0;
     // Marks a block usable by the device; a block must be prepared before AddBuffer.
@@ -87,6 +89,7 @@ public:
     virtual Result<> Stop() = 0;
     // Fails while the block is queued.
     virtual Result<> Unprepare(CaptureBlock& block) = 0;
+    // Fails, doing nothing, when the device is not open.
     virtual Result<> Close() = 0;
 
     // Why capture ended by itself (after an Error message); empty while it has not, and again
