@@ -13,36 +13,22 @@
 namespace corvane::platform {
 namespace {
 
-// The reason of an ALSA failure: its error text and ALSA's details of this thread's own failure
-// (such as "PulseAudio: Unable to connect: Connection refused"), for example
-// "No such file or directory; PulseAudio: Unable to connect: Connection refused".
-Error AlsaError(ErrorCode code, std::string reason, int error)
+// The Error of an ALSA failure (`error` a negative errno value, or 0): the reason is `step`
+// (when not empty), ALSA's error text and ALSA's details of this thread's own failure, for
+// example "No such file or directory; PulseAudio: Unable to connect: Connection refused".
+Error AlsaError(ErrorCode code, std::string step, int error)
 {
     if (error != 0) {
-        if (!reason.empty()) {
-            reason += ": ";
+        if (!step.empty()) {
+            step += ": ";
         }
-        reason += snd_strerror(error);
+        step += snd_strerror(error);
     }
     const std::string detail = TakeAlsaErrorText();
     if (!detail.empty()) {
-        reason += reason.empty() ? detail : "; " + detail;
+        step += step.empty() ? detail : "; " + detail;
     }
-    return MakeError(code, std::move(reason));
-}
-
-ErrorCode OpenErrorCode(int error)
-{
-    if (error == -EBUSY) {
-        return ErrorCode::Busy;
-    }
-    if (error == -EACCES || error == -EPERM) {
-        return ErrorCode::AccessDenied;
-    }
-    if (error == -ECONNREFUSED) {
-        return ErrorCode::NoServer;
-    }
-    return error == -ENOENT ? ErrorCode::NotFound : ErrorCode::DeviceFailed;
+    return MakeError(code, std::move(step));
 }
 
 const Error kNotOpen{ErrorCode::DeviceFailed, "the sound input is not open"};
@@ -79,7 +65,8 @@ Result<> AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback ca
     snd_pcm_t* pcm = nullptr;
     int error = snd_pcm_open(&pcm, pcmName_.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
     if (error < 0) {
-        return AlsaError(OpenErrorCode(error), "", error);
+        // Not there, held by another program, or no sound server that answers.
+        return AlsaError(ErrnoError(-error, ErrorCode::DeviceFailed).code, "", error);
     }
     snd_pcm_hw_params_t* params = nullptr;
     snd_pcm_hw_params_alloca(&params);

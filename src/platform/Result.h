@@ -81,6 +81,9 @@ inline Error ErrnoError(int error, ErrorCode otherwise)
     case EWOULDBLOCK:
         code = ErrorCode::Busy;
         break;
+    case ECONNREFUSED:
+        code = ErrorCode::NoServer;
+        break;
     default:
         break;
     }

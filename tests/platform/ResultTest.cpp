@@ -42,8 +42,8 @@ TEST(ResultTest, ErrnoErrorGivesACodeAndTheSystemsText)
     };
     for (const Case& c :
          {Case{ENOENT, ErrorCode::NotFound}, Case{EACCES, ErrorCode::AccessDenied},
-          Case{EROFS, ErrorCode::AccessDenied}, Case{EISDIR, ErrorCode::NotRegularFile},
-          Case{ENOSPC, ErrorCode::WriteFailed}}) {
+          Case{ECONNREFUSED, ErrorCode::NoServer}, Case{EROFS, ErrorCode::AccessDenied},
+          Case{EISDIR, ErrorCode::NotRegularFile}, Case{ENOSPC, ErrorCode::WriteFailed}}) {
         const Error error = ErrnoError(c.error, ErrorCode::WriteFailed);
         EXPECT_EQ(error.code, c.code) << c.error;
         EXPECT_EQ(error.message, std::generic_category().message(c.error));
