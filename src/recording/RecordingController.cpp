@@ -98,8 +98,8 @@ void RecordingController::Start()
         window_.ShowControl(res::IDC_STATUS_LABEL, false);
         const std::optional<platform::Error> fileError = recorder_.FileError();
         if (!fileReady && fileError && fileError->code == platform::ErrorCode::Busy) {
-            Tell("The recording could not start: the file \"" + DisplayPath(wavPath) + "\" " +
-                 fileError->message + "; stop its recording first.");
+            Tell("The recording could not start: the file \"" + DisplayPath(wavPath) +
+                 "\" is in use by another running Corvane; stop its recording first.");
         } else if (!fileReady) {
             Tell("The recording could not start: the file \"" + DisplayPath(wavPath) +
                  "\" could not be written (" + Reason(fileError) +
