@@ -141,10 +141,51 @@ void TestSoundServer::Stop()
     server_.Signal(SIGTERM, std::chrono::seconds(5));
 }
 
-ChildProcess TestSoundServer::StartPlaying(const std::string& wavPath)
+bool TestSoundServer::Pactl(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{"pactl"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunProgram(argv, log_, std::chrono::seconds(10)) == 0;
+}
+
+std::optional<int> TestSoundServer::LoadModule(const std::string& module,
+                                               const std::vector<std::string>& arguments)
+{
+    // pactl prints the module's index; its output goes to a file of its own.
+    const std::string output = root_ + "/module-" + std::to_string(++modulesLoaded_) + ".txt";
+    std::vector<std::string> argv{"pactl", "load-module", module};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    if (RunProgram(argv, output, std::chrono::seconds(10)) != 0) {
+        std::ifstream in(output);
+        std::ofstream(log_, std::ios::app) << in.rdbuf();
+        return std::nullopt;
+    }
+    int index = -1;
+    std::ifstream(output) >> index;
+    return index >= 0 ? std::optional<int>(index) : std::nullopt;
+}
+
+std::optional<int> TestSoundServer::LoadNullSink(const std::string& name,
+                                                 const std::string& description, unsigned rate)
+{
+    std::vector<std::string> arguments{
+        "sink_name=" + name, "sink_properties=\"device.description='" + description + "'\"",
+        "norewinds=1"};
+    if (rate != 0) {
+        arguments.push_back("rate=" + std::to_string(rate));
+    }
+    return LoadModule("module-null-sink", arguments);
+}
+
+bool TestSoundServer::UnloadModule(int index)
+{
+    return Pactl({"unload-module", std::to_string(index)});
+}
+
+ChildProcess TestSoundServer::StartPlaying(const std::string& wavPath, const std::string& sink)
 {
     ChildProcess player;
-    player.Start({"paplay", "--device=" + std::string(kSinkName), wavPath}, log_);
+    player.Start({"paplay", "--device=" + sink, wavPath}, log_);
     return player;
 }
 
@@ -169,11 +210,13 @@ void TestSoundServer::StopRecording(ChildProcess& recorder)
     recorder.Signal(SIGINT, std::chrono::seconds(5));
 }
 
-bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude)
+bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude,
+                  int channels)
 {
     constexpr std::uint32_t kRate = 44100;
     const auto samples = static_cast<std::uint32_t>(std::lround(seconds * kRate));
-    const std::uint32_t dataBytes = samples * 2;
+    const auto frameBytes = static_cast<std::uint32_t>(2 * channels);
+    const std::uint32_t dataBytes = samples * frameBytes;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
         return false;
@@ -183,10 +226,10 @@ bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, d
     out.write("WAVEfmt ", 8);
     PutLe(out, 16, 4);
     PutLe(out, 1, 2);
-    PutLe(out, 1, 2);
+    PutLe(out, static_cast<std::uint32_t>(channels), 2);
     PutLe(out, kRate, 4);
-    PutLe(out, kRate * 2, 4);
-    PutLe(out, 2, 2);
+    PutLe(out, kRate * frameBytes, 4);
+    PutLe(out, frameBytes, 2);
     PutLe(out, 16, 2);
     out.write("data", 4);
     PutLe(out, dataBytes, 4);
@@ -194,7 +237,9 @@ bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, d
         const double value =
             amplitude * 32767.0 * std::sin(2.0 * std::numbers::pi * frequencyHz * i / kRate);
         const auto sample = static_cast<std::int16_t>(std::lround(value));
-        PutLe(out, static_cast<std::uint16_t>(sample), 2);
+        for (int channel = 0; channel < channels; ++channel) {
+            PutLe(out, static_cast<std::uint16_t>(sample), 2);
+        }
     }
     return static_cast<bool>(out.flush());
 }
