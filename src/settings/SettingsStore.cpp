@@ -1,17 +1,16 @@
 #include "SettingsStore.h"
 
+#include "platform/FileReplace.h"
 #include "platform/Text.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace corvane {
 
@@ -19,23 +18,6 @@ namespace {
 
 constexpr std::int32_t kDefaultBitrateKbps = 32;
 constexpr char kSettingsFileName[] = "Settings.dat";
-
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') {
-        return home;
-    }
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr) {
-        return found->pw_dir;
-    }
-    return {};
-}
 
 // One component only, like the original folder creation: a missing parent is not made, and an
 // existing folder or any other failure is not an error here.
@@ -46,43 +28,18 @@ void CreateFolder(const std::string& path)
     }
 }
 
-std::string ErrorText(int error)
+SettingsSaveResult SaveFailure(const std::string& file, const std::string& reason)
 {
-    return std::error_code(error, std::generic_category()).message();
-}
-
-SettingsSaveResult SaveFailure(const std::string& file, int error)
-{
-    return {false, "Could not save the settings to \"" + file + "\": " + ErrorText(error) +
+    return {false, "Could not save the settings to \"" + file + "\": " + reason +
                        ". The new settings apply until the program ends. Check that the folder "
                        "exists, can be written to and has free space, then save again."};
-}
-
-bool WriteAll(int fd, const std::byte* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
 
 std::string DefaultSettingsFolder()
 {
-    std::string home = HomeFolder();
+    std::string home = platform::HomeFolder();
     while (!home.empty() && home.back() == '/') {
         home.pop_back();
     }
@@ -158,47 +115,12 @@ bool SettingsStore::ReadSettingsFile()
 
 SettingsSaveResult SettingsStore::WriteSettingsFile()
 {
-    // Replacing by rename would pass over a file the user made read-only; honour it instead.
-    struct stat old {};
-    const bool haveOld = ::stat(m_settingsFile.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (haveOld && ::faccessat(AT_FDCWD, m_settingsFile.c_str(), W_OK, AT_EACCESS) != 0) {
-        return SaveFailure(m_settingsFile, errno);
-    }
-
-    std::string temporary = m_settingsFile + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return SaveFailure(m_settingsFile, errno);
-    }
-    ::fchmod(fd, haveOld ? (old.st_mode & 07777) : 0644);
-
     std::array<std::byte, kSettingsFileSize> image{};
     std::memcpy(image.data(), &m_record, image.size());
-    int error = 0;
-    if (!WriteAll(fd, image.data(), image.size()) || ::fsync(fd) != 0) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && m_beforeReplace) {
-        m_beforeReplace();
-    }
-    if (error == 0 && ::rename(temporary.c_str(), m_settingsFile.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return SaveFailure(m_settingsFile, error);
-    }
-
-    // Make the rename itself durable. The new file is in place already, so a failure here is
-    // not reported: there is nothing the user could do about it.
-    const std::string folder = m_settingsFolder.empty() ? "." : m_settingsFolder;
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
+    const platform::Result<> written =
+        platform::ReplaceFile(m_settingsFile, image, m_beforeReplace);
+    if (!written) {
+        return SaveFailure(m_settingsFile, written.message());
     }
     return {true, {}};
 }
