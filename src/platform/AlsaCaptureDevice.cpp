@@ -80,9 +80,10 @@ bool AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callba
     snd_pcm_hw_params_t* params = nullptr;
     snd_pcm_hw_params_alloca(&params);
     unsigned int rate = format.samplesPerSecond;
-    // A buffer of a second or more rides out a busy moment; reads are a period each.
+    // A buffer of a second or more rides out a busy moment; reads are a period each, short so
+    // that little sound is still on its way when capture stops.
     unsigned int bufferMicroseconds = 1'000'000;
-    unsigned int periodMicroseconds = 100'000;
+    unsigned int periodMicroseconds = 20'000;
     snd_pcm_uframes_t bufferFrames = 0;
     snd_pcm_uframes_t periodFrames = 0;
     const char* step = "Cannot set the sound input's format";
@@ -275,6 +276,30 @@ void AlsaCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
     lock.lock();
 }
 
+// With the lock held and the PCM running: reads what the PCM holds now into the queued block
+// (handing it back when it fills), without waiting for more.
+void AlsaCaptureDevice::ReadAvailable(std::unique_lock<std::mutex>& lock)
+{
+    for (int piece = 0; piece < 100 && queued_ != nullptr; ++piece) {
+        const snd_pcm_sframes_t available = snd_pcm_avail(pcm_);
+        const snd_pcm_uframes_t room =
+            (queued_->bufferLength - queued_->bytesRecorded) / bytesPerFrame_;
+        if (available <= 0 || room == 0) {
+            return;
+        }
+        const snd_pcm_sframes_t read =
+            snd_pcm_readi(pcm_, queued_->data + queued_->bytesRecorded,
+                          std::min(static_cast<snd_pcm_uframes_t>(available), room));
+        if (read <= 0) {
+            return;
+        }
+        queued_->bytesRecorded += static_cast<std::uint32_t>(read) * bytesPerFrame_;
+        if (queued_->bytesRecorded + bytesPerFrame_ > queued_->bufferLength) {
+            HandBack(lock);
+        }
+    }
+}
+
 void AlsaCaptureDevice::Run()
 {
     std::unique_lock lock(mutex_);
@@ -282,6 +307,9 @@ void AlsaCaptureDevice::Run()
     while (!quit_) {
         if (stopRequested_) {
             if (pcmRunning_) {
+                // The sound up to the Stop belongs to the recording: take what ALSA holds
+                // before dropping the rest.
+                ReadAvailable(lock);
                 snd_pcm_drop(pcm_);
                 pcmRunning_ = false;
             }

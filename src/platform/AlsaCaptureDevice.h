@@ -39,6 +39,7 @@ private:
     void Fail(const std::string& what, int error);
     void FailLocked(const std::string& what, int error);
     void HandBack(std::unique_lock<std::mutex>& lock);
+    void ReadAvailable(std::unique_lock<std::mutex>& lock);
 
     const std::string pcmName_;
     mutable std::mutex mutex_;
