@@ -87,6 +87,9 @@ void PulseInputList::Follow()
         pa_operation_unref(operation);
     }
     Query();
+    // The first list is there when Follow returns (it takes moments), so that a window opened
+    // now shows it at once.
+    connection_->WaitLocked(kServerTimeout, [this] { return !querying_; });
 }
 
 bool PulseInputList::IsFollowing() const
@@ -129,6 +132,7 @@ void PulseInputList::OnSource(const SoundInput* input, bool complete)
         return;
     }
     querying_ = false;
+    connection_->Signal();
     if (complete) {
         std::stable_partition(collecting_.begin(), collecting_.end(),
                               [](const SoundInput& each) { return !each.monitor; });

@@ -23,7 +23,8 @@ public:
     virtual ~InputList() = default;
 
     // Makes sure the list follows the server (connects when it is not connected, for a server
-    // that has come up since); cheap when it already follows.
+    // that has come up since, and then returns once the first list is known, within moments);
+    // cheap when it already follows.
     virtual void Follow() = 0;
     // The inputs known now: the microphones and other sources first, then the monitors of the
     // outputs, each group in the server's order. Empty without a server.

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "platform/SoundInput.h"
+#include "settings/InputChoiceStore.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
+
+class QComboBox;
 
 namespace corvane {
 
@@ -15,6 +21,13 @@ namespace corvane {
 // so also Enter in either field) stores both in the record and in Settings.dat, creates the
 // storage folder and sets `listDirty`; Cancel (button 1000), Escape and the caption's close
 // button (command 2) close it and change nothing.
+//
+// Given the program's input choice and the sound server's inputs, it also shows an "Input" choice
+// below those controls (after them in the tab order): "Default input" first, then the inputs by
+// the server's descriptions, the monitors of the outputs apart under "What the computer plays".
+// The list follows the server while the dialog is open; a chosen input that is not connected
+// stays listed, and chosen, as "(not connected)". Save stores the choice in its own file (a
+// failure is told as for Settings.dat); Cancel keeps the old one.
 //
 // Construct one for each opening and run it with DoModal(); every opening starts from the
 // record as it is. `store` must be the store of `settings`; all references must outlive the
@@ -26,8 +39,23 @@ public:
         u"32",  u"40",  u"48",  u"56",  u"64",  u"80", u"96",
         u"112", u"128", u"160", u"192", u"224", u"256"};
 
+    // The Input choice's texts.
+    static constexpr std::u16string_view kInputLabel = u"Input";
+    static constexpr std::u16string_view kDefaultInput = u"Default input";
+    static constexpr std::u16string_view kMonitorsHeading = u"What the computer plays";
+    static constexpr std::u16string_view kNotConnected = u" (not connected)";
+    // How often the list of inputs is compared with the server's, in milliseconds.
+    static constexpr int kInputRefreshMs = 250;
+
     Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
             ui::MessageBoxes& messages, QWidget* parent = nullptr);
+    // With the Input choice over `inputChoice` and `inputs`.
+    Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
+            ui::MessageBoxes& messages, InputChoiceStore& inputChoice, platform::InputList& inputs,
+            QWidget* parent = nullptr);
+
+    // The Input choice's drop-down list, or nullptr without one.
+    QComboBox* InputCombo() const { return m_inputCombo; }
 
     // Save: takes the bitrate text as a number (BitrateFromText) and the folder as typed, cut
     // to 199 units, into the record; writes Settings.dat and creates the folder; sets
@@ -44,10 +72,20 @@ protected:
     void DoDataExchange() override;
 
 private:
+    void BuildInputChoice();
+    void FillInputs();
+    InputChoice SelectedInput() const;
+
     SettingsRecord& m_settings;
     SettingsStore& m_store;
     int& m_listDirty;
     ui::MessageBoxes& m_messages;
+    InputChoiceStore* m_inputChoice = nullptr;
+    platform::InputList* m_inputs = nullptr;
+    QComboBox* m_inputCombo = nullptr;
+    InputChoice m_selected;               // what the list shows chosen
+    std::uint64_t m_inputsRevision = ~0u; // of the inputs shown
+    int m_inputTicks = 0;
 };
 
 } // namespace corvane
