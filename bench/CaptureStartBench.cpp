@@ -83,6 +83,12 @@ template <typename Device> void WakingSource(benchmark::State& state)
     double silentMs = 0, first = 0, rest = 0;
     for (auto _ : state) {
         std::this_thread::sleep_for(2500ms); // idle past the timeout: suspended
+        const std::optional<std::string> sources = server.PactlOutput({"list", "short", "sources"});
+        if (!sources || sources->find("waking_mic") == std::string::npos ||
+            sources->find("SUSPENDED") == std::string::npos) {
+            state.SkipWithError("the source was not suspended");
+            return;
+        }
         Device device;
         test::CaptureListener listener;
         if (!listener.Begin(device) || !listener.WaitForData(1, 5s)) {

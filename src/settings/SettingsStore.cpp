@@ -19,8 +19,9 @@ namespace {
 constexpr std::int32_t kDefaultBitrateKbps = 32;
 constexpr char kSettingsFileName[] = "Settings.dat";
 
-// One component only, like the original folder creation: a missing parent is not made, and an
-// existing folder or any other failure is not an error here.
+// One component only: a missing parent is not made, so that a mistyped folder leaves no trail of
+// new folders behind. An existing folder or any other failure is not an error here; what is
+// written into the folder afterwards meets the failure and reports it.
 void CreateFolder(const std::string& path)
 {
     if (!path.empty()) {

@@ -3,6 +3,7 @@
 #include "CaptureListener.h"
 #include "TestSoundServer.h"
 #include "ToneAnalysis.h"
+#include "WavFixture.h"
 
 #include <algorithm>
 #include <chrono>

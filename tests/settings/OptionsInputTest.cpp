@@ -59,7 +59,7 @@ private:
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<InputChoiceStore> m_choice;
     int m_listDirty = 0;
-    std::unique_ptr<testing::ScriptedMessageBoxes> m_messages;
+    std::unique_ptr<test::ScriptedMessageBoxes> m_messages;
     std::unique_ptr<Options> m_options;
 };
 
@@ -79,7 +79,7 @@ void OptionsInputTest::init()
     m_store->LoadSettings();
     m_choice = std::make_unique<InputChoiceStore>(ChoiceFile());
     m_choice->Load();
-    m_messages = std::make_unique<testing::ScriptedMessageBoxes>();
+    m_messages = std::make_unique<test::ScriptedMessageBoxes>();
 }
 
 void OptionsInputTest::cleanup()

@@ -7,22 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
 namespace corvane::test {
-namespace {
-
-void PutLe(std::ofstream& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) {
-        out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
-}
-
-} // namespace
-
 TestSoundServer::TestSoundServer(bool start)
 {
     char pattern[] = "/tmp/corvane-sound-XXXXXX";
@@ -141,27 +132,39 @@ void TestSoundServer::Stop()
     server_.Signal(SIGTERM, std::chrono::seconds(5));
 }
 
-bool TestSoundServer::Pactl(const std::vector<std::string>& arguments)
+std::optional<std::string> TestSoundServer::PactlOutput(const std::vector<std::string>& arguments)
 {
+    // Its output goes to a file of its own, and on failure to the log as well.
+    const std::string output = root_ + "/pactl-" + std::to_string(++pactlRuns_) + ".txt";
     std::vector<std::string> argv{"pactl"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunProgram(argv, log_, std::chrono::seconds(10)) == 0;
+    const bool ok = RunProgram(argv, output, std::chrono::seconds(10)) == 0;
+    std::ifstream in(output);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!ok) {
+        std::ofstream(log_, std::ios::app) << text;
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool TestSoundServer::Pactl(const std::vector<std::string>& arguments)
+{
+    return PactlOutput(arguments).has_value();
 }
 
 std::optional<int> TestSoundServer::LoadModule(const std::string& module,
                                                const std::vector<std::string>& arguments)
 {
-    // pactl prints the module's index; its output goes to a file of its own.
-    const std::string output = root_ + "/module-" + std::to_string(++modulesLoaded_) + ".txt";
-    std::vector<std::string> argv{"pactl", "load-module", module};
+    std::vector<std::string> argv{"load-module", module};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    if (RunProgram(argv, output, std::chrono::seconds(10)) != 0) {
-        std::ifstream in(output);
-        std::ofstream(log_, std::ios::app) << in.rdbuf();
+    const std::optional<std::string> output = PactlOutput(argv);
+    if (!output) {
         return std::nullopt;
     }
+    // pactl prints the module's index.
     int index = -1;
-    std::ifstream(output) >> index;
+    std::istringstream(*output) >> index;
     return index >= 0 ? std::optional<int>(index) : std::nullopt;
 }
 
@@ -208,40 +211,6 @@ void TestSoundServer::StopRecording(ChildProcess& recorder)
 {
     // parec completes its file when interrupted.
     recorder.Signal(SIGINT, std::chrono::seconds(5));
-}
-
-bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude,
-                  int channels)
-{
-    constexpr std::uint32_t kRate = 44100;
-    const auto samples = static_cast<std::uint32_t>(std::lround(seconds * kRate));
-    const auto frameBytes = static_cast<std::uint32_t>(2 * channels);
-    const std::uint32_t dataBytes = samples * frameBytes;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return false;
-    }
-    out.write("RIFF", 4);
-    PutLe(out, dataBytes + 36, 4);
-    out.write("WAVEfmt ", 8);
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2);
-    PutLe(out, static_cast<std::uint32_t>(channels), 2);
-    PutLe(out, kRate, 4);
-    PutLe(out, kRate * frameBytes, 4);
-    PutLe(out, frameBytes, 2);
-    PutLe(out, 16, 2);
-    out.write("data", 4);
-    PutLe(out, dataBytes, 4);
-    for (std::uint32_t i = 0; i < samples; ++i) {
-        const double value =
-            amplitude * 32767.0 * std::sin(2.0 * std::numbers::pi * frequencyHz * i / kRate);
-        const auto sample = static_cast<std::int16_t>(std::lround(value));
-        for (int channel = 0; channel < channels; ++channel) {
-            PutLe(out, static_cast<std::uint16_t>(sample), 2);
-        }
-    }
-    return static_cast<bool>(out.flush());
 }
 
 } // namespace corvane::test

@@ -57,6 +57,8 @@ public:
     bool UnloadModule(int index);
     // Runs pactl with `arguments` (bounded); true on success.
     bool Pactl(const std::vector<std::string>& arguments);
+    // The same, with what pactl printed; nothing on failure (the reason is in the log).
+    std::optional<std::string> PactlOutput(const std::vector<std::string>& arguments);
 
     // Plays a WAV file into `sink` with paplay, in the background; the returned process ends
     // when the file has been played (wait for it with WaitFor).
@@ -79,15 +81,9 @@ private:
     std::string script_;
     std::string log_;
     std::string error_;
-    int modulesLoaded_ = 0;
+    int pactlRuns_ = 0;
     ChildProcess server_;
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 };
-
-// Writes a WAV file of 16-bit 44,100 Hz samples holding a sine of `frequencyHz` for `seconds`,
-// at `amplitude` (fraction of full scale, 0..1), the same in each of `channels`. False when it
-// cannot be written.
-bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude,
-                  int channels = 1);
 
 } // namespace corvane::test
