@@ -22,6 +22,14 @@ struct PulseInputListEvents {
         static_cast<PulseInputList*>(self)->Query();
     }
 
+    static void OnServer(pa_context*, const pa_server_info* info, void* self)
+    {
+        auto* list = static_cast<PulseInputList*>(self);
+        list->collectingDefault_ = info != nullptr && info->default_source_name != nullptr
+                                       ? info->default_source_name
+                                       : "";
+    }
+
     static void OnSource(pa_context*, const pa_source_info* info, int eol, void* self)
     {
         auto* list = static_cast<PulseInputList*>(self);
@@ -63,12 +71,12 @@ void PulseInputList::Follow()
     auto connection = std::make_unique<PulseConnection>();
     const bool connected =
         connection->Connect("Corvane input list", kServerTimeout, [this](const std::string&) {
-            Publish({});
+            Publish({}, {});
             std::lock_guard lock(mutex_);
             broken_ = true;
         });
     if (!connected) {
-        Publish({});
+        Publish({}, {});
         return;
     }
     {
@@ -116,6 +124,12 @@ void PulseInputList::Query()
         queryAgain_ = true;
         return;
     }
+    // The server answers in order: its default input is known when the list of sources ends.
+    collectingDefault_.clear();
+    if (pa_operation* server = pa_context_get_server_info(connection_->Context(),
+                                                          &PulseInputListEvents::OnServer, this)) {
+        pa_operation_unref(server);
+    }
     pa_operation* operation = pa_context_get_source_info_list(
         connection_->Context(), &PulseInputListEvents::OnSource, this);
     if (operation != nullptr) {
@@ -136,7 +150,7 @@ void PulseInputList::OnSource(const SoundInput* input, bool complete)
     if (complete) {
         std::stable_partition(collecting_.begin(), collecting_.end(),
                               [](const SoundInput& each) { return !each.monitor; });
-        Publish(std::move(collecting_));
+        Publish(std::move(collecting_), std::move(collectingDefault_));
     }
     collecting_.clear();
     if (std::exchange(queryAgain_, false)) {
@@ -144,13 +158,20 @@ void PulseInputList::OnSource(const SoundInput* input, bool complete)
     }
 }
 
-void PulseInputList::Publish(std::vector<SoundInput> inputs)
+void PulseInputList::Publish(std::vector<SoundInput> inputs, std::string defaultName)
 {
     std::lock_guard lock(mutex_);
-    if (inputs != inputs_) {
+    if (inputs != inputs_ || defaultName != defaultName_) {
         inputs_ = std::move(inputs);
+        defaultName_ = std::move(defaultName);
         ++revision_;
     }
+}
+
+std::string PulseInputList::DefaultName() const
+{
+    std::lock_guard lock(mutex_);
+    return defaultName_;
 }
 
 } // namespace corvane::platform

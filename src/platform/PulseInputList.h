@@ -21,6 +21,7 @@ public:
 
     void Follow() override;
     std::vector<SoundInput> Inputs() const override;
+    std::string DefaultName() const override;
     std::uint64_t Revision() const override;
 
     // True while connected to a server (owner's thread).
@@ -31,15 +32,17 @@ private:
     void Query();
     // One source of a query, or its end (`input` null; `complete` false when it failed).
     void OnSource(const SoundInput* input, bool complete);
-    void Publish(std::vector<SoundInput> inputs);
+    void Publish(std::vector<SoundInput> inputs, std::string defaultName);
 
     std::unique_ptr<PulseConnection> connection_;
     std::vector<SoundInput> collecting_; // loop's thread, while a query runs
-    bool queryAgain_ = false;            // loop's thread: an event came during a query
+    std::string collectingDefault_;
+    bool queryAgain_ = false; // loop's thread: an event came during a query
     bool querying_ = false;
 
     mutable std::mutex mutex_;
     std::vector<SoundInput> inputs_;
+    std::string defaultName_;
     std::uint64_t revision_ = 0;
     bool broken_ = false;
 };

@@ -29,7 +29,9 @@ public:
     // The inputs known now: the microphones and other sources first, then the monitors of the
     // outputs, each group in the server's order. Empty without a server.
     virtual std::vector<SoundInput> Inputs() const = 0;
-    // Goes up each time Inputs() changes.
+    // The server's name of its default input ("" when unknown). Any thread.
+    virtual std::string DefaultName() const = 0;
+    // Goes up each time Inputs() or DefaultName() changes.
     virtual std::uint64_t Revision() const = 0;
 };
 
@@ -38,6 +40,7 @@ class NoInputList final : public InputList {
 public:
     void Follow() override {}
     std::vector<SoundInput> Inputs() const override { return {}; }
+    std::string DefaultName() const override { return {}; }
     std::uint64_t Revision() const override { return 0; }
 };
 

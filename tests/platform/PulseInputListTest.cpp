@@ -52,6 +52,13 @@ TEST(PulseInputListTest, ListsSourcesApartFromMonitorsAndFollowsTheServer)
     EXPECT_TRUE(inputs[1].monitor);
     EXPECT_NE(inputs[1].description.find("Monitor of"), std::string::npos) << inputs[1].description;
 
+    EXPECT_EQ(list.DefaultName(), std::string(test::TestSoundServer::kSinkName) + ".monitor");
+    ASSERT_TRUE(server.Pactl({"set-default-source", "desk_mic"}));
+    for (int attempt = 0; attempt < 300 && list.DefaultName() != "desk_mic"; ++attempt) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(list.DefaultName(), "desk_mic"); // a new default is followed too
+
     const std::uint64_t before = list.Revision();
     const auto loading = std::chrono::steady_clock::now();
     const std::optional<int> module = server.LoadNullSink("headset", "USB Headset");
