@@ -108,6 +108,12 @@ bool PulseConnection::Connect(const std::string& clientName, std::chrono::millis
     return ready;
 }
 
+bool PulseConnection::ServerAnswers(std::chrono::milliseconds timeout)
+{
+    PulseConnection probe;
+    return probe.Connect("Corvane", timeout);
+}
+
 void PulseConnection::Disconnect()
 {
     if (loop_ == nullptr) {

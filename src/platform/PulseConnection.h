@@ -29,6 +29,9 @@ public:
     // thread) once if the connection breaks after it was made, with the reason.
     bool Connect(const std::string& clientName, std::chrono::milliseconds timeout,
                  std::function<void(const std::string&)> onFailure = {});
+    // Whether a sound server answers within `timeout` (a connection made and ended at once).
+    static bool ServerAnswers(std::chrono::milliseconds timeout);
+
     // Ends the connection and the loop's thread; nothing is called back after it returns.
     void Disconnect();
 
