@@ -44,8 +44,12 @@ template <typename Device> void StartToFirstSample(benchmark::State& state)
             listener.requeue = false;
         }
         const auto start = std::chrono::steady_clock::now();
-        if (!listener.Begin(device) || !listener.WaitForData(1, 5s)) {
-            state.SkipWithError(device.LastError().c_str());
+        if (const platform::Result<> begun = listener.Begin(device); !begun) {
+            state.SkipWithError(begun.message().c_str());
+            return;
+        }
+        if (!listener.WaitForData(1, 5s)) {
+            state.SkipWithError("no sound arrived");
             return;
         }
         std::chrono::steady_clock::time_point arrival;
@@ -61,8 +65,8 @@ template <typename Device> void StartToFirstSample(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(arrival - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
-        device.Stop();
-        device.Close();
+        (void)device.Stop();
+        (void)device.Close();
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["first_block_ms"] = 1000.0 * total / iterations;
@@ -91,12 +95,16 @@ template <typename Device> void WakingSource(benchmark::State& state)
         }
         Device device;
         test::CaptureListener listener;
-        if (!listener.Begin(device) || !listener.WaitForData(1, 5s)) {
-            state.SkipWithError(device.LastError().c_str());
+        if (const platform::Result<> begun = listener.Begin(device); !begun) {
+            state.SkipWithError(begun.message().c_str());
             return;
         }
-        device.Stop();
-        device.Close();
+        if (!listener.WaitForData(1, 5s)) {
+            state.SkipWithError("no sound arrived");
+            return;
+        }
+        (void)device.Stop();
+        (void)device.Close();
         std::lock_guard lock(listener.mutex);
         const std::vector<std::int16_t>& sound = listener.Sound();
         std::size_t silent = 0;

@@ -64,7 +64,7 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
     CorvaneProgram program({*capture.device,
                             clock,
                             messages,
-                            DefaultSettingsFolder(),
+                            settings::DefaultSettingsFolder(),
                             std::move(player),
                             {capture.inputs.get(), capture.selectSource, {}}});
     program.Window().DoModal();

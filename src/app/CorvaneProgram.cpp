@@ -8,7 +8,7 @@ namespace corvane::app {
 
 CorvaneProgram::CorvaneProgram(ProgramServices services)
     : services_(std::move(services)), store_(services_.settingsFolder, settings_),
-      inputChoice_(services_.input.choicePath.empty() ? DefaultInputChoicePath()
+      inputChoice_(services_.input.choicePath.empty() ? settings::DefaultInputChoicePath()
                                                       : services_.input.choicePath),
       window_(services_.messages),
       library_(window_, services_.messages, settings_, window_.ListDirty, services_.player),
@@ -48,12 +48,12 @@ CorvaneProgram::~CorvaneProgram()
 void CorvaneProgram::ShowOptions()
 {
     if (services_.input.inputs != nullptr) {
-        Options options(settings_, store_, window_.ListDirty, services_.messages, inputChoice_,
-                        *services_.input.inputs, &window_);
+        settings::Options options(settings_, store_, window_.ListDirty, services_.messages,
+                                  inputChoice_, *services_.input.inputs, &window_);
         options.DoModal();
         return;
     }
-    Options options(settings_, store_, window_.ListDirty, services_.messages, &window_);
+    settings::Options options(settings_, store_, window_.ListDirty, services_.messages, &window_);
     options.DoModal();
 }
 

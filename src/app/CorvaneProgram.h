@@ -54,9 +54,9 @@ public:
     CorvaneProgram& operator=(const CorvaneProgram&) = delete;
 
     CCorvaneDlg& Window() { return window_; }
-    SettingsRecord& Settings() { return settings_; }
-    SettingsStore& Store() { return store_; }
-    InputChoiceStore& InputChoice() { return inputChoice_; }
+    settings::SettingsRecord& Settings() { return settings_; }
+    settings::SettingsStore& Store() { return store_; }
+    settings::InputChoiceStore& InputChoice() { return inputChoice_; }
     recording::StatusText& Status() { return status_; }
     recording::Recorder& Recorder() { return recorder_; }
     recording::RecordingController& Controller() { return controller_; }
@@ -66,9 +66,9 @@ private:
     void ShowOptions();
 
     ProgramServices services_;
-    SettingsRecord settings_;
-    SettingsStore store_;
-    InputChoiceStore inputChoice_;
+    settings::SettingsRecord settings_;
+    settings::SettingsStore store_;
+    settings::InputChoiceStore inputChoice_;
     recording::StatusText status_;
     CCorvaneDlg window_;
     library::RecordingsLibrary library_;

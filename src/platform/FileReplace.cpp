@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace corvane::platform {
@@ -31,21 +30,10 @@ bool WriteAll(int fd, const std::byte* data, std::size_t size)
 
 Error Failure(int error)
 {
-    ErrorCode code = ErrorCode::WriteFailed;
-    if (error == EACCES || error == EPERM || error == EROFS) {
-        code = ErrorCode::AccessDenied;
-    } else if (error == ENOENT || error == ENOTDIR) {
-        code = ErrorCode::NotFound;
-    }
-    return MakeError(code, ErrnoText(error));
+    return ErrnoError(error, ErrorCode::WriteFailed);
 }
 
 } // namespace
-
-std::string ErrnoText(int error)
-{
-    return std::error_code(error, std::generic_category()).message();
-}
 
 Result<> ReplaceFile(const std::string& path, std::span<const std::byte> contents,
                      const std::function<void()>& beforeReplace)

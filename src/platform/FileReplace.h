@@ -19,7 +19,4 @@ namespace corvane::platform {
 Result<> ReplaceFile(const std::string& path, std::span<const std::byte> contents,
                      const std::function<void()>& beforeReplace = {});
 
-// The system's words for an errno value ("Permission denied").
-std::string ErrnoText(int error);
-
 } // namespace corvane::platform

@@ -14,8 +14,11 @@ namespace {
 
 constexpr auto kServerTimeout = std::chrono::seconds(5);
 // The server hands sound over in pieces of this length: short enough that the first sound
-// arrives soon after Start, long enough not to wake the loop needlessly.
+// arrives soon after Start and little is on its way at Stop, long enough not to wake the loop
+// needlessly.
 constexpr std::uint32_t kFragmentMilliseconds = 20;
+
+const Error kNotOpen{ErrorCode::DeviceFailed, "the sound input is not open"};
 
 void Unref(pa_operation* operation)
 {
@@ -30,7 +33,7 @@ PulseCaptureDevice::PulseCaptureDevice(std::string source) : source_(std::move(s
 
 PulseCaptureDevice::~PulseCaptureDevice()
 {
-    Close();
+    (void)Close();
 }
 
 void PulseCaptureDevice::SetSource(std::string source)
@@ -38,34 +41,23 @@ void PulseCaptureDevice::SetSource(std::string source)
     source_ = std::move(source);
 }
 
-void PulseCaptureDevice::SetError(std::string message)
-{
-    std::lock_guard lock(mutex_);
-    error_ = std::move(message);
-}
-
-bool PulseCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callback,
-                              std::uintptr_t instance)
+Result<> PulseCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callback,
+                                  std::uintptr_t instance)
 {
     if (connection_ != nullptr) {
-        SetError("The sound input is already open.");
-        return false;
+        return MakeError(ErrorCode::Busy, "the sound input is already open");
     }
     if (format.formatTag != 1 || format.bitsPerSample != 16 || format.channels == 0 ||
         format.channels > PA_CHANNELS_MAX || format.samplesPerSecond == 0) {
-        SetError("The sound input supports only 16-bit PCM");
-        return false;
+        return MakeError(ErrorCode::Unsupported, "only 16-bit PCM can be recorded");
     }
-    const std::string what = source_.empty() ? std::string("the default sound input")
-                                             : "the sound input \"" + source_ + "\"";
     auto connection = std::make_unique<PulseConnection>();
-    const bool connected =
+    const Result<> connected =
         connection->Connect("Corvane", kServerTimeout, [this](const std::string& reason) {
-            FailInLoop("The sound input stopped: " + reason);
+            FailInLoop(MakeError(ErrorCode::NoServer, reason));
         });
     if (!connected) {
-        SetError("Cannot open " + what + ": " + connection->Error());
-        return false;
+        return connected;
     }
     {
         std::lock_guard lock(mutex_);
@@ -74,10 +66,10 @@ bool PulseCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callb
         bytesPerFrame_ = format.channels * 2u;
         queued_ = nullptr;
         running_ = failed_ = false;
-        error_.clear();
+        failure_.reset();
     }
 
-    std::string failure;
+    std::optional<Error> failure;
     {
         PulseConnection::Lock lock(*connection);
         loop_ = connection->Loop();
@@ -89,9 +81,10 @@ bool PulseCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callb
         } else {
             pa_channel_map_init_auto(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
         }
+        // The server converts to this format: it resamples, and mixes the channels down.
         stream_ = pa_stream_new(connection->Context(), "Recording", &spec, &map);
         if (stream_ == nullptr) {
-            failure = connection->ContextError();
+            failure = MakeError(ErrorCode::DeviceFailed, connection->ContextError());
         } else {
             streamReady_ = false;
             pa_stream_set_state_callback(stream_, &PulseCaptureDevice::OnStreamState, this);
@@ -107,18 +100,22 @@ bool PulseCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callb
             if (!source_.empty()) {
                 flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
             }
-            const bool waited =
+            const bool settled =
                 pa_stream_connect_record(stream_, source_.empty() ? nullptr : source_.c_str(),
                                          &attributes, flags) >= 0 &&
                 connection->WaitLocked(kServerTimeout, [this] {
                     const pa_stream_state_t state = pa_stream_get_state(stream_);
                     return state != PA_STREAM_UNCONNECTED && state != PA_STREAM_CREATING;
                 });
-            if (!waited || pa_stream_get_state(stream_) != PA_STREAM_READY) {
-                failure = pa_context_errno(connection->Context()) == PA_ERR_NOENTITY
-                              ? std::string("the sound server has no such input")
-                              : (waited ? connection->ContextError()
-                                        : std::string("the sound server does not answer"));
+            if (!settled || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+                if (connection->ContextErrorNumber() == PA_ERR_NOENTITY) {
+                    failure = MakeError(ErrorCode::NotFound,
+                                        "the sound server has no input \"" + source_ + "\"");
+                } else {
+                    failure = MakeError(ErrorCode::DeviceFailed,
+                                        settled ? connection->ContextError()
+                                                : std::string("the sound server does not answer"));
+                }
                 pa_stream_set_state_callback(stream_, nullptr, nullptr);
                 pa_stream_set_read_callback(stream_, nullptr, nullptr);
                 pa_stream_disconnect(stream_);
@@ -129,13 +126,12 @@ bool PulseCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callb
             }
         }
     }
-    if (stream_ == nullptr) {
+    if (failure) {
         connection->Disconnect();
         loop_ = nullptr;
         std::lock_guard lock(mutex_);
         callback_ = nullptr;
-        error_ = "Cannot open " + what + ": " + failure;
-        return false;
+        return *failure;
     }
     connection_ = std::move(connection);
     {
@@ -145,70 +141,63 @@ bool PulseCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callb
     if (callback != nullptr) {
         callback(*this, CaptureMessage::Open, instance, nullptr, 0);
     }
-    return true;
+    return {};
 }
 
-bool PulseCaptureDevice::Prepare(CaptureBlock& block)
+Result<> PulseCaptureDevice::Prepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
     if (block.data == nullptr || block.bufferLength < bytesPerFrame_) {
-        error_ = "The capture block has no memory.";
-        return false;
+        return MakeError(ErrorCode::InvalidData, "the capture block has no memory");
     }
     block.flags = (block.flags & ~CaptureBlock::kDone) | CaptureBlock::kPrepared;
-    return true;
+    return {};
 }
 
-bool PulseCaptureDevice::AddBuffer(CaptureBlock& block)
+Result<> PulseCaptureDevice::AddBuffer(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
     if (!open_) {
-        error_ = "The sound input is not open.";
-        return false;
+        return kNotOpen;
     }
     if ((block.flags & CaptureBlock::kPrepared) == 0) {
-        error_ = "The capture block is not prepared.";
-        return false;
+        return MakeError(ErrorCode::InvalidData, "the capture block is not prepared");
     }
     if (queued_ != nullptr) {
-        error_ = "A capture block is already queued.";
-        return false;
+        return MakeError(ErrorCode::Busy, "a capture block is already queued");
     }
     block.bytesRecorded = 0;
     block.flags = (block.flags & ~CaptureBlock::kDone) | CaptureBlock::kQueued;
     queued_ = &block;
-    return true;
+    return {};
 }
 
-bool PulseCaptureDevice::Start()
+Result<> PulseCaptureDevice::Start()
 {
     if (connection_ == nullptr) {
-        SetError("The sound input is not open.");
-        return false;
+        return kNotOpen;
     }
     PulseConnection::Lock loop(*connection_);
     std::lock_guard lock(mutex_);
     if (failed_) {
-        return false; // error_ holds why capture ended
+        return *failure_;
     }
     if (running_) {
-        return true;
+        return {};
     }
     pa_operation* operation = pa_stream_cork(stream_, 0, nullptr, nullptr);
     if (operation == nullptr) {
-        error_ = "Cannot start the sound input: " + connection_->ContextError();
-        return false;
+        return MakeError(ErrorCode::DeviceFailed, connection_->ContextError());
     }
     pa_operation_unref(operation);
     running_ = true;
-    return true;
+    return {};
 }
 
-bool PulseCaptureDevice::Stop()
+Result<> PulseCaptureDevice::Stop()
 {
     if (connection_ == nullptr) {
-        SetError("The sound input is not open.");
-        return false;
+        return kNotOpen;
     }
     PulseConnection::Lock loop(*connection_);
     // The hand-back runs on the loop's thread, like every other Data message.
@@ -216,10 +205,9 @@ bool PulseCaptureDevice::Stop()
     pa_mainloop_api_once(pa_threaded_mainloop_get_api(connection_->Loop()),
                          &PulseCaptureDevice::OnStopInLoop, this);
     if (!connection_->WaitLocked(kServerTimeout, [this] { return stopDone_; })) {
-        SetError("The sound input did not stop.");
-        return false;
+        return MakeError(ErrorCode::DeviceFailed, "the sound input did not stop");
     }
-    return true;
+    return {};
 }
 
 void PulseCaptureDevice::OnStopInLoop(pa_mainloop_api*, void* data)
@@ -244,21 +232,20 @@ void PulseCaptureDevice::OnStopInLoop(pa_mainloop_api*, void* data)
     pa_threaded_mainloop_signal(self->loop_, 0);
 }
 
-bool PulseCaptureDevice::Unprepare(CaptureBlock& block)
+Result<> PulseCaptureDevice::Unprepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
     if (queued_ == &block) {
-        error_ = "The capture block is still queued.";
-        return false;
+        return MakeError(ErrorCode::Busy, "the capture block is still queued");
     }
     block.flags &= ~CaptureBlock::kPrepared;
-    return true;
+    return {};
 }
 
-bool PulseCaptureDevice::Close()
+Result<> PulseCaptureDevice::Close()
 {
     if (connection_ == nullptr) {
-        return false;
+        return kNotOpen;
     }
     {
         PulseConnection::Lock loop(*connection_);
@@ -288,13 +275,13 @@ bool PulseCaptureDevice::Close()
     if (callback != nullptr) {
         callback(*this, CaptureMessage::Close, instance, nullptr, 0);
     }
-    return true;
+    return {};
 }
 
-std::string PulseCaptureDevice::LastError() const
+std::optional<Error> PulseCaptureDevice::Failure() const
 {
     std::lock_guard lock(mutex_);
-    return error_;
+    return failure_;
 }
 
 void PulseCaptureDevice::OnStreamState(pa_stream* stream, void* data)
@@ -304,8 +291,10 @@ void PulseCaptureDevice::OnStreamState(pa_stream* stream, void* data)
     if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && self->streamReady_) {
         self->streamReady_ = false;
         const int error = pa_context_errno(pa_stream_get_context(stream));
-        self->FailInLoop(std::string("The sound input stopped: ") +
-                         (error == PA_ERR_KILLED ? "the input has gone" : pa_strerror(error)));
+        // A source removed (unplugged, or its output unloaded) kills the streams that record it.
+        self->FailInLoop(error == PA_ERR_KILLED
+                             ? MakeError(ErrorCode::NotFound, "the input has gone")
+                             : MakeError(ErrorCode::DeviceFailed, pa_strerror(error)));
     }
     pa_threaded_mainloop_signal(self->loop_, 0);
 }
@@ -369,7 +358,7 @@ void PulseCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
     lock.lock();
 }
 
-void PulseCaptureDevice::FailInLoop(const std::string& reason)
+void PulseCaptureDevice::FailInLoop(Error reason)
 {
     CaptureCallback callback = nullptr;
     std::uintptr_t instance = 0;
@@ -380,7 +369,7 @@ void PulseCaptureDevice::FailInLoop(const std::string& reason)
         }
         failed_ = true;
         running_ = false;
-        error_ = reason;
+        failure_ = std::move(reason);
         callback = callback_;
         instance = instance_;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 typedef struct pa_stream pa_stream;
@@ -18,8 +19,10 @@ namespace corvane::platform {
 // source of the server, or from its default source. The server converts to the format asked
 // for (16-bit mono at 44,100 Hz: it resamples and mixes the channels down). The contract is that
 // of CaptureDevice; each Open makes a new connection, so a server started after a failed open is
-// found. A named source that goes away while capturing ends the capture with Error (the stream
-// is not moved to another source behind the user's back); the default follows the server.
+// found. Open fails with NotFound for a named source the server does not have, and with NoServer
+// when no server answers. A named source that goes away while capturing ends the capture with
+// Error (the stream is not moved to another source behind the user's back); the default follows
+// the server.
 //
 // Threads: Data and Error come from the libpulse loop's thread (see CaptureDevice.h).
 class PulseCaptureDevice final : public CaptureDevice {
@@ -34,15 +37,15 @@ public:
     void SetSource(std::string source);
     const std::string& Source() const { return source_; }
 
-    bool Open(const CaptureFormat& format, CaptureCallback callback,
-              std::uintptr_t instance) override;
-    bool Prepare(CaptureBlock& block) override;
-    bool AddBuffer(CaptureBlock& block) override;
-    bool Start() override;
-    bool Stop() override;
-    bool Unprepare(CaptureBlock& block) override;
-    bool Close() override;
-    std::string LastError() const override;
+    Result<> Open(const CaptureFormat& format, CaptureCallback callback,
+                  std::uintptr_t instance) override;
+    Result<> Prepare(CaptureBlock& block) override;
+    Result<> AddBuffer(CaptureBlock& block) override;
+    Result<> Start() override;
+    Result<> Stop() override;
+    Result<> Unprepare(CaptureBlock& block) override;
+    Result<> Close() override;
+    std::optional<Error> Failure() const override;
 
 private:
     static void OnStreamState(pa_stream* stream, void* self);
@@ -51,8 +54,7 @@ private:
     void ReadAvailable();
     void Take(const std::byte* data, std::size_t bytes);
     void HandBack(std::unique_lock<std::mutex>& lock);
-    void FailInLoop(const std::string& reason);
-    void SetError(std::string message);
+    void FailInLoop(Error reason);
 
     std::string source_;
     std::unique_ptr<PulseConnection> connection_;
@@ -70,7 +72,7 @@ private:
     CaptureBlock* queued_ = nullptr;
     bool running_ = false;
     bool failed_ = false;
-    std::string error_;
+    std::optional<Error> failure_; // why capture ended by itself
 };
 
 } // namespace corvane::platform

@@ -65,53 +65,45 @@ bool PulseConnection::WaitLocked(std::chrono::milliseconds timeout,
     return done();
 }
 
-bool PulseConnection::Connect(const std::string& clientName, std::chrono::milliseconds timeout,
-                              std::function<void(const std::string&)> onFailure)
+Result<> PulseConnection::Connect(const std::string& clientName, std::chrono::milliseconds timeout,
+                                  std::function<void(const std::string&)> onFailure)
 {
     Disconnect();
-    error_.clear();
     loop_ = pa_threaded_mainloop_new();
     if (loop_ == nullptr) {
-        error_ = "cannot create the sound server's event loop";
-        return false;
+        return MakeError(ErrorCode::DeviceFailed, "cannot create the sound server's event loop");
     }
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName.c_str());
     if (context_ == nullptr) {
-        error_ = "cannot create a sound server connection";
         Disconnect();
-        return false;
+        return MakeError(ErrorCode::DeviceFailed, "cannot create a sound server connection");
     }
     onFailure_ = std::move(onFailure);
     ready_ = failed_ = false;
     pa_context_set_state_callback(context_, &PulseConnection::OnContextState, this);
+    // A server that is not there, or that refuses us, is the same to the user: none answers.
+    Result<> result;
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        error_ = ContextError();
-        Disconnect();
-        return false;
-    }
-    if (pa_threaded_mainloop_start(loop_) < 0) {
-        error_ = "cannot start the sound server's event loop";
-        Disconnect();
-        return false;
-    }
-    bool ready = false;
-    {
+        result = MakeError(ErrorCode::NoServer, ContextError());
+    } else if (pa_threaded_mainloop_start(loop_) < 0) {
+        result = MakeError(ErrorCode::DeviceFailed, "cannot start the sound server's event loop");
+    } else {
         Lock lock(*this);
-        ready = WaitLocked(timeout, [this] { return ready_ || failed_; }) && ready_;
-        if (!ready) {
-            error_ = failed_ ? ContextError() : "the sound server does not answer";
+        if (!WaitLocked(timeout, [this] { return ready_ || failed_; }) || !ready_) {
+            result = MakeError(ErrorCode::NoServer,
+                               failed_ ? ContextError() : "the sound server does not answer");
         }
     }
-    if (!ready) {
+    if (!result) {
         Disconnect();
     }
-    return ready;
+    return result;
 }
 
 bool PulseConnection::ServerAnswers(std::chrono::milliseconds timeout)
 {
     PulseConnection probe;
-    return probe.Connect("Corvane", timeout);
+    return probe.Connect("Corvane", timeout).ok();
 }
 
 void PulseConnection::Disconnect()
@@ -132,6 +124,11 @@ void PulseConnection::Disconnect()
     pa_threaded_mainloop_free(loop_);
     loop_ = nullptr;
     onFailure_ = nullptr;
+}
+
+int PulseConnection::ContextErrorNumber() const
+{
+    return context_ != nullptr ? pa_context_errno(context_) : 0;
 }
 
 std::string PulseConnection::ContextError() const

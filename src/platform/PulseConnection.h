@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -25,10 +27,11 @@ public:
     PulseConnection& operator=(const PulseConnection&) = delete;
 
     // Starts the loop and connects as `clientName`, waiting at most `timeout` for the server.
-    // False, with Error() saying why, when no server answers. `onFailure` runs (on the loop's
-    // thread) once if the connection breaks after it was made, with the reason.
-    bool Connect(const std::string& clientName, std::chrono::milliseconds timeout,
-                 std::function<void(const std::string&)> onFailure = {});
+    // Fails with NoServer when no server answers (with the library's reason), DeviceFailed
+    // otherwise. `onFailure` runs (on the loop's thread) once if the connection breaks after it
+    // was made, with the reason.
+    Result<> Connect(const std::string& clientName, std::chrono::milliseconds timeout,
+                     std::function<void(const std::string&)> onFailure = {});
     // Whether a sound server answers within `timeout` (a connection made and ended at once).
     static bool ServerAnswers(std::chrono::milliseconds timeout);
 
@@ -38,10 +41,10 @@ public:
     bool IsConnected() const { return context_ != nullptr; }
     pa_threaded_mainloop* Loop() const { return loop_; }
     pa_context* Context() const { return context_; }
-    const std::string& Error() const { return error_; }
-
     // The library's reason for the context's last failure, in its own words.
     std::string ContextError() const;
+    // The library's number of that failure (PA_ERR_...), 0 when there is none.
+    int ContextErrorNumber() const;
 
     // Holds the loop (no callback runs meanwhile). Not on the loop's thread.
     class Lock {
@@ -68,7 +71,6 @@ private:
     bool ready_ = false; // loop's state, read with the loop held
     bool failed_ = false;
     std::function<void(const std::string&)> onFailure_;
-    std::string error_;
 };
 
 } // namespace corvane::platform

@@ -69,7 +69,7 @@ void PulseInputList::Follow()
         connection_.reset();
     }
     auto connection = std::make_unique<PulseConnection>();
-    const bool connected =
+    const Result<> connected =
         connection->Connect("Corvane input list", kServerTimeout, [this](const std::string&) {
             Publish({}, {});
             std::lock_guard lock(mutex_);

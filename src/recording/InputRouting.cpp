@@ -7,7 +7,7 @@
 
 namespace corvane::recording {
 
-InputRouting::InputRouting(const InputChoiceStore& choice, platform::InputList& inputs,
+InputRouting::InputRouting(const settings::InputChoiceStore& choice, platform::InputList& inputs,
                            std::function<void(const std::string&)> selectSource)
     : choice_(choice), inputs_(inputs), selectSource_(std::move(selectSource))
 {
@@ -15,7 +15,7 @@ InputRouting::InputRouting(const InputChoiceStore& choice, platform::InputList& 
 
 std::u16string InputRouting::PrepareRecording()
 {
-    const InputChoice& chosen = choice_.Choice();
+    const settings::InputChoice& chosen = choice_.Choice();
     if (chosen.IsDefault()) {
         if (selectSource_) {
             selectSource_({});

@@ -16,7 +16,7 @@ public:
     // `selectSource` points the capture device at an input of the server by its name ("" for
     // the default input) before it opens; leave it empty when the capture device can only take
     // the system's default input (no sound server at start-up).
-    InputRouting(const InputChoiceStore& choice, platform::InputList& inputs,
+    InputRouting(const settings::InputChoiceStore& choice, platform::InputList& inputs,
                  std::function<void(const std::string&)> selectSource);
 
     // Before a recording opens the capture device: selects the input to record. Returns the
@@ -25,7 +25,7 @@ public:
     std::u16string PrepareRecording();
 
 private:
-    const InputChoiceStore& choice_;
+    const settings::InputChoiceStore& choice_;
     platform::InputList& inputs_;
     std::function<void(const std::string&)> selectSource_;
 };

@@ -29,8 +29,8 @@ namespace corvane::recording {
 class RecordingController {
 public:
     RecordingController(ui::Dialog& window, ui::MessageBoxes& messages, Recorder& recorder,
-                        StatusText& status, const SettingsRecord& settings, int& listDirty,
-                        const platform::Clock& clock);
+                        StatusText& status, const settings::SettingsRecord& settings,
+                        int& listDirty, const platform::Clock& clock);
 
     // Where recordings take their input from; without it (nullptr) they take the capture
     // device as it is. When the chosen input cannot be used, Start says so in the window's
@@ -60,7 +60,7 @@ private:
     ui::MessageBoxes& messages_;
     Recorder& recorder_;
     StatusText& status_;
-    const SettingsRecord& settings_;
+    const settings::SettingsRecord& settings_;
     int& listDirty_;
     const platform::Clock& clock_;
     InputRouting* inputRouting_ = nullptr;

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace corvane {
+namespace corvane::settings {
 namespace {
 
 constexpr char kHeader[] = "# Corvane: the sound input to record from";
@@ -129,11 +129,7 @@ platform::Result<> SaveInputChoice(const std::string& path, const InputChoice& c
             MakeFolder(folder.substr(0, parentSlash));
         }
         if (!MakeFolder(folder)) {
-            const int error = errno;
-            return platform::MakeError(error == EACCES || error == EROFS
-                                           ? platform::ErrorCode::AccessDenied
-                                           : platform::ErrorCode::NotFound,
-                                       platform::ErrnoText(error));
+            return platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         }
     }
     const std::string text = std::string(kHeader) + "\n" + kSourceKey + OneLine(choice.name) +
@@ -142,4 +138,4 @@ platform::Result<> SaveInputChoice(const std::string& path, const InputChoice& c
         path, std::span(reinterpret_cast<const std::byte*>(text.data()), text.size()));
 }
 
-} // namespace corvane
+} // namespace corvane::settings

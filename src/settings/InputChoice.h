@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace corvane {
+namespace corvane::settings {
 
 // The sound input the user chose in Options, kept in a small file of its own (Settings.dat keeps
 // its layout). An empty name is the default input.
@@ -29,4 +29,4 @@ InputChoice LoadInputChoice(const std::string& path);
 // is untouched and the error says why in the system's words.
 platform::Result<> SaveInputChoice(const std::string& path, const InputChoice& choice);
 
-} // namespace corvane
+} // namespace corvane::settings

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "settings/InputChoice.h"
-#include "settings/SettingsStore.h"
 
 #include <string>
 
-namespace corvane {
+namespace corvane::settings {
 
 // The program's one input choice and its file: read once at start, replaced at each Save of
 // Options. Window thread only.
@@ -19,12 +19,13 @@ public:
     const std::string& Path() const { return path_; }
 
     // Takes `choice` for the rest of the run and writes it. When the file cannot be written
-    // the old file stays as it was and the result's message tells the user why.
-    SettingsSaveResult Save(const InputChoice& choice);
+    // the old file stays as it was and the Error gives the system's reason (the caller names
+    // the file in its sentence).
+    platform::Result<> Save(const InputChoice& choice);
 
 private:
     std::string path_;
     InputChoice choice_;
 };
 
-} // namespace corvane
+} // namespace corvane::settings

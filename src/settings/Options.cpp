@@ -10,7 +10,7 @@
 #include <QStandardItemModel>
 #include <string>
 
-namespace corvane {
+namespace corvane::settings {
 namespace {
 
 // What the field texts are read into: 200 units with the terminator.
@@ -31,8 +31,8 @@ QString Q(const std::string& utf8)
 
 Options::Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
                  ui::MessageBoxes& messages, QWidget* parent)
-    : ui::Dialog(res::IDD_OPTIONS, parent), m_settings(settings), m_store(store),
-      m_listDirty(listDirty), m_messages(messages)
+    : ui::Dialog(res::IDD_OPTIONS, parent), settings_(settings), store_(store),
+      listDirty_(listDirty), messages_(messages)
 {
     setObjectName(QStringLiteral("Options"));
     OnCommand(res::IDC_OPTIONS_SAVE, [this] { SaveOptions(); });
@@ -45,9 +45,9 @@ Options::Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
                  platform::InputList& inputs, QWidget* parent)
     : Options(settings, store, listDirty, messages, parent)
 {
-    m_inputChoice = &inputChoice;
-    m_inputs = &inputs;
-    m_selected = inputChoice.Choice();
+    inputChoice_ = &inputChoice;
+    inputs_ = &inputs;
+    selected_ = inputChoice.Choice();
     BuildInputChoice();
 }
 
@@ -64,28 +64,27 @@ void Options::BuildInputChoice()
     auto* label = new QLabel(Q(kInputLabel), strip);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setMargin(1);
-    m_inputCombo = new QComboBox(strip);
-    m_inputCombo->setObjectName(QStringLiteral("Input"));
-    m_inputCombo->setFocusPolicy(Qt::StrongFocus);
-    m_inputCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    label->setBuddy(m_inputCombo);
+    inputCombo_ = new QComboBox(strip);
+    inputCombo_->setObjectName(QStringLiteral("Input"));
+    inputCombo_->setFocusPolicy(Qt::StrongFocus);
+    inputCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    label->setBuddy(inputCombo_);
     row->addWidget(label);
-    row->addWidget(m_inputCombo, 1);
-    connect(m_inputCombo, &QComboBox::activated, this,
-            [this](int) { m_selected = SelectedInput(); });
+    row->addWidget(inputCombo_, 1);
+    connect(inputCombo_, &QComboBox::activated, this, [this](int) { selected_ = SelectedInput(); });
     SetBottomStrip(strip);
 }
 
 void Options::FillInputs()
 {
-    m_inputsRevision = m_inputs->Revision();
-    const std::vector<platform::SoundInput> inputs = m_inputs->Inputs();
-    QComboBox* combo = m_inputCombo;
+    inputsRevision_ = inputs_->Revision();
+    const std::vector<platform::SoundInput> inputs = inputs_->Inputs();
+    QComboBox* combo = inputCombo_;
     const QSignalBlocker quiet(combo);
     combo->clear();
     combo->addItem(Q(kDefaultInput), QString());
     int selected = 0;
-    bool found = m_selected.IsDefault();
+    bool found = selected_.IsDefault();
     bool headed = false;
     for (const platform::SoundInput& input : inputs) {
         if (input.monitor && !headed) {
@@ -97,7 +96,7 @@ void Options::FillInputs()
             headed = true;
         }
         combo->addItem(Q(input.description), Q(input.name));
-        if (input.name == m_selected.name) {
+        if (input.name == selected_.name) {
             selected = combo->count() - 1;
             found = true;
         }
@@ -105,8 +104,8 @@ void Options::FillInputs()
     if (!found) {
         // Unplugged since it was chosen: it stays the choice for when it returns.
         const std::string& shown =
-            m_selected.description.empty() ? m_selected.name : m_selected.description;
-        combo->addItem(Q(shown) + Q(kNotConnected), Q(m_selected.name));
+            selected_.description.empty() ? selected_.name : selected_.description;
+        combo->addItem(Q(shown) + Q(kNotConnected), Q(selected_.name));
         selected = combo->count() - 1;
     }
     combo->setCurrentIndex(selected);
@@ -114,15 +113,26 @@ void Options::FillInputs()
 
 InputChoice Options::SelectedInput() const
 {
-    const int index = m_inputCombo->currentIndex();
-    const std::string name = m_inputCombo->itemData(index).toString().toStdString();
+    const int index = inputCombo_->currentIndex();
+    const std::string name = inputCombo_->itemData(index).toString().toStdString();
     if (name.empty()) {
         return {};
     }
-    if (name == m_selected.name) {
-        return m_selected; // keeps the description of one not connected
+    if (name == selected_.name) {
+        return selected_; // keeps the description of one not connected
     }
-    return {name, m_inputCombo->itemText(index).toStdString()};
+    return {name, inputCombo_->itemText(index).toStdString()};
+}
+
+void Options::Warn(const std::string& what, const std::string& file, const std::string& reason,
+                   const std::string& applies)
+{
+    messages_.Warn(this,
+                   platform::Utf8ToUtf16("Could not save " + what + " to \"" + file +
+                                         "\": " + reason + ". " + applies +
+                                         " until the program ends. Check that the folder exists, "
+                                         "can be written to and has free space, then save again."),
+                   u"Options");
 }
 
 void Options::DoDataExchange()
@@ -130,18 +140,18 @@ void Options::DoDataExchange()
     for (std::u16string_view choice : BitrateChoices) {
         ComboAddString(res::IDC_BITRATE_COMBO, choice);
     }
-    const std::string bitrate = std::to_string(m_settings.bitrateKbps);
+    const std::string bitrate = std::to_string(settings_.bitrateKbps);
     SetText(res::IDC_BITRATE_COMBO, std::u16string(bitrate.begin(), bitrate.end()));
-    SetText(res::IDC_FOLDER_EDIT, m_settings.StorageFolder());
-    if (m_inputCombo != nullptr) {
-        m_inputs->Follow();
+    SetText(res::IDC_FOLDER_EDIT, settings_.StorageFolder());
+    if (inputCombo_ != nullptr) {
+        inputs_->Follow();
         FillInputs();
         SetTimer(kInputTimer, kInputRefreshMs, [this] {
             // A server that has come (back) since is looked for now and then, not at each tick.
-            if (++m_inputTicks % 8 == 0) {
-                m_inputs->Follow();
+            if (++inputTicks_ % 8 == 0) {
+                inputs_->Follow();
             }
-            if (m_inputs->Revision() != m_inputsRevision) {
+            if (inputs_->Revision() != inputsRevision_) {
                 FillInputs();
             }
         });
@@ -150,17 +160,18 @@ void Options::DoDataExchange()
 
 void Options::SaveOptions()
 {
-    m_settings.bitrateKbps = BitrateFromText(GetText(res::IDC_BITRATE_COMBO, kFieldUnits));
-    m_settings.SetStorageFolder(GetText(res::IDC_FOLDER_EDIT, kFieldUnits));
-    const SettingsSaveResult result = m_store.SaveSettings();
-    m_listDirty = 1;
-    if (!result.saved) {
-        m_messages.Warn(this, platform::Utf8ToUtf16(result.message), u"Options");
+    settings_.bitrateKbps = BitrateFromText(GetText(res::IDC_BITRATE_COMBO, kFieldUnits));
+    settings_.SetStorageFolder(GetText(res::IDC_FOLDER_EDIT, kFieldUnits));
+    const platform::Result<> saved = store_.SaveSettings();
+    listDirty_ = 1;
+    if (!saved) {
+        Warn("the settings", store_.SettingsFilePath(), saved.message(), "The new settings apply");
     }
-    if (m_inputCombo != nullptr) {
-        const SettingsSaveResult input = m_inputChoice->Save(SelectedInput());
-        if (!input.saved) {
-            m_messages.Warn(this, platform::Utf8ToUtf16(input.message), u"Options");
+    if (inputCombo_ != nullptr) {
+        const platform::Result<> input = inputChoice_->Save(SelectedInput());
+        if (!input) {
+            Warn("the choice of input", inputChoice_->Path(), input.message(),
+                 "The new choice applies");
         }
     }
     OnOK();
@@ -171,4 +182,4 @@ void Options::CloseOptions()
     OnCancel();
 }
 
-} // namespace corvane
+} // namespace corvane::settings

@@ -14,7 +14,7 @@
 
 class QComboBox;
 
-namespace corvane {
+namespace corvane::settings {
 
 // The Options dialog (res::IDD_OPTIONS): the bitrate in the combo box res::IDC_BITRATE_COMBO,
 // typed or chosen from BitrateChoices, and the storage folder in the edit field
@@ -56,7 +56,7 @@ public:
             QWidget* parent = nullptr);
 
     // The Input choice's drop-down list, or nullptr without one.
-    QComboBox* InputCombo() const { return m_inputCombo; }
+    QComboBox* InputCombo() const { return inputCombo_; }
 
     // Save: takes the bitrate text as a number (BitrateFromText) and the folder as typed, cut
     // to 199 units, into the record; writes Settings.dat and creates the folder; sets
@@ -76,17 +76,19 @@ private:
     void BuildInputChoice();
     void FillInputs();
     InputChoice SelectedInput() const;
+    void Warn(const std::string& what, const std::string& file, const std::string& reason,
+              const std::string& applies);
 
-    SettingsRecord& m_settings;
-    SettingsStore& m_store;
-    int& m_listDirty;
-    ui::MessageBoxes& m_messages;
-    InputChoiceStore* m_inputChoice = nullptr;
-    platform::InputList* m_inputs = nullptr;
-    QComboBox* m_inputCombo = nullptr;
-    InputChoice m_selected;               // what the list shows chosen
-    std::uint64_t m_inputsRevision = ~0u; // of the inputs shown
-    int m_inputTicks = 0;
+    SettingsRecord& settings_;
+    SettingsStore& store_;
+    int& listDirty_;
+    ui::MessageBoxes& messages_;
+    InputChoiceStore* inputChoice_ = nullptr;
+    platform::InputList* inputs_ = nullptr;
+    QComboBox* inputCombo_ = nullptr;
+    InputChoice selected_;               // what the list shows chosen
+    std::uint64_t inputsRevision_ = ~0u; // of the inputs shown
+    int inputTicks_ = 0;
 };
 
-} // namespace corvane
+} // namespace corvane::settings

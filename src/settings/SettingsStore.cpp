@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace corvane {
+namespace corvane::settings {
 
 namespace {
 
@@ -29,13 +29,6 @@ void CreateFolder(const std::string& path)
     }
 }
 
-SettingsSaveResult SaveFailure(const std::string& file, const std::string& reason)
-{
-    return {false, "Could not save the settings to \"" + file + "\": " + reason +
-                       ". The new settings apply until the program ends. Check that the folder "
-                       "exists, can be written to and has free space, then save again."};
-}
-
 } // namespace
 
 std::string DefaultSettingsFolder()
@@ -48,34 +41,34 @@ std::string DefaultSettingsFolder()
 }
 
 SettingsStore::SettingsStore(std::string settingsFolder, SettingsRecord& record)
-    : m_settingsFolder(std::move(settingsFolder)), m_record(record)
+    : settingsFolder_(std::move(settingsFolder)), record_(record)
 {
-    if (!m_settingsFolder.empty() && m_settingsFolder.back() != '/') {
-        m_settingsFolder.push_back('/');
+    if (!settingsFolder_.empty() && settingsFolder_.back() != '/') {
+        settingsFolder_.push_back('/');
     }
-    m_settingsFile = m_settingsFolder + kSettingsFileName;
+    settingsFile_ = settingsFolder_ + kSettingsFileName;
 }
 
 void SettingsStore::LoadSettings()
 {
-    CreateFolder(m_settingsFolder);
-    m_record = SettingsRecord{};
+    CreateFolder(settingsFolder_);
+    record_ = SettingsRecord{};
     if (ReadSettingsFile()) {
-        auto& folder = m_record.storageFolder;
+        auto& folder = record_.storageFolder;
         if (std::find(folder.begin(), folder.end(), u'\0') == folder.end()) {
             folder.back() = u'\0';
         }
     } else {
-        m_record = SettingsRecord{};
-        m_record.bitrateKbps = kDefaultBitrateKbps;
-        m_record.SetStorageFolder(platform::Utf8ToUtf16(m_settingsFolder));
+        record_ = SettingsRecord{};
+        record_.bitrateKbps = kDefaultBitrateKbps;
+        record_.SetStorageFolder(platform::Utf8ToUtf16(settingsFolder_));
     }
     CreateStorageFolder();
 }
 
-SettingsSaveResult SettingsStore::SaveSettings()
+platform::Result<> SettingsStore::SaveSettings()
 {
-    SettingsSaveResult result = WriteSettingsFile();
+    platform::Result<> result = WriteSettingsFile();
     CreateStorageFolder();
     return result;
 }
@@ -83,7 +76,7 @@ SettingsSaveResult SettingsStore::SaveSettings()
 bool SettingsStore::ReadSettingsFile()
 {
     // O_NONBLOCK: a FIFO of that name must not hang the start-up; it is refused below.
-    const int fd = ::open(m_settingsFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(settingsFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return false;
     }
@@ -110,25 +103,20 @@ bool SettingsStore::ReadSettingsFile()
     }
     ::close(fd);
     // A short file fills the record from its start; the rest stays zero.
-    std::memcpy(&m_record, image.data(), filled);
+    std::memcpy(&record_, image.data(), filled);
     return true;
 }
 
-SettingsSaveResult SettingsStore::WriteSettingsFile()
+platform::Result<> SettingsStore::WriteSettingsFile()
 {
     std::array<std::byte, kSettingsFileSize> image{};
-    std::memcpy(image.data(), &m_record, image.size());
-    const platform::Result<> written =
-        platform::ReplaceFile(m_settingsFile, image, m_beforeReplace);
-    if (!written) {
-        return SaveFailure(m_settingsFile, written.message());
-    }
-    return {true, {}};
+    std::memcpy(image.data(), &record_, image.size());
+    return platform::ReplaceFile(settingsFile_, image, beforeReplace_);
 }
 
 void SettingsStore::CreateStorageFolder() const
 {
-    CreateFolder(m_record.StorageFolderUtf8());
+    CreateFolder(record_.StorageFolderUtf8());
 }
 
-} // namespace corvane
+} // namespace corvane::settings

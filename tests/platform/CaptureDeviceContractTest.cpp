@@ -18,6 +18,12 @@ using namespace std::chrono_literals;
 using test::CaptureListener;
 constexpr std::uint32_t kSecond = 88200;
 
+// The reason of a failed operation, for an assertion's message.
+std::string Why(const Result<>& result)
+{
+    return result ? std::string() : result.message();
+}
+
 enum class Situation {
     Normal,
     ServerGoesMidway, // the server (or the scripted device) dies after the first block
@@ -27,6 +33,7 @@ enum class Situation {
 // A backend of the suite: makes the device for a situation and plays the server's part.
 struct ScriptedBackend {
     static constexpr bool kRealTime = false;
+    static constexpr ErrorCode kNothingAnswers = ErrorCode::NotFound; // its "no such device"
 
     std::unique_ptr<CaptureDevice> Make(Situation situation)
     {
@@ -44,6 +51,7 @@ struct ScriptedBackend {
 
 template <typename Device> struct ServerBackend {
     static constexpr bool kRealTime = true;
+    static constexpr ErrorCode kNothingAnswers = ErrorCode::NoServer;
 
     std::unique_ptr<CaptureDevice> Make(Situation situation)
     {
@@ -90,12 +98,15 @@ TYPED_TEST(CaptureDeviceContractTest, CapturesWholeSecondsAndStopHandsBackThePar
 {
     auto device = this->backend_.Make(Situation::Normal);
     CaptureListener listener;
-    ASSERT_TRUE(listener.Begin(*device)) << device->LastError();
+    {
+        const Result<> begun = listener.Begin(*device);
+        ASSERT_TRUE(begun) << Why(begun);
+    }
     ASSERT_TRUE(listener.WaitForData(2, 20s));
     if (TypeParam::kRealTime) {
         std::this_thread::sleep_for(300ms); // some sound in the block that Stop hands back
     }
-    ASSERT_TRUE(device->Stop()) << device->LastError();
+    ASSERT_TRUE(device->Stop());
     std::size_t afterStop = 0;
     {
         std::lock_guard lock(listener.mutex);
@@ -127,7 +138,7 @@ TYPED_TEST(CaptureDeviceContractTest, CapturesWholeSecondsAndStopHandsBackThePar
     }
 
     // The handed-back block was queued again, empty; starting again fills it.
-    ASSERT_TRUE(device->Start()) << device->LastError();
+    ASSERT_TRUE(device->Start());
     EXPECT_TRUE(listener.WaitUntil(20s, [afterStop](const CaptureListener& l) {
         const auto filled = l.Filled();
         return l.Log().size() > afterStop && filled.back() == kSecond;
@@ -140,12 +151,13 @@ TYPED_TEST(CaptureDeviceContractTest, CapturesWholeSecondsAndStopHandsBackThePar
         std::this_thread::sleep_for(300ms);
     }
     EXPECT_TRUE(device->Stop());
-    EXPECT_TRUE(device->Unprepare(listener.block)) << device->LastError();
+    EXPECT_TRUE(device->Unprepare(listener.block));
     EXPECT_TRUE(device->Close());
     std::lock_guard lock(listener.mutex);
     EXPECT_EQ(listener.Log().back().message, CaptureMessage::Close);
     EXPECT_TRUE(listener.Log().back().onOwnerThread);
-    EXPECT_EQ(listener.Count(CaptureMessage::Error), 0u) << device->LastError();
+    EXPECT_EQ(listener.Count(CaptureMessage::Error), 0u);
+    EXPECT_FALSE(device->Failure());
 }
 
 // One block at a time, prepared before it is queued, not unprepared while queued; Close drops
@@ -155,14 +167,19 @@ TYPED_TEST(CaptureDeviceContractTest, QueuesOnePreparedBlockAndCloseDropsIt)
     auto device = this->backend_.Make(Situation::Normal);
     CaptureListener listener;
     CaptureListener other;
-    ASSERT_TRUE(device->Open(CaptureFormat{}, &CaptureListener::Callback,
-                             reinterpret_cast<std::uintptr_t>(&listener)))
-        << device->LastError();
-    EXPECT_FALSE(device->AddBuffer(listener.block));
-    EXPECT_FALSE(device->LastError().empty());
+    {
+        const Result<> opened = device->Open(CaptureFormat{}, &CaptureListener::Callback,
+                                             reinterpret_cast<std::uintptr_t>(&listener));
+        ASSERT_TRUE(opened) << Why(opened);
+    }
+    {
+        const Result<> unprepared = device->AddBuffer(listener.block);
+        EXPECT_FALSE(unprepared);
+        EXPECT_FALSE(Why(unprepared).empty());
+    }
     ASSERT_TRUE(device->Prepare(listener.block));
     ASSERT_TRUE(device->Prepare(other.block));
-    ASSERT_TRUE(device->AddBuffer(listener.block)) << device->LastError();
+    ASSERT_TRUE(device->AddBuffer(listener.block));
     EXPECT_TRUE(listener.block.flags & CaptureBlock::kQueued);
     EXPECT_FALSE(device->AddBuffer(other.block));
     EXPECT_FALSE(device->Unprepare(listener.block));
@@ -181,14 +198,18 @@ TYPED_TEST(CaptureDeviceContractTest, ServerGoneMidwayEndsCaptureWithOneError)
 {
     auto device = this->backend_.Make(Situation::ServerGoesMidway);
     CaptureListener listener;
-    ASSERT_TRUE(listener.Begin(*device)) << device->LastError();
+    {
+        const Result<> begun = listener.Begin(*device);
+        ASSERT_TRUE(begun) << Why(begun);
+    }
     ASSERT_TRUE(listener.WaitForData(1, 20s));
     this->backend_.BreakMidway();
     ASSERT_TRUE(listener.WaitUntil(
         20s, [](const CaptureListener& l) { return l.Count(CaptureMessage::Error) > 0; }));
-    const std::string reason = device->LastError();
-    std::printf("server gone: %s\n", reason.c_str());
-    EXPECT_FALSE(reason.empty());
+    const std::optional<Error> failure = device->Failure();
+    ASSERT_TRUE(failure);
+    std::printf("server gone: %s\n", failure->message.c_str());
+    EXPECT_FALSE(failure->message.empty());
     EXPECT_TRUE(device->Stop());
     EXPECT_TRUE(device->Close());
     std::lock_guard lock(listener.mutex);
@@ -203,9 +224,11 @@ TYPED_TEST(CaptureDeviceContractTest, NoServerAtOpenFailsWithReason)
 {
     auto device = this->backend_.Make(Situation::NoServer);
     CaptureListener listener;
-    EXPECT_FALSE(listener.Begin(*device));
-    std::printf("no server: %s\n", device->LastError().c_str());
-    EXPECT_FALSE(device->LastError().empty());
+    const Result<> refused = listener.Begin(*device);
+    ASSERT_FALSE(refused);
+    std::printf("no server: %s\n", refused.message().c_str());
+    EXPECT_EQ(refused.code(), TypeParam::kNothingAnswers);
+    EXPECT_FALSE(refused.message().empty());
     EXPECT_FALSE(device->Close());
     {
         std::lock_guard lock(listener.mutex);
@@ -214,7 +237,10 @@ TYPED_TEST(CaptureDeviceContractTest, NoServerAtOpenFailsWithReason)
     if (!this->backend_.StartServerLater()) {
         return;
     }
-    ASSERT_TRUE(listener.Begin(*device)) << device->LastError();
+    {
+        const Result<> begun = listener.Begin(*device);
+        ASSERT_TRUE(begun) << Why(begun);
+    }
     EXPECT_TRUE(listener.WaitForData(1, 20s));
     EXPECT_TRUE(device->Stop());
     EXPECT_TRUE(device->Close());

@@ -34,12 +34,15 @@ TEST_P(CaptureDurationTest, MinuteOfSoundMatchesTheWallClock)
 
     std::unique_ptr<CaptureDevice> device = GetParam().make();
     test::CaptureListener listener;
-    ASSERT_TRUE(listener.Begin(*device)) << device->LastError();
+    {
+        const Result<> begun = listener.Begin(*device);
+        ASSERT_TRUE(begun) << begun.message();
+    }
     const auto started = listener.BeginTime();
     std::this_thread::sleep_until(started + 60s);
     ASSERT_TRUE(device->Stop());
     const auto stopped = std::chrono::steady_clock::now();
-    device->Close();
+    EXPECT_TRUE(device->Close());
 
     std::lock_guard lock(listener.mutex);
     const auto log = listener.Log();

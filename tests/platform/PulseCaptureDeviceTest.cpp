@@ -24,8 +24,8 @@ std::vector<std::int16_t> CaptureLastSecond(const std::string& source, std::size
 {
     PulseCaptureDevice device(source);
     CaptureListener listener;
-    if (!listener.Begin(device)) {
-        ADD_FAILURE() << device.LastError();
+    if (const Result<> begun = listener.Begin(device); !begun) {
+        ADD_FAILURE() << begun.message();
         return {};
     }
     EXPECT_TRUE(listener.WaitForData(seconds, 20s));
@@ -33,8 +33,8 @@ std::vector<std::int16_t> CaptureLastSecond(const std::string& source, std::size
         std::lock_guard lock(listener.mutex);
         listener.requeue = false;
     }
-    device.Stop();
-    device.Close();
+    EXPECT_TRUE(device.Stop());
+    EXPECT_TRUE(device.Close());
     std::lock_guard lock(listener.mutex);
     const std::vector<std::int16_t>& sound = listener.Sound();
     if (sound.size() < seconds * 44100) {
@@ -113,22 +113,28 @@ TEST(PulseCaptureDeviceTest, NamedInputMissingOrGoneIsReported)
     {
         PulseCaptureDevice device("no_such_sink.monitor");
         CaptureListener listener;
-        EXPECT_FALSE(listener.Begin(device));
-        std::printf("missing: %s\n", device.LastError().c_str());
-        EXPECT_NE(device.LastError().find("no_such_sink.monitor"), std::string::npos);
-        EXPECT_NE(device.LastError().find("no such input"), std::string::npos);
+        const Result<> begun = listener.Begin(device);
+        ASSERT_FALSE(begun);
+        std::printf("missing: %s\n", begun.message().c_str());
+        EXPECT_EQ(begun.code(), ErrorCode::NotFound);
+        EXPECT_NE(begun.message().find("no_such_sink.monitor"), std::string::npos);
     }
     const std::optional<int> module = server.LoadNullSink("headset", "USB Headset");
     ASSERT_TRUE(module);
     PulseCaptureDevice device("headset.monitor");
     CaptureListener listener;
-    ASSERT_TRUE(listener.Begin(device)) << device.LastError();
+    {
+        const Result<> begun = listener.Begin(device);
+        ASSERT_TRUE(begun) << begun.message();
+    }
     ASSERT_TRUE(listener.WaitForData(1, 20s));
     ASSERT_TRUE(server.UnloadModule(*module));
     ASSERT_TRUE(listener.WaitUntil(
         20s, [](const CaptureListener& l) { return l.Count(CaptureMessage::Error) > 0; }));
-    std::printf("gone: %s\n", device.LastError().c_str());
-    EXPECT_NE(device.LastError().find("has gone"), std::string::npos);
+    const std::optional<Error> failure = device.Failure();
+    ASSERT_TRUE(failure);
+    std::printf("gone: %s\n", failure->message.c_str());
+    EXPECT_EQ(failure->code, ErrorCode::NotFound);
     EXPECT_TRUE(device.Stop());
     EXPECT_TRUE(device.Close());
     std::lock_guard lock(listener.mutex);

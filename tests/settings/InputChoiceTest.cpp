@@ -9,7 +9,7 @@
 #include <iterator>
 #include <optional>
 
-namespace corvane {
+namespace corvane::settings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -154,4 +154,4 @@ TEST_F(InputChoiceTest, PathFollowsTheXdgConventions)
 }
 
 } // namespace
-} // namespace corvane
+} // namespace corvane::settings

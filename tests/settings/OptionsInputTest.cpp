@@ -17,8 +17,9 @@
 #include <fstream>
 #include <memory>
 
-using namespace corvane;
 namespace fs = std::filesystem;
+
+namespace corvane::settings {
 
 class OptionsInputTest : public QObject {
     Q_OBJECT
@@ -34,14 +35,14 @@ private slots:
     void failedSaveWarnsAndKeepsTheChoiceForTheRun();
 
 private:
-    std::string ChoiceFile() const { return m_dir->path().toStdString() + "/config/corvane/input"; }
+    std::string ChoiceFile() const { return dir_->path().toStdString() + "/config/corvane/input"; }
     Options& Open();
     QStringList Items() const;
     // Chooses the item shown as `text` the way a user does, with the keyboard.
     void Choose(const QString& text);
     void ClickSave()
     {
-        QTest::mouseClick(m_options->Control(res::IDC_OPTIONS_SAVE), Qt::LeftButton);
+        QTest::mouseClick(options_->Control(res::IDC_OPTIONS_SAVE), Qt::LeftButton);
     }
     // Processes events until `done` holds, at most `ms`.
     template <typename Done> bool WaitFor(Done done, int ms = 3000)
@@ -52,60 +53,60 @@ private:
         return done();
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<test::TestSoundServer> m_server;
-    std::unique_ptr<platform::PulseInputList> m_inputs;
-    std::unique_ptr<SettingsRecord> m_record;
-    std::unique_ptr<SettingsStore> m_store;
-    std::unique_ptr<InputChoiceStore> m_choice;
-    int m_listDirty = 0;
-    std::unique_ptr<test::ScriptedMessageBoxes> m_messages;
-    std::unique_ptr<Options> m_options;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<test::TestSoundServer> server_;
+    std::unique_ptr<platform::PulseInputList> inputs_;
+    std::unique_ptr<SettingsRecord> record_;
+    std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<InputChoiceStore> choice_;
+    int listDirty_ = 0;
+    std::unique_ptr<test::ScriptedMessageBoxes> messages_;
+    std::unique_ptr<Options> options_;
 };
 
 void OptionsInputTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_server = std::make_unique<test::TestSoundServer>();
-    QVERIFY2(m_server->IsRunning(), m_server->Error().c_str());
-    QVERIFY(m_server->LoadModule("module-sine-source",
-                                 {"source_name=desk_mic", "frequency=440",
-                                  "source_properties=\"device.description='Desk Microphone'\""}));
-    QVERIFY(m_server->LoadNullSink("speakers", "Speakers"));
-    m_inputs = std::make_unique<platform::PulseInputList>();
-    m_record = std::make_unique<SettingsRecord>();
-    m_store = std::make_unique<SettingsStore>(m_dir->path().toStdString() + "/Corvane/", *m_record);
-    m_store->LoadSettings();
-    m_choice = std::make_unique<InputChoiceStore>(ChoiceFile());
-    m_choice->Load();
-    m_messages = std::make_unique<test::ScriptedMessageBoxes>();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    server_ = std::make_unique<test::TestSoundServer>();
+    QVERIFY2(server_->IsRunning(), server_->Error().c_str());
+    QVERIFY(server_->LoadModule("module-sine-source",
+                                {"source_name=desk_mic", "frequency=440",
+                                 "source_properties=\"device.description='Desk Microphone'\""}));
+    QVERIFY(server_->LoadNullSink("speakers", "Speakers"));
+    inputs_ = std::make_unique<platform::PulseInputList>();
+    record_ = std::make_unique<SettingsRecord>();
+    store_ = std::make_unique<SettingsStore>(dir_->path().toStdString() + "/Corvane/", *record_);
+    store_->LoadSettings();
+    choice_ = std::make_unique<InputChoiceStore>(ChoiceFile());
+    choice_->Load();
+    messages_ = std::make_unique<test::ScriptedMessageBoxes>();
 }
 
 void OptionsInputTest::cleanup()
 {
-    m_options.reset();
-    m_inputs.reset();
-    m_server.reset();
-    m_dir.reset();
+    options_.reset();
+    inputs_.reset();
+    server_.reset();
+    dir_.reset();
 }
 
 Options& OptionsInputTest::Open()
 {
-    m_options.reset();
-    m_options = std::make_unique<Options>(*m_record, *m_store, m_listDirty, *m_messages, *m_choice,
-                                          *m_inputs);
-    m_options->Create();
-    if (!QTest::qWaitForWindowActive(m_options.get())) {
+    options_.reset();
+    options_ =
+        std::make_unique<Options>(*record_, *store_, listDirty_, *messages_, *choice_, *inputs_);
+    options_->Create();
+    if (!QTest::qWaitForWindowActive(options_.get())) {
         qWarning("the dialog did not become active");
     }
-    return *m_options;
+    return *options_;
 }
 
 QStringList OptionsInputTest::Items() const
 {
     QStringList items;
-    QComboBox* combo = m_options->InputCombo();
+    QComboBox* combo = options_->InputCombo();
     for (int i = 0; i < combo->count(); ++i) {
         items << combo->itemText(i);
     }
@@ -114,7 +115,7 @@ QStringList OptionsInputTest::Items() const
 
 void OptionsInputTest::Choose(const QString& text)
 {
-    QComboBox* combo = m_options->InputCombo();
+    QComboBox* combo = options_->InputCombo();
     const int target = combo->findText(text);
     QVERIFY2(target >= 0, qPrintable(text));
     combo->setFocus();
@@ -163,19 +164,19 @@ void OptionsInputTest::listsInputsAndFollowsTheServer()
     QVERIFY(heading > 0);
     QVERIFY(items.indexOf("Desk Microphone") > 0 && items.indexOf("Desk Microphone") < heading);
     QVERIFY(items.indexOf("Monitor of Speakers") > heading);
-    auto* model = qobject_cast<QStandardItemModel*>(m_options->InputCombo()->model());
+    auto* model = qobject_cast<QStandardItemModel*>(options_->InputCombo()->model());
     QVERIFY(model != nullptr);
     QVERIFY(!model->item(heading)->isEnabled());
-    QCOMPARE(m_options->InputCombo()->currentText(), QStringLiteral("Default input"));
+    QCOMPARE(options_->InputCombo()->currentText(), QStringLiteral("Default input"));
 
     Choose("Desk Microphone");
-    const std::optional<int> headset = m_server->LoadNullSink("usb_headset", "USB Headset");
+    const std::optional<int> headset = server_->LoadNullSink("usb_headset", "USB Headset");
     QVERIFY(headset);
     QVERIFY(WaitFor([this] { return Items().contains("Monitor of USB Headset"); }));
-    QCOMPARE(m_options->InputCombo()->currentText(), QStringLiteral("Desk Microphone"));
-    QVERIFY(m_server->UnloadModule(*headset));
+    QCOMPARE(options_->InputCombo()->currentText(), QStringLiteral("Desk Microphone"));
+    QVERIFY(server_->UnloadModule(*headset));
     QVERIFY(WaitFor([this] { return !Items().contains("Monitor of USB Headset"); }));
-    QCOMPARE(m_options->InputCombo()->currentText(), QStringLiteral("Desk Microphone"));
+    QCOMPARE(options_->InputCombo()->currentText(), QStringLiteral("Desk Microphone"));
 }
 
 // Save writes the choice, which the next opening and the next start show; Cancel leaves it.
@@ -185,17 +186,17 @@ void OptionsInputTest::saveStoresAndCancelKeeps()
     QVERIFY(WaitFor([this] { return Items().contains("Monitor of Speakers"); }));
     Choose("Monitor of Speakers");
     ClickSave();
-    QVERIFY(!m_options->IsOpen());
-    QCOMPARE(m_choice->Choice(), (InputChoice{"speakers.monitor", "Monitor of Speakers"}));
-    QCOMPARE(LoadInputChoice(ChoiceFile()), m_choice->Choice());
-    QVERIFY(m_messages->shown().empty());
+    QVERIFY(!options_->IsOpen());
+    QCOMPARE(choice_->Choice(), (InputChoice{"speakers.monitor", "Monitor of Speakers"}));
+    QCOMPARE(LoadInputChoice(ChoiceFile()), choice_->Choice());
+    QVERIFY(messages_->shown().empty());
 
     Open();
-    QCOMPARE(m_options->InputCombo()->currentText(), QStringLiteral("Monitor of Speakers"));
+    QCOMPARE(options_->InputCombo()->currentText(), QStringLiteral("Monitor of Speakers"));
     Choose("Default input");
-    QTest::mouseClick(m_options->Control(res::IDC_OPTIONS_CANCEL), Qt::LeftButton);
-    QVERIFY(!m_options->IsOpen());
-    QCOMPARE(m_choice->Choice().name, std::string("speakers.monitor"));
+    QTest::mouseClick(options_->Control(res::IDC_OPTIONS_CANCEL), Qt::LeftButton);
+    QVERIFY(!options_->IsOpen());
+    QCOMPARE(choice_->Choice().name, std::string("speakers.monitor"));
     InputChoiceStore nextStart(ChoiceFile());
     nextStart.Load();
     QCOMPARE(nextStart.Choice().name, std::string("speakers.monitor"));
@@ -204,9 +205,9 @@ void OptionsInputTest::saveStoresAndCancelKeeps()
 // An input chosen before and unplugged since stays the choice, named as it was.
 void OptionsInputTest::inputNotConnectedStaysChosen()
 {
-    QVERIFY(m_choice->Save({"old_mic", "Old Microphone"}).saved);
+    QVERIFY(choice_->Save({"old_mic", "Old Microphone"}).ok());
     Open();
-    QCOMPARE(m_options->InputCombo()->currentText(),
+    QCOMPARE(options_->InputCombo()->currentText(),
              QStringLiteral("Old Microphone (not connected)"));
     ClickSave();
     QCOMPARE(LoadInputChoice(ChoiceFile()), (InputChoice{"old_mic", "Old Microphone"}));
@@ -217,18 +218,20 @@ void OptionsInputTest::inputNotConnectedStaysChosen()
 void OptionsInputTest::failedSaveWarnsAndKeepsTheChoiceForTheRun()
 {
     // A file where the configuration folder should be.
-    std::ofstream(m_dir->path().toStdString() + "/config") << "x";
+    std::ofstream(dir_->path().toStdString() + "/config") << "x";
     Open();
     Choose("Desk Microphone");
     ClickSave();
-    QVERIFY(!m_options->IsOpen());
-    QCOMPARE(m_messages->shown().size(), std::size_t{1});
-    const QString text = QString::fromStdU16String(m_messages->shown().front().text);
+    QVERIFY(!options_->IsOpen());
+    QCOMPARE(messages_->shown().size(), std::size_t{1});
+    const QString text = QString::fromStdU16String(messages_->shown().front().text);
     QVERIFY2(text.contains("Could not save the choice of input"), qPrintable(text));
     QVERIFY2(text.contains(QString::fromStdString(ChoiceFile())), qPrintable(text));
-    QCOMPARE(m_choice->Choice().name, std::string("desk_mic"));
-    QVERIFY(fs::exists(m_store->SettingsFilePath()));
+    QCOMPARE(choice_->Choice().name, std::string("desk_mic"));
+    QVERIFY(fs::exists(store_->SettingsFilePath()));
 }
 
-QTEST_MAIN(OptionsInputTest)
+} // namespace corvane::settings
+
+QTEST_MAIN(corvane::settings::OptionsInputTest)
 #include "OptionsInputTest.moc"

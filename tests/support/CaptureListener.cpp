@@ -12,13 +12,21 @@ CaptureListener::CaptureListener(std::uint32_t blockBytes) : memory_(blockBytes)
     block = platform::CaptureBlock{memory_.data(), blockBytes, 0, 0, 0, 0};
 }
 
-bool CaptureListener::Begin(platform::CaptureDevice& device)
+platform::Result<> CaptureListener::Begin(platform::CaptureDevice& device)
 {
     owner_ = std::this_thread::get_id();
     begun_ = std::chrono::steady_clock::now();
-    return device.Open(platform::CaptureFormat{}, &CaptureListener::Callback,
-                       reinterpret_cast<std::uintptr_t>(this)) &&
-           device.Prepare(block) && device.AddBuffer(block) && device.Start();
+    platform::Result<> result = device.Open(platform::CaptureFormat{}, &CaptureListener::Callback,
+                                            reinterpret_cast<std::uintptr_t>(this));
+    for (auto step : {&platform::CaptureDevice::Prepare, &platform::CaptureDevice::AddBuffer}) {
+        if (result) {
+            result = (device.*step)(block);
+        }
+    }
+    if (result) {
+        result = device.Start();
+    }
+    return result;
 }
 
 void CaptureListener::Callback(platform::CaptureDevice& device, CaptureMessage message,
@@ -35,7 +43,8 @@ void CaptureListener::Callback(platform::CaptureDevice& device, CaptureMessage m
         const auto* samples = reinterpret_cast<const std::int16_t*>(block->data);
         self->sound_.insert(self->sound_.end(), samples, samples + bytesFilled / 2);
         if (self->requeue) {
-            EXPECT_TRUE(device.AddBuffer(*block)) << device.LastError();
+            const platform::Result<> queued = device.AddBuffer(*block);
+            EXPECT_TRUE(queued) << (queued ? "" : queued.message());
         }
     } else {
         EXPECT_EQ(block, nullptr);

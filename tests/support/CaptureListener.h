@@ -28,9 +28,9 @@ public:
     CaptureListener(const CaptureListener&) = delete;
     CaptureListener& operator=(const CaptureListener&) = delete;
 
-    // Opens the device with the default format, prepares and queues the block, starts capture.
-    // Failures leave LastError() of the device to say why.
-    bool Begin(platform::CaptureDevice& device);
+    // Opens the device with the default format, prepares and queues the block, starts capture;
+    // the first failure, or done.
+    platform::Result<> Begin(platform::CaptureDevice& device);
     std::chrono::steady_clock::time_point BeginTime() const { return begun_; }
 
     // Waits, at most `timeout`, until `done` holds (called under the lock).
