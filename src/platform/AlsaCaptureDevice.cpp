@@ -114,7 +114,7 @@ Result<> AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback ca
             std::min<unsigned long>(periodFrames ? periodFrames : bufferFrames / 4, bufferFrames);
         chunkFrames_ = std::max<unsigned long>(chunkFrames_, 1);
         scratch_.assign(chunkFrames_ * bytesPerFrame_, std::byte{0});
-        queued_ = nullptr;
+        queue_ = {};
         running_ = pcmRunning_ = stopRequested_ = failed_ = quit_ = false;
         failure_.reset();
     }
@@ -128,11 +128,7 @@ Result<> AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback ca
 Result<> AlsaCaptureDevice::Prepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
-    if (block.data == nullptr || block.bufferLength < bytesPerFrame_) {
-        return MakeError(ErrorCode::InvalidData, "the capture block has no memory");
-    }
-    block.flags = (block.flags & ~CaptureBlock::kDone) | CaptureBlock::kPrepared;
-    return {};
+    return CaptureBlockQueue::Prepare(block, bytesPerFrame_);
 }
 
 Result<> AlsaCaptureDevice::AddBuffer(CaptureBlock& block)
@@ -141,17 +137,11 @@ Result<> AlsaCaptureDevice::AddBuffer(CaptureBlock& block)
     if (pcm_ == nullptr) {
         return kNotOpen;
     }
-    if ((block.flags & CaptureBlock::kPrepared) == 0) {
-        return MakeError(ErrorCode::InvalidData, "the capture block is not prepared");
+    const Result<> added = queue_.Add(block);
+    if (added) {
+        wake_.notify_all();
     }
-    if (queued_ != nullptr) {
-        return MakeError(ErrorCode::Busy, "a capture block is already queued");
-    }
-    block.bytesRecorded = 0;
-    block.flags = (block.flags & ~CaptureBlock::kDone) | CaptureBlock::kQueued;
-    queued_ = &block;
-    wake_.notify_all();
-    return {};
+    return added;
 }
 
 Result<> AlsaCaptureDevice::Start()
@@ -193,11 +183,7 @@ Result<> AlsaCaptureDevice::Stop()
 Result<> AlsaCaptureDevice::Unprepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
-    if (queued_ == &block) {
-        return MakeError(ErrorCode::Busy, "the capture block is still queued");
-    }
-    block.flags &= ~CaptureBlock::kPrepared;
-    return {};
+    return queue_.Unprepare(block);
 }
 
 Result<> AlsaCaptureDevice::Close()
@@ -221,10 +207,7 @@ Result<> AlsaCaptureDevice::Close()
         }
         snd_pcm_close(pcm_);
         pcm_ = nullptr;
-        if (queued_ != nullptr) {
-            queued_->flags &= ~CaptureBlock::kQueued;
-            queued_ = nullptr;
-        }
+        queue_.Drop();
         running_ = pcmRunning_ = stopRequested_ = quit_ = false;
         callback = std::exchange(callback_, nullptr);
         instance = instance_;
@@ -245,8 +228,7 @@ std::optional<Error> AlsaCaptureDevice::Failure() const
 // the callback.
 void AlsaCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
 {
-    CaptureBlock* block = std::exchange(queued_, nullptr);
-    block->flags = (block->flags & ~CaptureBlock::kQueued) | CaptureBlock::kDone;
+    CaptureBlock* block = queue_.TakeForHandBack();
     const std::uint32_t filled = block->bytesRecorded;
     CaptureCallback callback = callback_;
     const std::uintptr_t instance = instance_;
@@ -261,21 +243,25 @@ void AlsaCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
 // (handing it back when it fills), without waiting for more.
 void AlsaCaptureDevice::ReadAvailable(std::unique_lock<std::mutex>& lock)
 {
-    for (int piece = 0; piece < 100 && queued_ != nullptr; ++piece) {
+    for (int piece = 0; piece < 100; ++piece) {
+        CaptureBlock* block = queue_.Queued();
+        if (block == nullptr) {
+            return;
+        }
         const snd_pcm_sframes_t available = snd_pcm_avail(pcm_);
         const snd_pcm_uframes_t room =
-            (queued_->bufferLength - queued_->bytesRecorded) / bytesPerFrame_;
+            (block->bufferLength - block->bytesRecorded) / bytesPerFrame_;
         if (available <= 0 || room == 0) {
             return;
         }
         const snd_pcm_sframes_t read =
-            snd_pcm_readi(pcm_, queued_->data + queued_->bytesRecorded,
+            snd_pcm_readi(pcm_, block->data + block->bytesRecorded,
                           std::min(static_cast<snd_pcm_uframes_t>(available), room));
         if (read <= 0) {
             return;
         }
-        queued_->bytesRecorded += static_cast<std::uint32_t>(read) * bytesPerFrame_;
-        if (queued_->bytesRecorded + bytesPerFrame_ > queued_->bufferLength) {
+        block->bytesRecorded += static_cast<std::uint32_t>(read) * bytesPerFrame_;
+        if (block->bytesRecorded + bytesPerFrame_ > block->bufferLength) {
             HandBack(lock);
         }
     }
@@ -294,7 +280,8 @@ void AlsaCaptureDevice::Run()
                 snd_pcm_drop(pcm_);
                 pcmRunning_ = false;
             }
-            if (queued_ != nullptr && queued_->bytesRecorded > 0) {
+            if (const CaptureBlock* queued = queue_.Queued();
+                queued != nullptr && queued->bytesRecorded > 0) {
                 HandBack(lock);
             }
             stopRequested_ = false;
@@ -310,13 +297,13 @@ void AlsaCaptureDevice::Run()
         // (sound that finds no block is lost, as with any capture device).
         std::byte* target = scratch_.data();
         snd_pcm_uframes_t frames = chunkFrames_;
-        if (queued_ != nullptr) {
-            target = queued_->data + queued_->bytesRecorded;
+        CaptureBlock* block = queue_.Queued();
+        if (block != nullptr) {
+            target = block->data + block->bytesRecorded;
             frames = std::min<snd_pcm_uframes_t>(
-                frames, (queued_->bufferLength - queued_->bytesRecorded) / bytesPerFrame_);
+                frames, (block->bufferLength - block->bytesRecorded) / bytesPerFrame_);
         }
         snd_pcm_t* pcm = pcm_;
-        CaptureBlock* block = queued_;
         lock.unlock();
         snd_pcm_sframes_t result = snd_pcm_wait(pcm, 100);
         if (result >= 0) {
@@ -348,7 +335,7 @@ void AlsaCaptureDevice::Run()
         recovered = false;
         // The block read into is still the queued one: only this thread hands blocks back and
         // AddBuffer refuses while one is queued.
-        if (block != nullptr && block == queued_) {
+        if (block != nullptr && block == queue_.Queued()) {
             block->bytesRecorded += static_cast<std::uint32_t>(result) * bytesPerFrame_;
             if (block->bytesRecorded + bytesPerFrame_ > block->bufferLength) {
                 HandBack(lock);

@@ -64,7 +64,7 @@ Result<> PulseCaptureDevice::Open(const CaptureFormat& format, CaptureCallback c
         callback_ = callback;
         instance_ = instance;
         bytesPerFrame_ = format.channels * 2u;
-        queued_ = nullptr;
+        queue_ = {};
         running_ = failed_ = false;
         failure_.reset();
     }
@@ -147,11 +147,7 @@ Result<> PulseCaptureDevice::Open(const CaptureFormat& format, CaptureCallback c
 Result<> PulseCaptureDevice::Prepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
-    if (block.data == nullptr || block.bufferLength < bytesPerFrame_) {
-        return MakeError(ErrorCode::InvalidData, "the capture block has no memory");
-    }
-    block.flags = (block.flags & ~CaptureBlock::kDone) | CaptureBlock::kPrepared;
-    return {};
+    return CaptureBlockQueue::Prepare(block, bytesPerFrame_);
 }
 
 Result<> PulseCaptureDevice::AddBuffer(CaptureBlock& block)
@@ -160,16 +156,7 @@ Result<> PulseCaptureDevice::AddBuffer(CaptureBlock& block)
     if (!open_) {
         return kNotOpen;
     }
-    if ((block.flags & CaptureBlock::kPrepared) == 0) {
-        return MakeError(ErrorCode::InvalidData, "the capture block is not prepared");
-    }
-    if (queued_ != nullptr) {
-        return MakeError(ErrorCode::Busy, "a capture block is already queued");
-    }
-    block.bytesRecorded = 0;
-    block.flags = (block.flags & ~CaptureBlock::kDone) | CaptureBlock::kQueued;
-    queued_ = &block;
-    return {};
+    return queue_.Add(block);
 }
 
 Result<> PulseCaptureDevice::Start()
@@ -224,7 +211,8 @@ void PulseCaptureDevice::OnStopInLoop(pa_mainloop_api*, void* data)
         // Sound captured before the cork took effect must not open the next run.
         Unref(pa_stream_flush(self->stream_, nullptr, nullptr));
     }
-    if (self->queued_ != nullptr && self->queued_->bytesRecorded > 0) {
+    if (const CaptureBlock* queued = self->queue_.Queued();
+        queued != nullptr && queued->bytesRecorded > 0) {
         self->HandBack(lock);
     }
     self->stopDone_ = true;
@@ -235,11 +223,7 @@ void PulseCaptureDevice::OnStopInLoop(pa_mainloop_api*, void* data)
 Result<> PulseCaptureDevice::Unprepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
-    if (queued_ == &block) {
-        return MakeError(ErrorCode::Busy, "the capture block is still queued");
-    }
-    block.flags &= ~CaptureBlock::kPrepared;
-    return {};
+    return queue_.Unprepare(block);
 }
 
 Result<> PulseCaptureDevice::Close()
@@ -264,10 +248,7 @@ Result<> PulseCaptureDevice::Close()
     {
         std::lock_guard lock(mutex_);
         open_ = false;
-        if (queued_ != nullptr) {
-            queued_->flags &= ~CaptureBlock::kQueued;
-            queued_ = nullptr;
-        }
+        queue_.Drop();
         running_ = false;
         callback = std::exchange(callback_, nullptr);
         instance = instance_;
@@ -323,8 +304,8 @@ void PulseCaptureDevice::Take(const std::byte* data, std::size_t bytes)
     std::unique_lock lock(mutex_);
     std::size_t offset = 0;
     // Sound that finds no block queued is lost, as with any capture device.
-    while (running_ && !failed_ && queued_ != nullptr && offset < bytes) {
-        CaptureBlock* block = queued_;
+    while (running_ && !failed_ && queue_.Queued() != nullptr && offset < bytes) {
+        CaptureBlock* block = queue_.Queued();
         std::size_t room = block->bufferLength - block->bytesRecorded;
         room -= room % bytesPerFrame_;
         const std::size_t part = std::min(room, bytes - offset);
@@ -346,8 +327,7 @@ void PulseCaptureDevice::Take(const std::byte* data, std::size_t bytes)
 // the callback.
 void PulseCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
 {
-    CaptureBlock* block = std::exchange(queued_, nullptr);
-    block->flags = (block->flags & ~CaptureBlock::kQueued) | CaptureBlock::kDone;
+    CaptureBlock* block = queue_.TakeForHandBack();
     const std::uint32_t filled = block->bytesRecorded;
     CaptureCallback callback = callback_;
     const std::uintptr_t instance = instance_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaptureBlockQueue.h"
 #include "platform/CaptureDevice.h"
 #include "platform/PulseConnection.h"
 
@@ -69,7 +70,7 @@ private:
     std::uintptr_t instance_ = 0;
     std::uint32_t bytesPerFrame_ = 2;
     bool open_ = false;
-    CaptureBlock* queued_ = nullptr;
+    CaptureBlockQueue queue_;
     bool running_ = false;
     bool failed_ = false;
     std::optional<Error> failure_; // why capture ended by itself
