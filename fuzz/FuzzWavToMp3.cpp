@@ -1,6 +1,7 @@
 // Converts arbitrary bytes as a WAV file, through a file as the program does, at a bitrate the
 // first byte picks: no crash, no hang, nothing read beyond a buffer, and every MP3 that comes
-// out is a run of whole frames that covers the file exactly and decodes.
+// out is a run of whole frames that covers the file exactly and decodes. The parallel path, on
+// threads and short segments the first byte picks too, gives the same result and bytes.
 #include "FuzzTempFolder.h"
 #include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
@@ -11,6 +12,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -41,6 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else if (result != corvane::conversion::kNoMp3File || made) {
         std::fprintf(stderr, "result %d with the MP3 file %s\n", result, made ? "left" : "absent");
+        std::abort();
+    }
+    const std::vector<std::uint8_t> oneCore = ReadAll(mp3);
+    std::filesystem::remove(mp3);
+    const corvane::conversion::ConversionResult parallel =
+        corvane::conversion::ConvertWavToMp3(mp3, wav, bitrate,
+                                             {.diagnostics = nullptr,
+                                              .threads = 2 + (data[0] >> 4) % 3,
+                                              .segmentFrames = 1 + (data[0] >> 6)});
+    if (parallel.code != result || ReadAll(mp3) != oneCore ||
+        std::filesystem::exists(mp3) != made) {
+        std::fprintf(stderr, "the parallel path gave result %d and other bytes\n", parallel.code);
         std::abort();
     }
     return 0;
