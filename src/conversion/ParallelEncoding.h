@@ -24,8 +24,10 @@ std::uint64_t FrameCount(std::uint64_t values, int channels);
 // `segmentFrames` frames on `threads` threads (at least 2) and writes the frames, in order, into
 // config.mp3Stream: the bytes of the one-core path. Memory holds a few segments per thread,
 // whatever the length. Returns None when every frame is written; ReadFailed or WriteFailed
-// otherwise (the caller removes the file and reports). Runs on the calling thread, which writes;
-// the workers end before it returns. The format must have passed Mp3Encoder::Check.
+// otherwise (the caller removes the file and reports). The format must have passed
+// Mp3Encoder::Check.
+// Threads: the calling thread writes the MP3 stream; `threads` workers of its own read the WAV
+// file side by side (pread) and encode, and are joined before it returns.
 ConversionFailure EncodeInParallel(EncoderConfig& config, std::uint64_t values, unsigned threads,
                                    std::uint64_t segmentFrames);
 

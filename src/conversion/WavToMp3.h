@@ -56,8 +56,9 @@ std::int32_t EncodeWavToMp3(const std::string& mp3Path, const std::string& wavPa
 // order of the messages), so that callers need not read the diagnostic text, and with the sound
 // cut into segments of whole frames encoded on several threads (options.threads) and joined in
 // order: the same checks, messages, results and bytes. Memory stays within a few segments per
-// thread however long the file. The calling thread writes the MP3 file and waits for the
-// workers; they are gone when it returns.
+// thread however long the file.
+// Threads: any thread; it writes the MP3 file and the diagnostics itself while workers of its
+// own encode, and they are gone when it returns.
 ConversionResult ConvertWavToMp3(const std::string& mp3Path, const std::string& wavPath,
                                  std::int32_t bitrateKbps, const ConversionOptions& options = {});
 

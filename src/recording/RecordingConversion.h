@@ -26,7 +26,8 @@ struct ConversionOutcome {
 // ".wav" (so the next recording cannot empty it), or stays where it is if even that fails.
 // A WAV file that is no longer there (its folder was removed during the recording) keeps
 // nothing: keptWavPath is empty then.
-// Runs the whole conversion on the calling thread (the window thread).
+// The calling thread (the window thread) waits for the whole conversion, which runs on every
+// core.
 ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::SystemTime& stopTime,
                                    std::string_view storageFolder, std::int32_t bitrateKbps);
 
