@@ -74,6 +74,8 @@ public:
         return true;
     }
 
+    std::size_t WholeLength() const { return wholeLength_; }
+
 private:
     void Keep(std::span<const unsigned char> bytes)
     {
@@ -114,7 +116,7 @@ public:
         : config_(config), fd_(fileno(config.wavStream.get())), values_(values),
           frames_(FrameCount(values, config.channelCount)), segmentFrames_(segmentFrames),
           cycle_(PaddingCycle(config.sampleRate, config.bitrate)),
-          window_(2 * static_cast<std::uint64_t>(threads))
+          window_(static_cast<std::uint64_t>(threads) + 2)
     {
         std::uint64_t count = 1;
         while (SegmentStart(count, segmentFrames_) < frames_) {
@@ -243,6 +245,7 @@ private:
             return ConversionFailure::WriteFailed; // as on the one-core path
         }
         Mp3Encoder& encoder = *opened.value();
+        out.reserve((end - start) * (sink.WholeLength() + 1));
         const std::uint64_t frameValues = static_cast<std::uint64_t>(kSamplesPerFrame) *
                                           static_cast<std::uint64_t>(config_.channelCount);
         std::vector<std::int16_t> samples(kReadFrames * frameValues);
@@ -300,7 +303,8 @@ private:
     std::uint64_t frames_;
     std::uint64_t segmentFrames_;
     std::uint64_t cycle_;
-    std::uint64_t window_;
+    std::uint64_t window_; // segments that may be claimed past the last one written: one per
+                           // worker and two to spare, so memory does not grow with the length
     Shared shared_;
 };
 
