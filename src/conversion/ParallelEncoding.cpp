@@ -19,7 +19,7 @@
 //    back: one frame of the real samples before the segment puts a fresh encoder in the same
 //    state;
 //  - the padding of a frame follows from the frame count alone, in a cycle of
-//    rate / gcd(144,000 x bitrate, rate) frames (49 or 7 at 44,100 Hz, 1 or 2 otherwise); the
+//    rate / gcd(144,000 x bitrate, rate) frames (49 or 7 at 44,100 Hz, 1 at the other rates); the
 //    library counts in floating point, but its sequence stays periodic over any length a WAV
 //    file can hold. A warm-up brings the count to the segment's point of the cycle: silent
 //    frames (what they hold does not matter), then the one real frame;
