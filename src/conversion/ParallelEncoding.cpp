@@ -116,7 +116,7 @@ public:
         : config_(config), fd_(fileno(config.wavStream.get())), values_(values),
           frames_(FrameCount(values, config.channelCount)), segmentFrames_(segmentFrames),
           cycle_(PaddingCycle(config.sampleRate, config.bitrate)),
-          window_(static_cast<std::uint64_t>(threads) + 2)
+          window_(2 * static_cast<std::uint64_t>(threads))
     {
         std::uint64_t count = 1;
         while (SegmentStart(count, segmentFrames_) < frames_) {
@@ -303,8 +303,9 @@ private:
     std::uint64_t frames_;
     std::uint64_t segmentFrames_;
     std::uint64_t cycle_;
-    std::uint64_t window_; // segments that may be claimed past the last one written: one per
-                           // worker and two to spare, so memory does not grow with the length
+    std::uint64_t window_; // segments that may be claimed past the last one written: two per
+                           // worker, so that a worker the system holds up does not stall the
+                           // others, and memory does not grow with the length
     Shared shared_;
 };
 

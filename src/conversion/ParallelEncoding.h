@@ -22,7 +22,7 @@ std::uint64_t FrameCount(std::uint64_t values, int channels);
 
 // Encodes the sound of config.wavStream (from offset 44, `values` 16-bit values) in segments of
 // `segmentFrames` frames on `threads` threads (at least 2) and writes the frames, in order, into
-// config.mp3Stream: the bytes of the one-core path. Memory holds about a segment per thread,
+// config.mp3Stream: the bytes of the one-core path. Memory holds about two segments per thread,
 // whatever the length. Returns None when every frame is written; ReadFailed or WriteFailed
 // otherwise (the caller removes the file and reports). The format must have passed
 // Mp3Encoder::Check.
