@@ -2,28 +2,16 @@
 // first byte picks: no crash, no hang, nothing read beyond a buffer, and every MP3 that comes
 // out is a run of whole frames that covers the file exactly and decodes. The parallel path, on
 // threads and short segments the first byte picks too, gives the same result and bytes.
-#include "FuzzTempFolder.h"
 #include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
+#include "TestFiles.h"
 #include "conversion/WavToMp3.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
-
-namespace {
-
-std::vector<std::uint8_t> ReadAll(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -32,12 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const int bitrate = kBitrates[data[0] % std::size(kBitrates)];
-    const std::string wav = FuzzFolder() + "in.wav";
-    const std::string mp3 = FuzzFolder() + "out.mp3";
-    {
-        std::ofstream file(wav, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-    }
+    static const corvane::test::TempFolder folder;
+    const std::string wav = folder.File("in.wav");
+    const std::string mp3 = folder.File("out.mp3");
+    corvane::test::WriteBytes(wav, data + 1, size - 1);
     std::filesystem::remove(mp3);
 
     const std::int32_t result = corvane::conversion::EncodeWavToMp3(mp3, wav, bitrate, nullptr);
@@ -56,14 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "result %d with the MP3 file %s\n", result, made ? "left" : "absent");
         std::abort();
     }
-    const std::vector<std::uint8_t> oneCore = ReadAll(mp3);
+    const std::vector<std::uint8_t> oneCore = corvane::test::ReadBytes(mp3);
     std::filesystem::remove(mp3);
     const corvane::conversion::ConversionResult parallel =
         corvane::conversion::ConvertWavToMp3(mp3, wav, bitrate,
                                              {.diagnostics = nullptr,
                                               .threads = 2 + (data[0] >> 4) % 3,
                                               .segmentFrames = 1 + (data[0] >> 6)});
-    if (parallel.code != result || ReadAll(mp3) != oneCore ||
+    if (parallel.code != result || corvane::test::ReadBytes(mp3) != oneCore ||
         std::filesystem::exists(mp3) != made) {
         std::fprintf(stderr, "the parallel path gave result %d and other bytes\n", parallel.code);
         std::abort();

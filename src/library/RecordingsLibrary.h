@@ -11,14 +11,16 @@
 
 namespace corvane::library {
 
-// The recordings of the main window's list box 1001: the list's rebuild on its timer, playback
+// The recordings of the main window's list box res::IDC_RECORDINGS_LIST: the list's rebuild on its
+// timer, playback
 // of the selected line in the one player, and the deletion of the selected recording after a
 // question. Each player it creates runs against `players`. Window thread only; the references
 // must outlive it.
 class RecordingsLibrary {
 public:
     RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
-                      const SettingsRecord& settings, int& listDirty, PlayerServices players);
+                      const settings::SettingsRecord& settings, int& listDirty,
+                      PlayerServices players);
     ~RecordingsLibrary();
     RecordingsLibrary(const RecordingsLibrary&) = delete;
     RecordingsLibrary& operator=(const RecordingsLibrary&) = delete;
@@ -46,7 +48,7 @@ private:
 
     ui::Dialog& window_;
     ui::MessageBoxes& messages_;
-    const SettingsRecord& settings_;
+    const settings::SettingsRecord& settings_;
     int& listDirty_;
     const PlayerServices players_;
     QPointer<PlayerWidget> PlayerWindow_;
