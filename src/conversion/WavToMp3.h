@@ -23,8 +23,9 @@ struct ConversionOptions {
     // the same for any number.
     int threads = 0;
     // Frames per segment of the parallel path (segments begin at frame 0 and at 1 + k x this);
-    // 0 for the default of 245 (about 6 s at 44,100 Hz). A sound that fits in one segment takes
-    // the one-core path. Tests use short segments.
+    // 0 for the default of 245 (about 6 s at 44,100 Hz). A sound that fits in the first segment,
+    // or a WAV file that is not a plain file (a pipe), takes the one-core path. Tests use short
+    // segments.
     int segmentFrames = 0;
 };
 
