@@ -30,8 +30,7 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
                                    [] { return std::make_unique<platform::AlsaPlaybackDevice>(); }};
     CorvaneProgram program(
         {captureDevice, clock, messages, settings::DefaultSettingsFolder(), std::move(player)});
-    program.Window().DoModal();
-    return 0;
+    return program.Run();
 }
 
 } // namespace corvane::app
