@@ -4,10 +4,10 @@
 #include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
 #include "TestFiles.h"
+#include "TestSoundServer.h"
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -148,23 +148,16 @@ TEST_F(ProgramSignalTest, ASecondSignalEndsAtOnceAndTheNextStartRecovers)
     EXPECT_EQ(Count(ReadText(Log()), "has been recovered"), 1u) << ReadText(Log());
 }
 
-// The executable the user runs wires the same handling: an idle `corvane` ends with 0.
+// The executable the user runs wires the same handling: an idle `corvane` ends with 0. It runs
+// with the private home and runtime folder of a sound server that is not started, so it
+// reaches no sound server of the user's.
 TEST_F(ProgramSignalTest, TheProgramItselfEndsCleanlyOnSigterm)
 {
-    const char* home = std::getenv("HOME");
-    const std::optional<std::string> savedHome =
-        home ? std::optional<std::string>(home) : std::nullopt;
-    ::setenv("HOME", folder_.Path().c_str(), 1);
+    test::TestSoundServer server(false);
     test::ChildProcess program;
-    const bool started = program.Start({CORVANE_EXECUTABLE}, Log());
-    if (savedHome) {
-        ::setenv("HOME", savedHome->c_str(), 1);
-    } else {
-        ::unsetenv("HOME");
-    }
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(program.Start({CORVANE_EXECUTABLE}, Log()));
     // The settings folder is made once the handlers are in place.
-    ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(folder_.File("Corvane")); }, 20s))
+    ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(server.Home() + "/Corvane"); }, 20s))
         << ReadText(Log());
     EXPECT_EQ(program.Signal(SIGTERM, 30s), std::optional<int>(0)) << ReadText(Log());
 }
