@@ -1,13 +1,12 @@
 #include "WavToMp3.h"
 
 #include "conversion/ShineApi.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <sys/stat.h>
 #include <type_traits>
-#include <unistd.h>
 
 namespace corvane::conversion {
 
@@ -51,14 +50,6 @@ bool LibraryEncodes(std::int32_t bitrate, std::int32_t sampleRate)
     return true;
 }
 
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 std::uint16_t Le16(const unsigned char* p)
 {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -86,14 +77,14 @@ std::int32_t FinishMp3(EncoderConfig& config)
     // On the disk before anyone deletes the WAV file for it: a power cut right after the
     // conversion must not leave an empty MP3 and no WAV.
     std::FILE* stream = config.mp3Stream.get();
-    if (std::fflush(stream) != 0 || ::fsync(fileno(stream)) != 0) {
+    if (!platform::SyncFile(stream)) {
         config.writeFailed = true;
     }
     if (std::fclose(config.mp3Stream.release()) != 0) {
         config.writeFailed = true;
     }
     if (config.writeFailed) {
-        std::remove(config.mp3Path.c_str());
+        platform::RemoveFile(config.mp3Path);
         Report(config, "Unable to write the MP3 file");
         return kNoMp3File;
     }
@@ -104,7 +95,7 @@ std::int32_t FinishMp3(EncoderConfig& config)
 
 bool OpenWavInput(EncoderConfig& config)
 {
-    config.wavStream.reset(std::fopen(config.wavPath.c_str(), "rb"));
+    config.wavStream.reset(platform::OpenFile(config.wavPath, "rb"));
     if (!config.wavStream) {
         Report(config, "Unable to open file");
         return false;
@@ -231,11 +222,11 @@ std::int32_t EncodeWavToMp3(const std::string& mp3Path, const std::string& wavPa
         return kNoMp3File;
     }
 
-    if (SameFile(config.mp3Path, config.wavPath)) {
+    if (platform::SameFile(config.mp3Path, config.wavPath)) {
         Report(config, "The MP3 file would replace the WAV file");
         return kNoMp3File;
     }
-    config.mp3Stream.reset(std::fopen(config.mp3Path.c_str(), "wb"));
+    config.mp3Stream.reset(platform::OpenFile(config.mp3Path, "wb"));
     if (!config.mp3Stream) {
         if (diagnostics != nullptr) {
             std::fprintf(diagnostics, "Could not create \"%s\".\n", config.mp3Path.c_str());
@@ -271,7 +262,7 @@ std::int32_t EncodeWavToMp3(const std::string& mp3Path, const std::string& wavPa
     if (!config.writeFailed && std::ferror(config.wavStream.get()) != 0) {
         config.wavStream.reset();
         std::fclose(config.mp3Stream.release());
-        std::remove(config.mp3Path.c_str());
+        platform::RemoveFile(config.mp3Path);
         Report(config, "Unable to read the WAV file");
         return kNoMp3File;
     }

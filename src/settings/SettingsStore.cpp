@@ -1,17 +1,10 @@
 #include "SettingsStore.h"
 
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
-#include <vector>
 
 namespace corvane {
 
@@ -20,87 +13,32 @@ namespace {
 constexpr std::int32_t kDefaultBitrateKbps = 32;
 constexpr char kSettingsFileName[] = "Settings.dat";
 
-std::string HomeFolder()
+SettingsSaveResult SaveFailure(const std::string& file, const std::string& reason)
 {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') {
-        return home;
-    }
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr) {
-        return found->pw_dir;
-    }
-    return {};
-}
-
-// One component only, like the original folder creation: a missing parent is not made, and an
-// existing folder or any other failure is not an error here.
-void CreateFolder(const std::string& path)
-{
-    if (!path.empty()) {
-        ::mkdir(path.c_str(), 0777);
-    }
-}
-
-std::string ErrorText(int error)
-{
-    return std::error_code(error, std::generic_category()).message();
-}
-
-SettingsSaveResult SaveFailure(const std::string& file, int error)
-{
-    return {false, "Could not save the settings to \"" + file + "\": " + ErrorText(error) +
+    return {false, "Could not save the settings to \"" + file + "\": " + reason +
                        ". The new settings apply until the program ends. Check that the folder "
                        "exists, can be written to and has free space, then save again."};
-}
-
-bool WriteAll(int fd, const std::byte* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
 
 std::string DefaultSettingsFolder()
 {
-    std::string home = HomeFolder();
-    while (!home.empty() && home.back() == '/') {
-        home.pop_back();
-    }
-    return home + "/Corvane/";
+    return platform::ProgramSettingsFolder();
 }
 
 SettingsStore::SettingsStore(std::string settingsFolder, SettingsRecord& record)
     : m_settingsFolder(std::move(settingsFolder)), m_record(record)
 {
-    if (!m_settingsFolder.empty() && m_settingsFolder.back() != '/') {
-        m_settingsFolder.push_back('/');
+    if (!m_settingsFolder.empty() && !platform::IsPathSeparator(m_settingsFolder.back())) {
+        m_settingsFolder.push_back(platform::PathSeparator());
     }
     m_settingsFile = m_settingsFolder + kSettingsFileName;
 }
 
 void SettingsStore::LoadSettings()
 {
-    CreateFolder(m_settingsFolder);
+    platform::CreateFolder(m_settingsFolder);
     m_record = SettingsRecord{};
     if (ReadSettingsFile()) {
         auto& folder = m_record.storageFolder;
@@ -124,88 +62,31 @@ SettingsSaveResult SettingsStore::SaveSettings()
 
 bool SettingsStore::ReadSettingsFile()
 {
-    // O_NONBLOCK: a FIFO of that name must not hang the start-up; it is refused below.
-    const int fd = ::open(m_settingsFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     std::array<std::byte, kSettingsFileSize> image{};
-    std::size_t filled = 0;
-    while (filled < image.size()) {
-        const ssize_t got = ::read(fd, image.data() + filled, image.size() - filled);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
+    const platform::Result<std::size_t> filled = platform::ReadFileStart(m_settingsFile, image);
+    if (!filled) {
+        return false;
     }
-    ::close(fd);
     // A short file fills the record from its start; the rest stays zero.
-    std::memcpy(&m_record, image.data(), filled);
+    std::memcpy(&m_record, image.data(), filled.value());
     return true;
 }
 
 SettingsSaveResult SettingsStore::WriteSettingsFile()
 {
-    // Replacing by rename would pass over a file the user made read-only; honour it instead.
-    struct stat old {};
-    const bool haveOld = ::stat(m_settingsFile.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (haveOld && ::faccessat(AT_FDCWD, m_settingsFile.c_str(), W_OK, AT_EACCESS) != 0) {
-        return SaveFailure(m_settingsFile, errno);
-    }
-
-    std::string temporary = m_settingsFile + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return SaveFailure(m_settingsFile, errno);
-    }
-    ::fchmod(fd, haveOld ? (old.st_mode & 07777) : 0644);
-
     std::array<std::byte, kSettingsFileSize> image{};
     std::memcpy(image.data(), &m_record, image.size());
-    int error = 0;
-    if (!WriteAll(fd, image.data(), image.size()) || ::fsync(fd) != 0) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && m_beforeReplace) {
-        m_beforeReplace();
-    }
-    if (error == 0 && ::rename(temporary.c_str(), m_settingsFile.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return SaveFailure(m_settingsFile, error);
-    }
-
-    // Make the rename itself durable. The new file is in place already, so a failure here is
-    // not reported: there is nothing the user could do about it.
-    const std::string folder = m_settingsFolder.empty() ? "." : m_settingsFolder;
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
+    const platform::Result<> replaced =
+        platform::ReplaceFile(m_settingsFile, image, m_beforeReplace);
+    if (!replaced) {
+        return SaveFailure(m_settingsFile, replaced.message());
     }
     return {true, {}};
 }
 
 void SettingsStore::CreateStorageFolder() const
 {
-    CreateFolder(m_record.StorageFolderUtf8());
+    platform::CreateFolder(m_record.StorageFolderUtf8());
 }
 
 } // namespace corvane

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace corvane::platform {
+
+// Files and folders named by UTF-8 paths, the form in which the program keeps every path. Each
+// system's backend hands the name to the system unaltered in meaning (on Windows as UTF-16, never
+// through the local code page). All functions are safe on any thread.
+
+// Whether `c` separates folder names in a path of this system ("/"; on Windows also "\").
+bool IsPathSeparator(char c);
+
+// The separator that the program puts after a folder name ("/"; on Windows "\").
+char PathSeparator();
+
+// The program's settings folder, ending with the separator: "$HOME/Corvane/" (the home folder
+// from the passwd database when HOME is unset or empty); on Windows "c:\Corvane\".
+std::string ProgramSettingsFolder();
+
+// The program's arguments as UTF-8, argv[0] first. On Windows they are taken from the wide
+// command line, so that names outside the local code page arrive whole.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// std::fopen for a UTF-8 path; the stream is not inherited by programs started later.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// Deletes a file; false when it could not be deleted (or was not there).
+bool RemoveFile(const std::string& path);
+
+// Creates one folder, the last component of `path` only; false when it was not made (a missing
+// parent, or the folder exists already).
+bool CreateFolder(const std::string& path);
+
+// Whether both paths name the same existing file (the same file reached by two names included).
+bool SameFile(const std::string& a, const std::string& b);
+
+// Flushes a stream and makes what it wrote durable on the disk; false on failure.
+bool SyncFile(std::FILE* stream);
+
+// Reads the first `into.size()` bytes of a regular file, or as many as it has; the count read.
+// A folder, FIFO or device of that name is NotRegularFile and is never opened in a way that waits.
+Result<std::size_t> ReadFileStart(const std::string& path, std::span<std::byte> into);
+
+// Replaces a file whole with `bytes`: a new file beside it is written, made durable and renamed
+// over the old one, so that a crash or a full disk leaves the old file or the new one, never a
+// part. A file the user made read-only is refused (AccessDenied), not passed over. On failure
+// the old file is untouched and no temporary file is left. `beforeReplace`, when set, is called
+// after the new file is durable and before it replaces the old one (a test seam).
+Result<> ReplaceFile(const std::string& path, std::span<const std::byte> bytes,
+                     const std::function<void()>& beforeReplace = {});
+
+} // namespace corvane::platform
