@@ -22,9 +22,10 @@ enum class DirectorySearchStatus {
 
 struct DirectorySearchResult {
     DirectorySearchStatus status = DirectorySearchStatus::Ok;
-    int error = 0; // errno of the failure when status is not Ok
+    int error = 0; // errno of the failure when status is not Ok (on Windows the nearest errno)
     // The folder that was searched, as a prefix to put directly before an entry's name to reach
-    // the entry: the pattern up to and including its last "/", or "" for the current directory.
+    // the entry: the pattern up to and including its last "/" (on Windows its last "\" or "/"),
+    // or "" for the current directory.
     std::string folder;
     // Every matching entry, in ascending order of NameLess; empty unless status is Ok.
     std::vector<DirectoryEntry> entries;

@@ -39,6 +39,9 @@ bool RemoveFile(const std::string& path);
 // parent, or the folder exists already).
 bool CreateFolder(const std::string& path);
 
+// Whether `path` names an existing folder (a link to one included).
+bool IsFolder(const std::string& path);
+
 // Whether both paths name the same existing file (the same file reached by two names included).
 bool SameFile(const std::string& a, const std::string& b);
 
@@ -54,7 +57,7 @@ Result<std::size_t> ReadFileStart(const std::string& path, std::span<std::byte> 
 // part. A file the user made read-only is refused (AccessDenied), not passed over. On failure
 // the old file is untouched and no temporary file is left. `beforeReplace`, when set, is called
 // after the new file is durable and before it replaces the old one (a test seam).
-Result<> ReplaceFile(const std::string& path, std::span<const std::byte> bytes,
-                     const std::function<void()>& beforeReplace = {});
+Result<> ReplaceFileWhole(const std::string& path, std::span<const std::byte> bytes,
+                          const std::function<void()>& beforeReplace = {});
 
 } // namespace corvane::platform

@@ -77,7 +77,7 @@ SettingsSaveResult SettingsStore::WriteSettingsFile()
     std::array<std::byte, kSettingsFileSize> image{};
     std::memcpy(image.data(), &m_record, image.size());
     const platform::Result<> replaced =
-        platform::ReplaceFile(m_settingsFile, image, m_beforeReplace);
+        platform::ReplaceFileWhole(m_settingsFile, image, m_beforeReplace);
     if (!replaced) {
         return SaveFailure(m_settingsFile, replaced.message());
     }

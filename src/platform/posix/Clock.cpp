@@ -13,20 +13,11 @@ SystemTime SystemClock::LocalTime() const
     return time;
 }
 
-SystemTime LocalTimeOf(std::time_t moment)
+std::tm LocalCalendar(std::time_t moment)
 {
     std::tm local{};
     localtime_r(&moment, &local);
-    SystemTime time;
-    time.wYear = static_cast<std::uint16_t>(local.tm_year + 1900);
-    time.wMonth = static_cast<std::uint16_t>(local.tm_mon + 1);
-    time.wDayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
-    time.wDay = static_cast<std::uint16_t>(local.tm_mday);
-    time.wHour = static_cast<std::uint16_t>(local.tm_hour);
-    time.wMinute = static_cast<std::uint16_t>(local.tm_min);
-    // A leap second (tm_sec 60) is shown as the last second of its minute.
-    time.wSecond = static_cast<std::uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
-    return time;
+    return local;
 }
 
 } // namespace corvane::platform

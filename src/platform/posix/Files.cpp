@@ -109,6 +109,12 @@ bool CreateFolder(const std::string& path)
     return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
 }
 
+bool IsFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     struct stat first {};
@@ -154,8 +160,8 @@ Result<std::size_t> ReadFileStart(const std::string& path, std::span<std::byte> 
     return filled;
 }
 
-Result<> ReplaceFile(const std::string& path, std::span<const std::byte> bytes,
-                     const std::function<void()>& beforeReplace)
+Result<> ReplaceFileWhole(const std::string& path, std::span<const std::byte> bytes,
+                          const std::function<void()>& beforeReplace)
 {
     // Replacing by rename would pass over a file the user made read-only; honour it instead.
     struct stat old {};

@@ -1,0 +1,227 @@
+// The Windows build under Wine against the Linux build on the same inputs: the conversion, the
+// settings file and the directory search must give the same bytes and the same answers. Paths
+// hold names outside ASCII, which reach Windows only through its wide calls.
+#include "ChildProcess.h"
+#include "WavFixture.h"
+#include "WineRunner.h"
+#include "platform/DirectorySearch.h"
+#include "platform/Text.h"
+#include "settings/SettingsStore.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace corvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Text(const std::vector<std::uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class WindowsProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!WindowsBuild()) {
+            GTEST_SKIP() << "CORVANE_WINDOWS_BUILD is not set; scripts/windows-test.sh runs these";
+        }
+        folder_ = temp_.Path() + "/Müller";
+        fs::create_directory(folder_);
+        // A Windows path read on Linux is a relative name: keep what it creates in here.
+        previous_ = fs::current_path();
+        fs::current_path(temp_.Path());
+    }
+    void TearDown() override
+    {
+        if (!previous_.empty()) {
+            fs::current_path(previous_);
+        }
+    }
+
+    TempFolder temp_;
+    std::string folder_;
+    fs::path previous_;
+};
+
+struct ConversionCase {
+    const char* name;
+    WavHeaderFields fields;
+    std::vector<std::int16_t> samples;
+    const char* kbps;
+};
+
+TEST_F(WindowsProgramTest, ConvertsToTheSameBytesAsTheLinuxProgram)
+{
+    WavHeaderFields stereo;
+    stereo.channels = 2;
+    WavHeaderFields rate32k;
+    rate32k.sampleRate = 32000;
+    WavHeaderFields foreign;
+    foreign.riff = "RIFX";
+    const std::vector<ConversionCase> cases = {
+        {"tone", {}, MakeTone(1000.0, 44100.0, 3 * 44100), "32"},
+        {"stereo", stereo, MakeTone(440.0, 44100.0, 2 * 2 * 44100 + 2), "128"},
+        {"rate32k", rate32k, MakeTone(700.0, 32000.0, 32000), "48"},
+        {"one sample", {}, {1234}, "64"},
+        {"empty", {}, {}, "32"},
+        {"bad bitrate", {}, MakeTone(500.0, 44100.0, 4410), "100"},
+        {"foreign header", foreign, MakeTone(500.0, 44100.0, 4410), "32"},
+    };
+    for (const ConversionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wav = folder_ + "/" + c.name + " Ärger.wav";
+        WriteWavFile(wav, c.fields, c.samples);
+        const std::string linuxMp3 = folder_ + "/" + c.name + " linux.mp3";
+        const std::string windowsMp3 = folder_ + "/" + c.name + " windows.mp3";
+
+        const std::string log = temp_.File("native.txt");
+        fs::remove(log);
+        RunProgram({CORVANE_CONVERT_PATH, wav, linuxMp3, c.kbps}, log, std::chrono::seconds(60));
+        const WineRun windows = RunWindows("program/corvane-convert.exe",
+                                           {WindowsPath(wav), WindowsPath(windowsMp3), c.kbps});
+
+        EXPECT_EQ(fs::exists(linuxMp3), fs::exists(windowsMp3)) << windows.output;
+        EXPECT_TRUE(ReadBytes(linuxMp3) == ReadBytes(windowsMp3)) << "the MP3 files differ";
+        // Every diagnostic line of the Linux program, word for word.
+        std::istringstream lines(Text(ReadBytes(log)));
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_NE(windows.output.find(line), std::string::npos) << line << "\n"
+                                                                    << windows.output;
+        }
+    }
+    EXPECT_GT(ReadBytes(folder_ + "/tone windows.mp3").size(), 10000u);
+}
+
+TEST_F(WindowsProgramTest, NamesAnMp3ItCannotCreateInUtf8)
+{
+    const std::string wav = folder_ + "/tone.wav";
+    WriteWavFile(wav, {}, MakeTone(1000.0, 44100.0, 44100));
+    const std::string mp3 = WindowsPath(folder_ + "/absent Ö/x.mp3");
+
+    const WineRun run = RunWindows("program/corvane-convert.exe", {WindowsPath(wav), mp3});
+
+    EXPECT_NE(run.output.find("Could not create \"" + mp3 + "\"."), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(folder_ + "/absent Ö"));
+}
+
+struct SettingsCase {
+    std::int32_t kbps;
+    std::string folder; // {temp} stands for the test's folder, as Windows names it
+};
+
+TEST_F(WindowsProgramTest, SettingsFileIsTheLinuxBuildsByteForByteAndReadsBackOnEach)
+{
+    const std::string windowsTemp = WindowsPath(temp_.Path());
+    const std::vector<SettingsCase> cases = {
+        {-5, windowsTemp + "\\Müller\\"},
+        {100, windowsTemp + "\\Aufnahmen \xF0\x9D\x84\x9E\\"}, // a pair of surrogates
+        {320, windowsTemp + "\\" + std::string(199, 'x')},     // cut to 199 units
+    };
+    for (const SettingsCase& c : cases) {
+        SCOPED_TRACE(c.kbps);
+        const std::string windowsFolder = temp_.Path() + "/windows";
+        const std::string linuxFolder = temp_.Path() + "/linux";
+        fs::create_directory(windowsFolder);
+        fs::create_directory(linuxFolder);
+
+        const WineRun saved =
+            RunWindows("probe/corvane-probe.exe", {"settings-save", WindowsPath(windowsFolder),
+                                                   std::to_string(c.kbps), c.folder});
+        ASSERT_EQ(Fact(saved.output, "saved"), "yes") << saved.output;
+        SettingsRecord linuxRecord;
+        linuxRecord.bitrateKbps = c.kbps;
+        linuxRecord.SetStorageFolder(platform::Utf8ToUtf16(c.folder));
+        SettingsStore linuxStore(linuxFolder, linuxRecord);
+        ASSERT_TRUE(linuxStore.SaveSettings().saved);
+
+        const std::vector<std::uint8_t> windowsBytes = ReadBytes(windowsFolder + "/Settings.dat");
+        EXPECT_EQ(windowsBytes.size(), kSettingsFileSize);
+        EXPECT_TRUE(windowsBytes == ReadBytes(linuxFolder + "/Settings.dat"));
+
+        // Each build reads the other's file.
+        SettingsRecord loaded;
+        SettingsStore fromWindows(windowsFolder, loaded);
+        fromWindows.LoadSettings();
+        EXPECT_EQ(loaded.bitrateKbps, c.kbps);
+        EXPECT_EQ(loaded.StorageFolderUtf8(), linuxRecord.StorageFolderUtf8());
+        const WineRun read =
+            RunWindows("probe/corvane-probe.exe", {"settings-load", WindowsPath(linuxFolder)});
+        EXPECT_EQ(Fact(read.output, "bitrate"), std::to_string(c.kbps)) << read.output;
+        EXPECT_EQ(Fact(read.output, "folder"), linuxRecord.StorageFolderUtf8());
+        fs::remove_all(windowsFolder);
+        fs::remove_all(linuxFolder);
+    }
+    // Loading created the storage folder by its wide name.
+    EXPECT_TRUE(fs::is_directory(folder_));
+    EXPECT_TRUE(fs::is_directory(temp_.Path() + "/Aufnahmen \xF0\x9D\x84\x9E"));
+}
+
+TEST_F(WindowsProgramTest, SettingsFolderIsCCorvane)
+{
+    const std::string corvane = DriveC() + "/Corvane";
+    fs::remove_all(corvane);
+
+    const WineRun first = RunWindows("probe/corvane-probe.exe", {"settings-default"});
+
+    EXPECT_EQ(Fact(first.output, "file"), "c:\\Corvane\\Settings.dat") << first.output;
+    EXPECT_EQ(Fact(first.output, "bitrate"), "32");
+    EXPECT_EQ(Fact(first.output, "folder"), "c:\\Corvane\\");
+    EXPECT_TRUE(fs::is_directory(corvane));
+    EXPECT_FALSE(fs::exists(corvane + "/Settings.dat")) << "a start writes no settings file";
+
+    const WineRun saved = RunWindows("probe/corvane-probe.exe",
+                                     {"settings-save", "c:\\Corvane\\", "32", "c:\\Corvane\\"});
+    ASSERT_EQ(Fact(saved.output, "saved"), "yes") << saved.output;
+    const std::vector<std::uint8_t> bytes = ReadBytes(corvane + "/Settings.dat");
+    const std::vector<std::uint8_t> start = {0x20, 0, 0, 0, 0x63, 0, 0x3A, 0, 0x5C, 0};
+    ASSERT_EQ(bytes.size(), kSettingsFileSize);
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), bytes.begin()));
+}
+
+TEST_F(WindowsProgramTest, DirectorySearchListsLikeTheLinuxBuild)
+{
+    WriteBytes(folder_ + "/2016-05-17 14.05.09.mp3", {1, 2, 3});
+    WriteBytes(folder_ + "/b.mp3", {1, 2, 3, 4, 5});
+    WriteBytes(folder_ + "/A.MP3", {});
+    WriteBytes(folder_ + "/Ärger.mp3", std::vector<std::uint8_t>(7, 0));
+    WriteBytes(folder_ + "/c.txt", {1});
+    WriteBytes(folder_ + "/ab.mp3x", {1});
+    fs::create_directory(folder_ + "/d.Mp3");
+    WriteBytes(temp_.Path() + "/Müller 1.Mp3", {9, 9});
+
+    const std::vector<std::string> patterns = {
+        folder_ + "/*.Mp3", // the recordings list
+        folder_ + "*.Mp3",  // a folder without its separator: a name prefix in its parent
+        folder_ + "/?.mp3", folder_ + "/*", temp_.Path() + "/absent/*.Mp3",
+    };
+    for (const std::string& pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        const platform::DirectorySearchResult linux = platform::SearchDirectory(pattern);
+        std::vector<std::string> expected;
+        for (const platform::DirectoryEntry& entry : linux.entries) {
+            expected.push_back((entry.isFolder ? "dir=" : "file=") + entry.name + "|" +
+                               std::to_string(entry.isFolder ? 0 : entry.size));
+        }
+
+        const WineRun run = RunWindows("probe/corvane-probe.exe", {"search", WindowsPath(pattern)});
+        std::vector<std::string> ordered;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("dir=", 0) == 0 || line.rfind("file=", 0) == 0) {
+                ordered.push_back(line);
+            }
+        }
+        EXPECT_EQ(Fact(run.output, "status"), std::to_string(static_cast<int>(linux.status)))
+            << run.output;
+        EXPECT_EQ(Fact(run.output, "folder"), WindowsPath(linux.folder));
+        EXPECT_EQ(ordered, expected);
+    }
+}
+
+} // namespace
+} // namespace corvane::test
