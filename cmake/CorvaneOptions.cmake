@@ -1,6 +1,8 @@
-# Compiler settings shared by every target of the project: link corvane_options.
+# Compiler settings and include folders shared by every target of the project: link
+# corvane_options. Sources include "area/File.h" from src and "resources/..." from the top.
 add_library(corvane_options INTERFACE)
 target_compile_features(corvane_options INTERFACE cxx_std_20)
+target_include_directories(corvane_options INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
 target_compile_options(corvane_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Wnon-virtual-dtor)
 if(CORVANE_WERROR)

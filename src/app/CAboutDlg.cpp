@@ -2,8 +2,8 @@
 
 #include "resources/ResourceIds.h"
 
-namespace corvane {
+namespace corvane::app {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : ui::Dialog(res::IDD_ABOUTBOX, parent) {}
 
-} // namespace corvane
+} // namespace corvane::app

@@ -2,7 +2,7 @@
 
 #include "ui/Dialog.h"
 
-namespace corvane {
+namespace corvane::app {
 
 // The About box (dialog 100): the program's name and version, its libraries and its licence.
 // Its OK button, Enter and Escape close it.
@@ -11,4 +11,4 @@ public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 };
 
-} // namespace corvane
+} // namespace corvane::app

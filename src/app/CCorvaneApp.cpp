@@ -2,6 +2,7 @@
 
 #include "app/CorvaneProgram.h"
 #include "platform/AlsaCaptureDevice.h"
+#include "platform/AlsaPlaybackDevice.h"
 #include "platform/Clock.h"
 #include "resources/ResourceIds.h"
 #include "settings/SettingsStore.h"
@@ -10,7 +11,7 @@
 
 #include <QApplication>
 
-namespace corvane {
+namespace corvane::app {
 
 int CCorvaneApp::InitInstance(int argc, char** argv)
 {
@@ -24,9 +25,13 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
     ui::QtMessageBoxes messages;
     platform::AlsaCaptureDevice captureDevice;
     platform::SystemClock clock;
-    CorvaneProgram program({captureDevice, clock, messages, DefaultSettingsFolder()});
+    // The sound goes in and out through ALSA's "default" device; player errors in a message box.
+    library::PlayerServices player{{},
+                                   [] { return std::make_unique<platform::AlsaPlaybackDevice>(); }};
+    CorvaneProgram program(
+        {captureDevice, clock, messages, DefaultSettingsFolder(), std::move(player)});
     program.Window().DoModal();
     return 0;
 }
 
-} // namespace corvane
+} // namespace corvane::app

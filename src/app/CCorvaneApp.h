@@ -1,6 +1,6 @@
 #pragma once
 
-namespace corvane {
+namespace corvane::app {
 
 // The application: one static instance. InitInstance sets up Qt, runs the main window modally
 // and returns when it has closed, which ends the program. Window thread (the main thread) only.
@@ -10,4 +10,4 @@ public:
     int InitInstance(int argc, char** argv);
 };
 
-} // namespace corvane
+} // namespace corvane::app

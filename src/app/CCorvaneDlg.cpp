@@ -4,7 +4,7 @@
 #include "resources/ResourceIds.h"
 #include "ui/Icons.h"
 
-namespace corvane {
+namespace corvane::app {
 namespace {
 
 void Run(const std::function<void()>& hook)
@@ -135,4 +135,4 @@ void CCorvaneDlg::ClearStatusText()
     }
 }
 
-} // namespace corvane
+} // namespace corvane::app

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace corvane {
+namespace corvane::app {
 
 // The main window (dialog 102): recordings list 1001, button 1000 "Start Record", status label
 // 1005 (hidden), menu 130 and the two one-second timers 1002 (list refresh) and 1029 (status
@@ -70,4 +70,4 @@ private:
     std::u16string ownStatusText_;
 };
 
-} // namespace corvane
+} // namespace corvane::app

@@ -4,12 +4,12 @@
 
 #include <QTimer>
 
-namespace corvane {
+namespace corvane::app {
 
 CorvaneProgram::CorvaneProgram(ProgramServices services)
     : services_(std::move(services)), store_(services_.settingsFolder, settings_),
       window_(services_.messages),
-      library_(window_, services_.messages, settings_, window_.ListDirty),
+      library_(window_, services_.messages, settings_, window_.ListDirty, services_.player),
       recorder_(services_.captureDevice, status_, [this] { library_.ClosePlayer(); }),
       controller_(window_, services_.messages, recorder_, status_, settings_, window_.ListDirty,
                   services_.clock)
@@ -43,4 +43,4 @@ void CorvaneProgram::ShowOptions()
     options.DoModal();
 }
 
-} // namespace corvane
+} // namespace corvane::app

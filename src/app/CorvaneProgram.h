@@ -14,15 +14,17 @@
 #include <memory>
 #include <string>
 
-namespace corvane {
+namespace corvane::app {
 
-// What the program runs against: the sound input, the clock, the message boxes and the settings
-// folder. The program proper gets the real ones; tests give their own.
+// What the program runs against: the sound input, the clock, the message boxes, the settings
+// folder and what the player plays into. The program proper gets the real ones; tests give
+// their own.
 struct ProgramServices {
     platform::CaptureDevice& captureDevice;
     const platform::Clock& clock;
     ui::MessageBoxes& messages;
     std::string settingsFolder; // UTF-8, where Settings.dat lives
+    library::PlayerServices player;
 };
 
 // The main window with everything it drives, wired together: the settings, the recorder and its
@@ -57,4 +59,4 @@ private:
     recording::RecordingController controller_;
 };
 
-} // namespace corvane
+} // namespace corvane::app

@@ -2,7 +2,7 @@
 
 namespace {
 
-corvane::CCorvaneApp theApp;
+corvane::app::CCorvaneApp theApp;
 
 } // namespace
 

@@ -1,7 +1,5 @@
 #include "library/PlayerWidget.h"
 
-#include "platform/AlsaPlaybackDevice.h"
-
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,12 +17,6 @@ namespace corvane::library {
 namespace {
 
 const char* const kErrorCaption = "Corvane Player";
-
-PlayerServices& DefaultServices()
-{
-    static PlayerServices services;
-    return services;
-}
 
 void ShowMessageBox(QWidget* owner, const QString& caption, const QString& text)
 {
@@ -60,16 +52,6 @@ private:
 
 } // namespace
 
-void PlayerWidget::SetDefaultServices(PlayerServices services)
-{
-    DefaultServices() = std::move(services);
-}
-
-PlayerWidget* PlayerWidget::Create(QWidget* parent, const QString& path)
-{
-    return Create(parent, path, DefaultServices());
-}
-
 PlayerWidget* PlayerWidget::Create(QWidget* parent, const QString& path, PlayerServices services)
 {
     auto* player = new PlayerWidget(parent, path, std::move(services));
@@ -86,10 +68,7 @@ PlayerWidget::PlayerWidget(QWidget* parent, const QString& path, PlayerServices 
     setAttribute(Qt::WA_DeleteOnClose); // closing it, like Destroy, ends it
     if (!reportError_)
         reportError_ = ShowMessageBox;
-    std::unique_ptr<platform::PlaybackDevice> device =
-        services.makeDevice ? services.makeDevice() : nullptr;
-    if (!device)
-        device = std::make_unique<platform::AlsaPlaybackDevice>();
+    std::unique_ptr<platform::PlaybackDevice> device = services.makeDevice();
 
     // The engine calls these on its playback thread; they only post to the window thread. Qt
     // drops what is still posted when the widget goes, and the engine makes no call after it

@@ -23,9 +23,10 @@ using PlayerErrorReporter =
     std::function<void(QWidget* owner, const QString& caption, const QString& text)>;
 using PlaybackDeviceFactory = std::function<std::unique_ptr<platform::PlaybackDevice>()>;
 
+// What a player runs against, chosen by whoever creates it.
 struct PlayerServices {
     PlayerErrorReporter reportError;  // empty: a warning QMessageBox
-    PlaybackDeviceFactory makeDevice; // empty: ALSA's "default" device
+    PlaybackDeviceFactory makeDevice; // required: the output device of the player, one per call
 };
 
 // The player: a strip with play/pause, stop, a position slider that seeks and the elapsed and
@@ -44,13 +45,9 @@ class PlayerWidget final : public QWidget {
 public:
     // Creates a visible child of `parent` and opens `path` in it, stopped at the start. When the
     // file cannot be opened the error has been shown when this returns, and the player is
-    // returned all the same, with its controls disabled. Uses the default services.
-    static PlayerWidget* Create(QWidget* parent, const QString& path);
+    // returned all the same, with its controls disabled. The player plays into the device that
+    // services.makeDevice makes, called once here.
     static PlayerWidget* Create(QWidget* parent, const QString& path, PlayerServices services);
-
-    // The services that Create(parent, path) uses from now on; tests set them so that the player
-    // the main window creates writes to a memory device and reports into a list.
-    static void SetDefaultServices(PlayerServices services);
 
     ~PlayerWidget() override;
 

@@ -19,8 +19,10 @@ constexpr std::size_t kNameUnits = 23;
 } // namespace
 
 RecordingsLibrary::RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
-                                     const SettingsRecord& settings, int& listDirty)
-    : window_(window), messages_(messages), settings_(settings), listDirty_(listDirty)
+                                     const SettingsRecord& settings, int& listDirty,
+                                     PlayerServices players)
+    : window_(window), messages_(messages), settings_(settings), listDirty_(listDirty),
+      players_(std::move(players))
 {
 }
 
@@ -62,7 +64,7 @@ void RecordingsLibrary::PlaySelected()
              : settings_.StorageFolderPath() +
                    platform::Utf16ToUtf8(std::u16string_view(line).substr(0, kNameUnits));
     ClosePlayer();
-    PlayerWindow_ = PlayerWidget::Create(&window_, QString::fromStdString(PlaybackPath_));
+    PlayerWindow_ = PlayerWidget::Create(&window_, QString::fromStdString(PlaybackPath_), players_);
     if (PlayerWindow_ != nullptr) {
         window_.SetBottomStrip(PlayerWindow_);
         PlayerWindow_->Play();

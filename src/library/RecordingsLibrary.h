@@ -13,11 +13,12 @@ namespace corvane::library {
 
 // The recordings of the main window's list box 1001: the list's rebuild on its timer, playback
 // of the selected line in the one player, and the deletion of the selected recording after a
-// question. Window thread only; the references must outlive it.
+// question. Each player it creates runs against `players`. Window thread only; the references
+// must outlive it.
 class RecordingsLibrary {
 public:
     RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
-                      const SettingsRecord& settings, int& listDirty);
+                      const SettingsRecord& settings, int& listDirty, PlayerServices players);
     ~RecordingsLibrary();
     RecordingsLibrary(const RecordingsLibrary&) = delete;
     RecordingsLibrary& operator=(const RecordingsLibrary&) = delete;
@@ -47,6 +48,7 @@ private:
     ui::MessageBoxes& messages_;
     const SettingsRecord& settings_;
     int& listDirty_;
+    const PlayerServices players_;
     QPointer<PlayerWidget> PlayerWindow_;
     std::string PlaybackPath_;
 };

@@ -21,6 +21,7 @@
 #include <memory>
 
 using namespace corvane;
+using namespace corvane::app;
 using corvane::testing::ScriptedMessageBoxes;
 namespace fs = std::filesystem;
 
@@ -31,23 +32,25 @@ constexpr int kList = res::IDC_RECORDINGS_LIST;
 // Every player the window creates plays into a memory device that the test can read, and its
 // error reports are collected instead of shown.
 struct Players {
-    Players()
+    library::PlayerServices Services()
     {
-        library::PlayerWidget::SetDefaultServices(
-            {[this](QWidget*, const QString&, const QString& text) { errors.push_back(text); },
-             [this] {
-                 auto device = std::make_unique<platform::MemoryPlaybackDevice>();
-                 devices.push_back(device.get());
-                 return device;
-             }});
+        return {[this](QWidget*, const QString&, const QString& text) { errors.push_back(text); },
+                [this] {
+                    auto device = std::make_unique<platform::MemoryPlaybackDevice>();
+                    devices.push_back(device.get());
+                    return device;
+                }};
     }
-    ~Players() { library::PlayerWidget::SetDefaultServices({}); }
     std::vector<QString> errors;
     std::vector<platform::MemoryPlaybackDevice*> devices; // owned by the players
 };
 
 struct Fixture {
-    Fixture() : device(Script()), program(ProgramServices{device, clock, boxes, Dir()}) {}
+    Fixture()
+        : device(Script()),
+          program(ProgramServices{device, clock, boxes, Dir(), players.Services()})
+    {
+    }
     static test::ScriptedCaptureDevice::Script Script()
     {
         test::ScriptedCaptureDevice::Script script;

@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace corvane;
+using namespace corvane::app;
 using corvane::testing::ModalAnswerer;
 using corvane::testing::ScriptedMessageBoxes;
 

@@ -10,6 +10,7 @@
 #include "TestTime.h"
 #include "WavFixture.h"
 #include "app/CorvaneProgram.h"
+#include "platform/MemoryPlaybackDevice.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
 
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 using namespace corvane;
+using namespace corvane::app;
 using corvane::testing::ScriptedMessageBoxes;
 namespace fs = std::filesystem;
 
@@ -119,8 +121,12 @@ struct Fixture {
         : device(std::move(script))
     {
         fs::create_directory(Storage());
-        program = std::make_unique<CorvaneProgram>(
-            ProgramServices{device, clock, boxes, folder.Path() + "/"});
+        program = std::make_unique<CorvaneProgram>(ProgramServices{
+            device,
+            clock,
+            boxes,
+            folder.Path() + "/",
+            {{}, [] { return std::make_unique<platform::MemoryPlaybackDevice>(); }}});
     }
     bool Start()
     {

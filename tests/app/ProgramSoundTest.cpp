@@ -8,6 +8,7 @@
 #include "WavFixture.h"
 #include "app/CorvaneProgram.h"
 #include "platform/AlsaCaptureDevice.h"
+#include "platform/AlsaPlaybackDevice.h"
 #include "resources/ResourceIds.h"
 
 #include <QTest>
@@ -15,13 +16,22 @@
 #include <memory>
 
 using namespace corvane;
+using namespace corvane::app;
 using corvane::testing::ScriptedMessageBoxes;
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Fixture {
-    Fixture() : program(ProgramServices{device, clock, boxes, folder.Path() + "/"}) {}
+    Fixture()
+        : program(ProgramServices{
+              device,
+              clock,
+              boxes,
+              folder.Path() + "/",
+              {{}, [] { return std::make_unique<platform::AlsaPlaybackDevice>(); }}})
+    {
+    }
     bool Start()
     {
         program.Window().Create();

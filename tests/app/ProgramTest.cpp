@@ -8,6 +8,7 @@
 #include "TestTime.h"
 #include "WavFixture.h"
 #include "app/CorvaneProgram.h"
+#include "platform/MemoryPlaybackDevice.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
 
@@ -18,6 +19,7 @@
 #include <sys/time.h>
 
 using namespace corvane;
+using namespace corvane::app;
 using corvane::testing::ScriptedMessageBoxes;
 namespace fs = std::filesystem;
 
@@ -34,12 +36,19 @@ Script Blocks(int blocks, int failAfter = -1, bool failOpen = false)
     return script;
 }
 
+// Playback writes into memory: these tests listen to nothing.
+library::PlayerServices MemoryPlayer()
+{
+    return {{}, [] { return std::make_unique<platform::MemoryPlaybackDevice>(); }};
+}
+
 // A program over a scripted sound input in a private settings folder, which is also the
 // storage folder.
 struct Fixture {
     explicit Fixture(Script script = Blocks(3))
-        : device(std::move(script)), program(std::make_unique<CorvaneProgram>(ProgramServices{
-                                         device, clock, boxes, folder.Path() + "/"}))
+        : device(std::move(script)),
+          program(std::make_unique<CorvaneProgram>(
+              ProgramServices{device, clock, boxes, folder.Path() + "/", MemoryPlayer()}))
     {
     }
     bool Start()

@@ -87,11 +87,7 @@ private slots:
         window_->show();
     }
 
-    void cleanup()
-    {
-        window_.reset();
-        PlayerWidget::SetDefaultServices({});
-    }
+    void cleanup() { window_.reset(); }
 
     void createPlayStopDestroy()
     {
@@ -192,8 +188,7 @@ private slots:
     void noOutputDeviceIsReportedOnTheWindowThread()
     {
         device_->FailOpen("no sound output device could be opened (Connection refused)");
-        PlayerWidget::SetDefaultServices(Services()); // what the main window's player uses
-        PlayerWidget* player = PlayerWidget::Create(window_.get(), tone_);
+        PlayerWidget* player = PlayerWidget::Create(window_.get(), tone_, Services());
         player->Play();
         QTRY_COMPARE(reports_.size(), std::size_t{1});
         QCOMPARE(reports_[0].owner, player);
