@@ -28,7 +28,8 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   "$CORVANE_WINE" wineboot --init >/dev/null 2>&1 || true
   "$wineserver" -w
 fi
-"$wineserver" -p
+# (A server that runs already for this prefix serves as well.)
+"$wineserver" -p 2>/dev/null || true
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
 cd "$build"

@@ -2,12 +2,16 @@
 // settings file and the directory search must give the same bytes and the same answers. Paths
 // hold names outside ASCII, which reach Windows only through its wide calls.
 #include "ChildProcess.h"
+#include "TestSoundServer.h"
+#include "ToneAnalysis.h"
 #include "WavFixture.h"
 #include "WineRunner.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -221,6 +225,66 @@ TEST_F(WindowsProgramTest, DirectorySearchListsLikeTheLinuxBuild)
         EXPECT_EQ(Fact(run.output, "folder"), WindowsPath(linux.folder));
         EXPECT_EQ(ordered, expected);
     }
+}
+
+// The samples of a 16-bit WAV file written with a 44-byte header.
+std::vector<std::int16_t> WavSamples(const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    std::vector<std::int16_t> samples(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
+    if (!samples.empty()) {
+        std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+    }
+    return samples;
+}
+
+// Wine's wave-in reaches the private PulseAudio server: a tone played into its sink comes back
+// in whole seconds, and Stop hands back the part of the last one.
+TEST_F(WindowsProgramTest, WaveInCapturesAToneFromThePrivateServer)
+{
+    TestSoundServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    const std::string tone = server.Root() + "/tone.wav";
+    ASSERT_TRUE(WriteToneWav(tone, 1000.0, 10.0, 0.5));
+    ChildProcess player = server.StartPlaying(tone);
+    ASSERT_TRUE(player.IsStarted());
+    const std::string wav = folder_ + "/wav.wav";
+
+    const WineRun run = RunWindows("probe/corvane-probe.exe", {"record", WindowsPath(wav), "3"});
+
+    ASSERT_EQ(Fact(run.output, "opened"), "yes") << run.output;
+    EXPECT_EQ(Fact(run.output, "errors"), "0");
+    const std::vector<std::string> blocks = Facts(run.output, "block");
+    ASSERT_EQ(blocks.size(), 4u) << run.output;
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(blocks[i], "88200");
+    }
+    const long partial = std::stol(blocks[3]);
+    EXPECT_GT(partial, 0);
+    EXPECT_LT(partial, 88200);
+    EXPECT_EQ(partial % 2, 0);
+    ASSERT_EQ(Fact(run.output, "written"), "yes");
+    const std::vector<std::int16_t> samples = WavSamples(wav);
+    ASSERT_EQ(samples.size(), (3 * 88200 + static_cast<std::size_t>(partial)) / 2);
+    // The second second: the tone may begin after capture did.
+    const ToneMeasure measure =
+        MeasureTone(std::span<const std::int16_t>(samples.data() + 44100, 44100), 44100.0, 1000.0);
+    EXPECT_NEAR(measure.dominantHz, 1000.0, 10.0);
+    EXPECT_NEAR(measure.rms, 0.5 * 32767 / std::sqrt(2.0), 3000.0);
+}
+
+TEST_F(WindowsProgramTest, WaveInWithoutServerFailsReadably)
+{
+    TestSoundServer server(false);
+
+    const WineRun run =
+        RunWindows("probe/corvane-probe.exe", {"record", WindowsPath(folder_ + "/wav.wav"), "1"});
+
+    EXPECT_EQ(Fact(run.output, "opened"), "no") << run.output;
+    const std::string error = Fact(run.output, "error");
+    std::printf("no server: %s\n", error.c_str());
+    EXPECT_EQ(error.rfind("Cannot open the sound input", 0), 0u) << error;
+    EXPECT_FALSE(fs::exists(folder_ + "/wav.wav"));
 }
 
 } // namespace

@@ -4,17 +4,26 @@
 //   settings-load FOLDER                loads FOLDER\Settings.dat (or the defaults)
 //   settings-default                    loads from the program's own settings folder
 //   search PATTERN                      lists a folder as the recordings list does
+//   record WAV SECONDS                  captures from the wave-in device in one-second blocks
+//                                       into a 16-bit mono 44,100 Hz WAV file, then stops
 // Exit status 0 when the command ran (its outcome is in the output), 2 on wrong usage.
 #include "platform/DirectorySearch.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "platform/win32/WinMmCaptureDevice.h"
 #include "settings/SettingsStore.h"
 
+#include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,6 +79,109 @@ int Search(const std::string& pattern)
     return 0;
 }
 
+// The sound of the blocks handed back, queued again until `seconds` whole ones arrived.
+struct Recording {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::byte> memory = std::vector<std::byte>(88200);
+    corvane::platform::CaptureBlock block{memory.data(), 88200, 0, 0, 0, 0};
+    std::vector<std::byte> sound;
+    std::vector<std::uint32_t> filled;
+    int errors = 0;
+    std::size_t wanted = 0;
+
+    static void Callback(corvane::platform::CaptureDevice& device,
+                         corvane::platform::CaptureMessage message, std::uintptr_t instance,
+                         corvane::platform::CaptureBlock* block, std::uint32_t bytesFilled)
+    {
+        auto* self = reinterpret_cast<Recording*>(instance);
+        std::lock_guard lock(self->mutex);
+        if (message == corvane::platform::CaptureMessage::Error) {
+            ++self->errors;
+        }
+        if (message == corvane::platform::CaptureMessage::Data) {
+            self->sound.insert(self->sound.end(), block->data, block->data + bytesFilled);
+            self->filled.push_back(bytesFilled);
+            if (self->filled.size() < self->wanted) {
+                device.AddBuffer(*block);
+            }
+        }
+        self->changed.notify_all();
+    }
+};
+
+std::array<std::uint8_t, 44> WavHeader(std::uint32_t dataSize)
+{
+    std::array<std::uint8_t, 44> header{};
+    const auto put32 = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            header[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    };
+    std::memcpy(header.data(), "RIFF", 4);
+    put32(4, dataSize + 36);
+    std::memcpy(header.data() + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    header[20] = 1; // PCM
+    header[22] = 1; // mono
+    put32(24, 44100);
+    put32(28, 88200);
+    header[32] = 2;
+    header[34] = 16;
+    std::memcpy(header.data() + 36, "data", 4);
+    put32(40, dataSize);
+    return header;
+}
+
+int Record(const std::string& wav, const std::string& seconds)
+{
+    corvane::platform::WinMmCaptureDevice device;
+    Recording recording;
+    recording.wanted = static_cast<std::size_t>(std::strtoul(seconds.c_str(), nullptr, 10));
+    const bool opened = device.Open(corvane::platform::CaptureFormat{}, &Recording::Callback,
+                                    reinterpret_cast<std::uintptr_t>(&recording));
+    Print("opened", opened ? "yes" : "no");
+    if (!opened) {
+        Print("error", device.LastError());
+        return 0;
+    }
+    const bool started =
+        device.Prepare(recording.block) && device.AddBuffer(recording.block) && device.Start();
+    Print("started", started ? "yes" : "no");
+    {
+        std::unique_lock lock(recording.mutex);
+        recording.changed.wait_for(lock, std::chrono::seconds(recording.wanted * 3 + 10), [&] {
+            return recording.filled.size() >= recording.wanted || recording.errors > 0;
+        });
+    }
+    // A part of one more second, which Stop hands back.
+    {
+        std::lock_guard lock(recording.mutex);
+        if (recording.filled.size() >= recording.wanted) {
+            device.AddBuffer(recording.block);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    device.Stop();
+    device.Close();
+    std::lock_guard lock(recording.mutex);
+    for (const std::uint32_t filled : recording.filled) {
+        Print("block", std::to_string(filled));
+    }
+    Print("errors", std::to_string(recording.errors));
+    std::FILE* file = corvane::platform::OpenFile(wav, "wb");
+    const auto header = WavHeader(static_cast<std::uint32_t>(recording.sound.size()));
+    const bool written = file != nullptr &&
+                         std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
+                         std::fwrite(recording.sound.data(), 1, recording.sound.size(), file) ==
+                             recording.sound.size();
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    Print("written", written ? "yes" : "no");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,10 +199,11 @@ int main(int argc, char** argv)
         status = Load(corvane::DefaultSettingsFolder());
     } else if (command == "search" && args.size() == 3) {
         status = Search(args[2]);
+    } else if (command == "record" && args.size() == 4) {
+        status = Record(args[2], args[3]);
     } else {
-        std::fprintf(
-            stderr,
-            "usage: corvane-probe settings-save|settings-load|settings-default|search ...\n");
+        std::fprintf(stderr, "usage: corvane-probe "
+                             "settings-save|settings-load|settings-default|search|record ...\n");
     }
     Print("done", command);
     std::fflush(stdout);

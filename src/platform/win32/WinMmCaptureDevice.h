@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/CaptureDevice.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace corvane::platform {
+
+// The capture device over the Windows multimedia wave-in API: the wave mapper (the user's
+// default input), 16-bit PCM in the format given to Open. The contract is that of CaptureDevice.
+// Sound flows through a few short wave-in buffers of the device's own (a tenth of a second each),
+// kept queued while capture runs; the device's thread copies them into the caller's block and
+// hands that back when it is full. So the caller's block may be of any size, and Stop hands back
+// exactly the sound captured up to the stop.
+class WinMmCaptureDevice final : public CaptureDevice {
+public:
+    WinMmCaptureDevice();
+    ~WinMmCaptureDevice() override;
+    WinMmCaptureDevice(const WinMmCaptureDevice&) = delete;
+    WinMmCaptureDevice& operator=(const WinMmCaptureDevice&) = delete;
+
+    bool Open(const CaptureFormat& format, CaptureCallback callback,
+              std::uintptr_t instance) override;
+    bool Prepare(CaptureBlock& block) override;
+    bool AddBuffer(CaptureBlock& block) override;
+    bool Start() override;
+    bool Stop() override;
+    bool Unprepare(CaptureBlock& block) override;
+    bool Close() override;
+    std::string LastError() const override;
+
+private:
+    struct Buffers; // the wave-in handle, its event and its headers (Windows types)
+
+    void Run();
+    void Consume(std::unique_lock<std::mutex>& lock, const std::byte* data, std::uint32_t size);
+    void HandBack(std::unique_lock<std::mutex>& lock);
+    bool TakeDoneBuffers(std::unique_lock<std::mutex>& lock, bool requeue);
+    void FailLocked(const std::string& what, unsigned result);
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    std::unique_ptr<Buffers> buffers_;
+    CaptureCallback callback_ = nullptr;
+    std::uintptr_t instance_ = 0;
+    std::uint32_t bytesPerFrame_ = 2;
+    CaptureBlock* queued_ = nullptr;
+    bool running_ = false;
+    bool stopRequested_ = false;
+    bool failed_ = false;
+    bool quit_ = false;
+    std::string error_;
+};
+
+} // namespace corvane::platform
