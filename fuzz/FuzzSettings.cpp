@@ -1,9 +1,8 @@
 // Loads arbitrary bytes as Settings.dat: the loader must not crash, and the record must come
 // out terminated within its 200 units whatever the file held.
+#include "TestFiles.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
-
-#include "FuzzTempFolder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -31,11 +29,9 @@ std::string FolderNamedBy(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string& folder = FuzzFolder();
-    {
-        std::ofstream file(folder + "Settings.dat", std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    static const corvane::test::TempFolder fuzzFolder;
+    const std::string folder = fuzzFolder.Path() + "/";
+    corvane::test::WriteBytes(folder + "Settings.dat", data, size);
     const std::string named = FolderNamedBy(data, size);
     std::error_code error;
     const bool existed = named.empty() || std::filesystem::exists(named, error);

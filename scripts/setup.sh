@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that Corvane needs to build, run and test.
+# Installs the Debian packages that Corvane needs to build, run, test and package.
 # Fast when everything is present: it only calls apt-get for what is missing.
 #   scripts/setup.sh            build, run and test packages
 #   scripts/setup.sh --fuzz     also clang's libFuzzer
@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation
   pulseaudio pulseaudio-utils
+  librsvg2-bin
+  dpkg-dev lintian desktop-file-utils appstream file man-db
 )
 for arg in "$@"; do
   case "$arg" in

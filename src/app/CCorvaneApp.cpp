@@ -18,8 +18,8 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
-    // Matches the installed corvane.desktop, so desktops show the right name and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
+    // Matches the installed org.corvane.Corvane.desktop, so desktops show the right name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.corvane.Corvane"));
     QApplication::setWindowIcon(ui::LoadIcon(res::IDR_MAINFRAME));
 
     ui::QtMessageBoxes messages;

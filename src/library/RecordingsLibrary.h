@@ -11,7 +11,8 @@
 
 namespace corvane::library {
 
-// The recordings of the main window's list box 1001: the list's rebuild on its timer, playback
+// The recordings of the main window's list box res::IDC_RECORDINGS_LIST: the list's rebuild on its
+// timer, playback
 // of the selected line in the one player, and the deletion of the selected recording after a
 // question. Each player it creates runs against `players`. Window thread only; the references
 // must outlive it.

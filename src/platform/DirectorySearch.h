@@ -31,8 +31,8 @@ struct DirectorySearchResult {
     std::vector<DirectoryEntry> entries;
 };
 
-// Searches one folder with a pattern in the manner of the recorder's original file system, so
-// that a storage folder text followed directly by "*.Mp3" lists its recordings:
+// Searches one folder with a pattern, so that a storage folder text followed directly by "*.Mp3"
+// lists its recordings whether it was typed with its final "/" or without:
 // - the part of the pattern after its last "/" is matched against the names of the folder given
 //   by the part up to that "/" (no "/" at all: the current directory); so a folder text without
 //   a trailing "/", such as "/tmp/rec", is a name prefix in its parent folder ("/tmp/rec*.Mp3");
@@ -50,7 +50,9 @@ DirectorySearchResult SearchDirectory(std::string_view pattern);
 bool MatchesNamePattern(std::string_view name, std::string_view pattern);
 
 // The order in which SearchDirectory returns names: bytes compared with ASCII letters folded to
-// upper case, as the original file system orders names; names equal but for case in byte order.
+// upper case, so that a name's case does not move it about the list (the list matches names
+// without regard to case too); names equal but for case in byte order, so that the order is
+// total and the same on every search.
 bool NameLess(std::string_view a, std::string_view b);
 
 } // namespace corvane::platform

@@ -35,8 +35,9 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // Deletes a file; false when it could not be deleted (or was not there).
 bool RemoveFile(const std::string& path);
 
-// Creates one folder, the last component of `path` only; false when it was not made (a missing
-// parent, or the folder exists already).
+// Creates one folder, the last component of `path` only, so that a mistyped folder leaves no
+// trail of new folders behind; false when it was not made (a missing parent, or the folder
+// exists already). Callers that ignore the failure meet it when they write into the folder.
 bool CreateFolder(const std::string& path);
 
 // Whether `path` names an existing folder (a link to one included).

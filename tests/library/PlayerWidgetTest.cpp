@@ -15,6 +15,7 @@ using corvane::library::PlayerState;
 using corvane::library::PlayerWidget;
 using corvane::platform::MemoryPlaybackDevice;
 
+namespace corvane::library {
 namespace {
 
 // Hands the player a device that the test keeps, so it can be looked at after the player is
@@ -222,5 +223,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlayerWidgetTest)
+} // namespace corvane::library
+
+QTEST_MAIN(corvane::library::PlayerWidgetTest)
 #include "PlayerWidgetTest.moc"

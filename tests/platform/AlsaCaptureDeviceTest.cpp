@@ -2,6 +2,7 @@
 
 #include "TestSoundServer.h"
 #include "ToneAnalysis.h"
+#include "WavFixture.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,7 @@
 #include "platform/DirectorySearch.h"
 
+#include "TestFiles.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,39 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for each test, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string path = (fs::temp_directory_path() / "corvane-search-XXXXXX").string();
-        if (::mkdtemp(path.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        path_ = path;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-    std::string prefix() const { return path_.string() + "/"; }
-
-    void MakeFile(const std::string& name, off_t size = 0) const
-    {
-        const int fd = ::open((path_ / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0) << name;
-        EXPECT_EQ(::ftruncate(fd, size), 0);
-        ::close(fd);
-    }
-
-private:
-    fs::path path_;
-};
+using test::TempFolder;
 
 std::vector<std::string> Names(const DirectorySearchResult& result)
 {
@@ -56,7 +26,7 @@ std::vector<std::string> Names(const DirectorySearchResult& result)
     return names;
 }
 
-TEST(DirectorySearchTest, MatchesNamesAsTheOriginalFileSystem)
+TEST(DirectorySearchTest, MatchesNamePatternsWithoutRegardToLetterCase)
 {
     struct Case {
         const char* name;
@@ -102,13 +72,13 @@ TEST(DirectorySearchTest, ListsEveryMatchingEntryWithItsSize)
     folder.MakeFile(".hidden.mp3", 7);
     folder.MakeFile("d.mp3x", 9);
     folder.MakeFile("e.wav", 9);
-    fs::create_directory(folder.path() / "f.mp3");
-    fs::create_symlink(folder.path() / "a.mp3", folder.path() / "g.mp3");
-    fs::create_symlink(folder.path() / "gone", folder.path() / "h.mp3");
+    fs::create_directory(fs::path(folder.Path()) / "f.mp3");
+    fs::create_symlink(fs::path(folder.Path()) / "a.mp3", fs::path(folder.Path()) / "g.mp3");
+    fs::create_symlink(fs::path(folder.Path()) / "gone", fs::path(folder.Path()) / "h.mp3");
 
-    const DirectorySearchResult result = SearchDirectory(folder.prefix() + "*.Mp3");
+    const DirectorySearchResult result = SearchDirectory(folder.Prefix() + "*.Mp3");
     ASSERT_EQ(result.status, DirectorySearchStatus::Ok);
-    EXPECT_EQ(result.folder, folder.prefix());
+    EXPECT_EQ(result.folder, folder.Prefix());
     struct Expected {
         const char* name;
         std::uint64_t size;
@@ -142,7 +112,7 @@ TEST(DirectorySearchTest, OrdersNamesWithoutRegardToCase)
                                                "b.mp3",
                                                "C.mp3",
                                                "_x.mp3"};
-    const std::vector<std::string> names = Names(SearchDirectory(folder.prefix() + "*.Mp3"));
+    const std::vector<std::string> names = Names(SearchDirectory(folder.Prefix() + "*.Mp3"));
     EXPECT_EQ(names, expected);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), NameLess));
 }
@@ -153,13 +123,13 @@ TEST(DirectorySearchTest, FolderTextWithoutSlashIsANamePrefixInItsParent)
     folder.MakeFile("rec1.mp3");
     folder.MakeFile("Rec2.MP3");
     folder.MakeFile("other.mp3");
-    fs::create_directory(folder.path() / "rec");
+    fs::create_directory(fs::path(folder.Path()) / "rec");
     // A file inside the folder "rec" is not in the folder searched.
-    std::ofstream(folder.path() / "rec" / "inside.mp3").put('x');
+    std::ofstream(fs::path(folder.File("rec")) / "inside.mp3").put('x');
 
-    const DirectorySearchResult result = SearchDirectory(folder.path().string() + "/rec*.Mp3");
+    const DirectorySearchResult result = SearchDirectory(folder.Path() + "/rec*.Mp3");
     EXPECT_EQ(result.status, DirectorySearchStatus::Ok);
-    EXPECT_EQ(result.folder, folder.prefix());
+    EXPECT_EQ(result.folder, folder.Prefix());
     EXPECT_EQ(Names(result), (std::vector<std::string>{"rec1.mp3", "Rec2.MP3"}));
 }
 
@@ -168,7 +138,7 @@ TEST(DirectorySearchTest, PatternWithoutFolderSearchesTheCurrentDirectory)
     TempFolder folder;
     folder.MakeFile("here.mp3", 3);
     const fs::path previous = fs::current_path();
-    fs::current_path(folder.path());
+    fs::current_path(folder.Path());
     const DirectorySearchResult result = SearchDirectory("*.Mp3");
     fs::current_path(previous);
 
@@ -182,7 +152,7 @@ TEST(DirectorySearchTest, MissingFolderGivesNoEntries)
     TempFolder folder;
     folder.MakeFile("file.mp3");
     for (const std::string& pattern :
-         {folder.prefix() + "missing/*.Mp3", folder.prefix() + "file.mp3/*.Mp3"}) {
+         {folder.Prefix() + "missing/*.Mp3", folder.Prefix() + "file.mp3/*.Mp3"}) {
         const DirectorySearchResult result = SearchDirectory(pattern);
         EXPECT_EQ(result.status, DirectorySearchStatus::FolderMissing) << pattern;
         EXPECT_NE(result.error, 0);

@@ -3,10 +3,10 @@
 #include "FileSizeLimit.h"
 #include "ModalAnswerer.h"
 #include "ScriptedMessageBoxes.h"
+#include "TestFiles.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
 #include "settings/SettingsStore.h"
-#include "ui/DialogUnits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,33 +14,24 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
 
-using namespace corvane;
 namespace fs = std::filesystem;
-using Kind = corvane::testing::ScriptedMessageBoxes::Kind;
+using Kind = corvane::test::ScriptedMessageBoxes::Kind;
 
+namespace corvane::settings {
 namespace {
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 QString Q(std::u16string_view text)
 {
@@ -76,7 +67,7 @@ private slots:
     void runsModally();
 
 private:
-    std::string Root() const { return m_dir->path().toStdString(); }
+    std::string Root() const { return m_dir->Path(); }
     std::string SettingsFolder() const { return Root() + "/Corvane/"; }
     std::string SettingsFile() const { return SettingsFolder() + "Settings.dat"; }
 
@@ -95,22 +86,21 @@ private:
     // What the next start of the program loads.
     SettingsRecord LoadedAtNextStart();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<test::TempFolder> m_dir;
     QString m_previousCwd;
     std::unique_ptr<SettingsRecord> m_record;
     std::unique_ptr<SettingsStore> m_store;
     int m_listDirty = 0;
-    std::unique_ptr<testing::ScriptedMessageBoxes> m_messages;
+    std::unique_ptr<test::ScriptedMessageBoxes> m_messages;
     std::unique_ptr<Options> m_options;
 };
 
 void OptionsTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    m_dir = std::make_unique<test::TempFolder>();
     m_previousCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    m_messages = std::make_unique<testing::ScriptedMessageBoxes>();
+    QVERIFY(QDir::setCurrent(QString::fromStdString(m_dir->Path())));
+    m_messages = std::make_unique<test::ScriptedMessageBoxes>();
     Start();
 }
 
@@ -179,23 +169,26 @@ void OptionsTest::templateFontGeometryAndTabOrder()
     QVERIFY(font.bold());
     QVERIFY(QFontInfo(font).bold());
 
-    const ui::DialogBaseUnits& units = dlg.BaseUnits();
-    QCOMPARE(dlg.ClientArea()->size(),
-             QSize(ui::DluToPixelsX(units, 186), ui::DluToPixelsY(units, 95)));
+    // Courier New 10 bold is drawn as Liberation Mono 13 pixels high: 7.8-pixel glyphs give an
+    // average width of 8, ascent 11 plus descent 4 a height of 15. 186 x 95 dialog units:
+    // 372 x 178.125 pixels.
+    QCOMPARE(dlg.BaseUnits().avgCharWidth, 8);
+    QCOMPARE(dlg.BaseUnits().charHeight, 15);
+    QCOMPARE(dlg.ClientArea()->size(), QSize(372, 178));
     struct Expected {
         int id;
-        int x, y, cx, cy;
+        QRect pixels; // from the template's dialog units, rounded half away from zero
     };
-    for (const Expected& e : {Expected{res::IDC_OPTIONS_SAVE, 7, 69, 82, 19},
-                              Expected{res::IDC_BITRATE_COMBO, 95, 7, 84, 19},
-                              Expected{res::IDC_OPTIONS_CANCEL, 98, 70, 81, 18},
-                              Expected{res::IDC_FOLDER_EDIT, 7, 41, 172, 12}}) {
-        const QRect want = ui::DluToPixels(units, e.x, e.y, e.cx, e.cy);
+    for (const Expected& e :
+         {Expected{res::IDC_OPTIONS_SAVE, QRect(14, 129, 164, 36)},    // 7, 69, 82, 19
+          Expected{res::IDC_BITRATE_COMBO, QRect(190, 13, 168, 36)},   // 95, 7, 84, 19
+          Expected{res::IDC_OPTIONS_CANCEL, QRect(196, 131, 162, 34)}, // 98, 70, 81, 18
+          Expected{res::IDC_FOLDER_EDIT, QRect(14, 77, 344, 23)}}) {   // 7, 41, 172, 12
         const QRect got = dlg.Control(e.id)->geometry();
-        QCOMPARE(got.topLeft(), want.topLeft());
-        QCOMPARE(got.width(), want.width());
+        QCOMPARE(got.topLeft(), e.pixels.topLeft());
+        QCOMPARE(got.width(), e.pixels.width());
         if (e.id != res::IDC_BITRATE_COMBO) { // the combo's height includes its dropped list
-            QCOMPARE(got.height(), want.height());
+            QCOMPARE(got.height(), e.pixels.height());
         }
         QCOMPARE(dlg.Control(e.id)->font().family(), font.family());
     }
@@ -266,7 +259,7 @@ void OptionsTest::saveWithoutChangeCreatesTheFile()
     QCOMPARE(m_listDirty, 1);
     QVERIFY(m_messages->shown().empty());
 
-    const std::string bytes = ReadBytes(SettingsFile());
+    const std::string bytes = test::ReadText(SettingsFile());
     QCOMPARE(bytes.size(), std::size_t{404});
     QCOMPARE(bytes.substr(0, 5), std::string("\x20\0\0\0/", 5));
     const SettingsRecord next = LoadedAtNextStart();
@@ -342,7 +335,7 @@ void OptionsTest::folderIsStoredAsTyped()
     QFETCH(QString, typed);
     QFETCH(int, keep);
     QFETCH(bool, created);
-    const QString root = m_dir->path();
+    const QString root = QString::fromStdString(m_dir->Path());
     typed.replace("<root>", root);
     typed.replace("<long>", QString(250 - root.size() - 1, u'x'));
     const QString stored = keep < 0 ? typed : typed.left(keep);
@@ -369,7 +362,7 @@ void OptionsTest::enterInEitherFieldSaves()
 {
     QFETCH(int, field);
     Options& dlg = Open();
-    const QString folder = m_dir->path() + "/entered/";
+    const QString folder = QString::fromStdString(m_dir->Path()) + "/entered/";
     Type(Bitrate(), "64");
     Type(Folder(), folder);
     dlg.Control(field)->setFocus();
@@ -398,10 +391,10 @@ void OptionsTest::closingWithoutSaveChangesNothing()
     m_record->bitrateKbps = 48;
     m_record->SetStorageFolder(oldFolder);
     QVERIFY(m_store->SaveSettings().saved);
-    const std::string oldFile = ReadBytes(SettingsFile());
+    const std::string oldFile = test::ReadText(SettingsFile());
 
     Options& dlg = Open();
-    const QString typedFolder = m_dir->path() + "/typed/";
+    const QString typedFolder = QString::fromStdString(m_dir->Path()) + "/typed/";
     Type(Bitrate(), "256");
     Type(Folder(), typedFolder);
     if (how == "cancel") {
@@ -415,7 +408,7 @@ void OptionsTest::closingWithoutSaveChangesNothing()
     QCOMPARE(dlg.Result(), res::IDCANCEL);
     QCOMPARE(m_record->bitrateKbps, 48);
     QVERIFY(m_record->StorageFolder() == oldFolder);
-    QCOMPARE(ReadBytes(SettingsFile()), oldFile);
+    QCOMPARE(test::ReadText(SettingsFile()), oldFile);
     QCOMPARE(m_listDirty, 0);
     QVERIFY(!fs::exists(typedFolder.toStdString()));
     QVERIFY(m_messages->shown().empty());
@@ -434,10 +427,10 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
     m_record->bitrateKbps = 48;
     m_record->SetStorageFolder(platform::Utf8ToUtf16(Root()) + u"/old/");
     QVERIFY(m_store->SaveSettings().saved);
-    std::string oldFile = ReadBytes(SettingsFile());
+    std::string oldFile = test::ReadText(SettingsFile());
 
     Options& dlg = Open();
-    const QString folder = m_dir->path() + "/new/";
+    const QString folder = QString::fromStdString(m_dir->Path()) + "/new/";
     Type(Bitrate(), "160");
     Type(Folder(), folder);
     if (removeFolder) {
@@ -460,7 +453,7 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
     QVERIFY2(Q(box.text).contains(QString::fromStdString(SettingsFile())), qPrintable(Q(box.text)));
 
     // The old file (or none) is what the next start finds; the new values hold for this run.
-    QCOMPARE(ReadBytes(SettingsFile()), oldFile);
+    QCOMPARE(test::ReadText(SettingsFile()), oldFile);
     QCOMPARE(m_record->bitrateKbps, 160);
     QCOMPARE(Q(m_record->StorageFolder()), folder);
     QCOMPARE(m_listDirty, 1);
@@ -473,7 +466,7 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
 void OptionsTest::runsModally()
 {
     Options dlg(*m_record, *m_store, m_listDirty, *m_messages);
-    testing::ModalAnswerer answerer;
+    test::ModalAnswerer answerer;
     answerer.Act([](QWidget* window) {
         auto* options = static_cast<Options*>(window);
         auto* combo = options->ControlAs<QComboBox>(res::IDC_BITRATE_COMBO);
@@ -487,5 +480,7 @@ void OptionsTest::runsModally()
     QCOMPARE(LoadedAtNextStart().bitrateKbps, 96);
 }
 
-QTEST_MAIN(OptionsTest)
+} // namespace corvane::settings
+
+QTEST_MAIN(corvane::settings::OptionsTest)
 #include "OptionsTest.moc"

@@ -1,6 +1,7 @@
 #include "settings/SettingsStore.h"
 
 #include "FileSizeLimit.h"
+#include "TestFiles.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -8,9 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,25 +17,14 @@
 #include <unistd.h>
 #include <vector>
 
-namespace corvane {
+namespace corvane::settings {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 Bytes ImageOf(const SettingsRecord& record)
 {
@@ -83,21 +71,13 @@ class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "corvane-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
         m_previousCwd = fs::current_path();
-        fs::current_path(m_root);
+        fs::current_path(m_root.Path());
     }
 
-    void TearDown() override
-    {
-        fs::current_path(m_previousCwd);
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
+    void TearDown() override { fs::current_path(m_previousCwd); }
 
-    std::string Root(const std::string& tail = {}) const { return m_root + "/" + tail; }
+    std::string Root(const std::string& tail = {}) const { return m_root.File(tail); }
     std::string Folder() const { return Root("Corvane/"); }
     std::string File() const { return Folder() + "Settings.dat"; }
     std::u16string Root16(const std::string& tail) const
@@ -117,7 +97,7 @@ protected:
         return ImageOf(record);
     }
 
-    std::string m_root;
+    test::TempFolder m_root;
     fs::path m_previousCwd;
 };
 
@@ -477,4 +457,4 @@ TEST(DefaultSettingsFolderTest, ComesFromHomeOrThePasswdEntry)
 }
 
 } // namespace
-} // namespace corvane
+} // namespace corvane::settings
