@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 namespace corvane::test {
 namespace {
@@ -187,7 +188,7 @@ TEST_F(WindowsProgramTest, SettingsFolderIsCCorvane)
     EXPECT_TRUE(std::equal(start.begin(), start.end(), bytes.begin()));
 }
 
-TEST_F(WindowsProgramTest, DirectorySearchListsLikeTheLinuxBuild)
+TEST_F(WindowsProgramTest, DirectorySearchListsLikeTheLinuxBuildAndDeletesByWideName)
 {
     WriteBytes(folder_ + "/2016-05-17 14.05.09.mp3", {1, 2, 3});
     WriteBytes(folder_ + "/b.mp3", {1, 2, 3, 4, 5});
@@ -225,17 +226,14 @@ TEST_F(WindowsProgramTest, DirectorySearchListsLikeTheLinuxBuild)
         EXPECT_EQ(Fact(run.output, "folder"), WindowsPath(linux.folder));
         EXPECT_EQ(ordered, expected);
     }
-}
 
-// The samples of a 16-bit WAV file written with a 44-byte header.
-std::vector<std::int16_t> WavSamples(const std::string& path)
-{
-    const std::vector<std::uint8_t> bytes = ReadBytes(path);
-    std::vector<std::int16_t> samples(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
-    if (!samples.empty()) {
-        std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
-    }
-    return samples;
+    // Deleting a listed recording by its wide name; a second delete finds nothing.
+    const std::string recording = WindowsPath(folder_ + "/Ärger.mp3");
+    EXPECT_EQ(Fact(RunWindows("probe/corvane-probe.exe", {"delete", recording}).output, "deleted"),
+              "yes");
+    EXPECT_FALSE(fs::exists(folder_ + "/Ärger.mp3"));
+    EXPECT_EQ(Fact(RunWindows("probe/corvane-probe.exe", {"delete", recording}).output, "deleted"),
+              "no");
 }
 
 // Wine's wave-in reaches the private PulseAudio server: a tone played into its sink comes back
@@ -264,7 +262,7 @@ TEST_F(WindowsProgramTest, WaveInCapturesAToneFromThePrivateServer)
     EXPECT_LT(partial, 88200);
     EXPECT_EQ(partial % 2, 0);
     ASSERT_EQ(Fact(run.output, "written"), "yes");
-    const std::vector<std::int16_t> samples = WavSamples(wav);
+    const std::vector<std::int16_t> samples = SamplesOf(ReadBytes(wav));
     ASSERT_EQ(samples.size(), (3 * 88200 + static_cast<std::size_t>(partial)) / 2);
     // The second second: the tone may begin after capture did.
     const ToneMeasure measure =
@@ -285,6 +283,59 @@ TEST_F(WindowsProgramTest, WaveInWithoutServerFailsReadably)
     std::printf("no server: %s\n", error.c_str());
     EXPECT_EQ(error.rfind("Cannot open the sound input", 0), 0u) << error;
     EXPECT_FALSE(fs::exists(folder_ + "/wav.wav"));
+}
+
+// Wave-out reaches the private server too: what the device plays is heard on the sink's monitor,
+// whole and at its pitch, and the device reports nothing left to play at the end.
+TEST_F(WindowsProgramTest, WaveOutPlaysIntoThePrivateServer)
+{
+    TestSoundServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    const std::string tone = folder_ + "/tone.wav";
+    ASSERT_TRUE(WriteToneWav(tone, 1000.0, 1.5, 0.5));
+    const std::string heard = server.Root() + "/heard.wav";
+    ChildProcess recorder = server.StartRecordingMonitor(heard);
+    ASSERT_TRUE(recorder.IsStarted());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // parec connects first
+
+    const WineRun run = RunWindows("probe/corvane-probe.exe", {"play", WindowsPath(tone)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the end reaches the monitor
+    TestSoundServer::StopRecording(recorder);
+
+    EXPECT_EQ(Fact(run.output, "open"), "ok") << run.output;
+    EXPECT_EQ(Fact(run.output, "write"), "ok");
+    EXPECT_EQ(Fact(run.output, "pending"), "0");
+    // The windows of 50 ms that hold sound: about the 1.5 s that were played, at 1000 Hz.
+    const std::vector<std::int16_t> samples = SamplesOf(ReadBytes(heard));
+    constexpr std::size_t kWindow = 2205;
+    std::vector<std::size_t> loud;
+    for (std::size_t w = 0; (w + 1) * kWindow <= samples.size(); ++w) {
+        const std::span<const std::int16_t> window(samples.data() + w * kWindow, kWindow);
+        if (MeasureTone(window, 44100.0, 1000.0).rms > 3000.0) {
+            loud.push_back(w);
+        }
+    }
+    ASSERT_FALSE(loud.empty()) << "nothing on the monitor; log: " << server.LogPath();
+    EXPECT_NEAR(static_cast<double>(loud.size()), 30.0, 3.0);
+    EXPECT_NEAR(static_cast<double>(loud.back() - loud.front() + 1), 30.0, 3.0) << "gaps";
+    const std::span<const std::int16_t> middle(samples.data() + (loud.front() + 5) * kWindow,
+                                               10 * kWindow);
+    EXPECT_NEAR(MeasureTone(middle, 44100.0, 1000.0).dominantHz, 1000.0, 10.0);
+}
+
+TEST_F(WindowsProgramTest, WaveOutWriteEndsEarlyWhenInterrupted)
+{
+    TestSoundServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    const std::string tone = folder_ + "/long.wav";
+    ASSERT_TRUE(WriteToneWav(tone, 440.0, 20.0, 0.3));
+
+    const WineRun run = RunWindows("probe/corvane-probe.exe", {"play", WindowsPath(tone), "300"},
+                                   std::chrono::seconds(15));
+
+    ASSERT_TRUE(run.status.has_value()) << "the write did not end: " << run.output;
+    EXPECT_EQ(Fact(run.output, "open"), "ok") << run.output;
+    EXPECT_EQ(Fact(run.output, "write"), "interrupted");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <system_error>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <mmsystem.h>
 
 namespace corvane::platform::win32 {
 
@@ -17,6 +19,17 @@ std::wstring Wide(std::string_view utf8)
 std::string Utf8(std::wstring_view wide)
 {
     return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+}
+
+std::string MultimediaErrorText(unsigned result, bool waveIn)
+{
+    wchar_t text[MAXERRORLENGTH] = {};
+    const MMRESULT described = waveIn ? ::waveInGetErrorTextW(result, text, MAXERRORLENGTH)
+                                      : ::waveOutGetErrorTextW(result, text, MAXERRORLENGTH);
+    if (described != MMSYSERR_NOERROR) {
+        return "error " + std::to_string(result);
+    }
+    return Utf8(text);
 }
 
 int ErrnoOfSystem(unsigned long error)

@@ -17,6 +17,9 @@ std::string Utf8(std::wstring_view wide);
 // text as on Linux (the C library's words for the nearest errno), so that messages read alike.
 Error ErrorOfSystem(unsigned long error, ErrorCode otherwise);
 
+// The words of the multimedia system for a wave-in (`waveIn` true) or wave-out result code.
+std::string MultimediaErrorText(unsigned result, bool waveIn);
+
 // The errno value nearest to a GetLastError value (EIO when none is near).
 int ErrnoOfSystem(unsigned long error);
 

@@ -15,15 +15,6 @@ namespace {
 
 constexpr int kBufferCount = 4;
 
-std::string WaveInErrorText(MMRESULT result)
-{
-    wchar_t text[MAXERRORLENGTH] = {};
-    if (::waveInGetErrorTextW(result, text, MAXERRORLENGTH) != MMSYSERR_NOERROR) {
-        return "error " + std::to_string(result);
-    }
-    return win32::Utf8(text);
-}
-
 } // namespace
 
 struct WinMmCaptureDevice::Buffers {
@@ -50,7 +41,8 @@ WinMmCaptureDevice::~WinMmCaptureDevice()
 
 void WinMmCaptureDevice::FailLocked(const std::string& what, unsigned result)
 {
-    error_ = result == MMSYSERR_NOERROR ? what : what + ": " + WaveInErrorText(result);
+    error_ =
+        result == MMSYSERR_NOERROR ? what : what + ": " + win32::MultimediaErrorText(result, true);
 }
 
 bool WinMmCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callback,

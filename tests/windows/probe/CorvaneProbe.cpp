@@ -4,13 +4,17 @@
 //   settings-load FOLDER                loads FOLDER\Settings.dat (or the defaults)
 //   settings-default                    loads from the program's own settings folder
 //   search PATTERN                      lists a folder as the recordings list does
+//   delete PATH                         deletes a file as the Delete command does
 //   record WAV SECONDS                  captures from the wave-in device in one-second blocks
 //                                       into a 16-bit mono 44,100 Hz WAV file, then stops
+//   play WAV [INTERRUPT-MS]             plays a 16-bit mono 44,100 Hz WAV file through wave-out
+//                                       (interrupted from another thread after INTERRUPT-MS)
 // Exit status 0 when the command ran (its outcome is in the output), 2 on wrong usage.
 #include "platform/DirectorySearch.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/win32/WinMmCaptureDevice.h"
+#include "platform/win32/WinMmPlaybackDevice.h"
 #include "settings/SettingsStore.h"
 
 #include <array>
@@ -182,6 +186,56 @@ int Record(const std::string& wav, const std::string& seconds)
     return 0;
 }
 
+const char* StatusName(const corvane::platform::DeviceResult& result)
+{
+    switch (result.status) {
+    case corvane::platform::DeviceResult::Status::Ok:
+        return "ok";
+    case corvane::platform::DeviceResult::Status::Interrupted:
+        return "interrupted";
+    case corvane::platform::DeviceResult::Status::Failed:
+        return "failed";
+    }
+    return "?";
+}
+
+int Play(const std::string& wav, long interruptMs)
+{
+    std::vector<std::int16_t> samples;
+    if (std::FILE* file = corvane::platform::OpenFile(wav, "rb")) {
+        std::fseek(file, 44, SEEK_SET);
+        std::int16_t buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 2, 4096, file)) > 0;) {
+            samples.insert(samples.end(), buffer, buffer + got);
+        }
+        std::fclose(file);
+    }
+    Print("samples", std::to_string(samples.size()));
+    corvane::platform::WinMmPlaybackDevice device;
+    const corvane::platform::DeviceResult opened = device.Open({44100, 1});
+    Print("open", StatusName(opened));
+    if (!opened.ok()) {
+        Print("error", opened.message);
+        return 0;
+    }
+    std::jthread interrupter;
+    if (interruptMs >= 0) {
+        interrupter = std::jthread([&device, interruptMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(interruptMs));
+            device.Interrupt();
+        });
+    }
+    const corvane::platform::DeviceResult written = device.Write(samples);
+    Print("write", StatusName(written));
+    // Until the output has played what is queued (bounded).
+    for (int i = 0; i < 200 && written.ok() && device.PendingFrames() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Print("pending", std::to_string(device.PendingFrames()));
+    device.Close();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -199,11 +253,17 @@ int main(int argc, char** argv)
         status = Load(corvane::DefaultSettingsFolder());
     } else if (command == "search" && args.size() == 3) {
         status = Search(args[2]);
+    } else if (command == "delete" && args.size() == 3) {
+        Print("deleted", corvane::platform::RemoveFile(args[2]) ? "yes" : "no");
+        status = 0;
+    } else if (command == "play" && (args.size() == 3 || args.size() == 4)) {
+        status = Play(args[2], args.size() == 4 ? std::strtol(args[3].c_str(), nullptr, 10) : -1);
     } else if (command == "record" && args.size() == 4) {
         status = Record(args[2], args[3]);
     } else {
-        std::fprintf(stderr, "usage: corvane-probe "
-                             "settings-save|settings-load|settings-default|search|record ...\n");
+        std::fprintf(
+            stderr, "usage: corvane-probe "
+                    "settings-save|settings-load|settings-default|search|delete|record|play ...\n");
     }
     Print("done", command);
     std::fflush(stdout);
