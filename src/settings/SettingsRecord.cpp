@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace corvane {
+namespace corvane::settings {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::string SettingsRecord::StorageFolderPath() const
     return folder;
 }
 
-} // namespace corvane
+} // namespace corvane::settings

@@ -6,19 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
-namespace corvane {
+namespace corvane::settings {
 
 namespace {
 
 constexpr std::int32_t kDefaultBitrateKbps = 32;
 constexpr char kSettingsFileName[] = "Settings.dat";
-
-SettingsSaveResult SaveFailure(const std::string& file, const std::string& reason)
-{
-    return {false, "Could not save the settings to \"" + file + "\": " + reason +
-                       ". The new settings apply until the program ends. Check that the folder "
-                       "exists, can be written to and has free space, then save again."};
-}
 
 } // namespace
 
@@ -28,34 +21,34 @@ std::string DefaultSettingsFolder()
 }
 
 SettingsStore::SettingsStore(std::string settingsFolder, SettingsRecord& record)
-    : m_settingsFolder(std::move(settingsFolder)), m_record(record)
+    : settingsFolder_(std::move(settingsFolder)), record_(record)
 {
-    if (!m_settingsFolder.empty() && !platform::IsPathSeparator(m_settingsFolder.back())) {
-        m_settingsFolder.push_back(platform::PathSeparator());
+    if (!settingsFolder_.empty() && !platform::IsPathSeparator(settingsFolder_.back())) {
+        settingsFolder_.push_back(platform::PathSeparator());
     }
-    m_settingsFile = m_settingsFolder + kSettingsFileName;
+    settingsFile_ = settingsFolder_ + kSettingsFileName;
 }
 
 void SettingsStore::LoadSettings()
 {
-    platform::CreateFolder(m_settingsFolder);
-    m_record = SettingsRecord{};
+    platform::CreateFolder(settingsFolder_);
+    record_ = SettingsRecord{};
     if (ReadSettingsFile()) {
-        auto& folder = m_record.storageFolder;
+        auto& folder = record_.storageFolder;
         if (std::find(folder.begin(), folder.end(), u'\0') == folder.end()) {
             folder.back() = u'\0';
         }
     } else {
-        m_record = SettingsRecord{};
-        m_record.bitrateKbps = kDefaultBitrateKbps;
-        m_record.SetStorageFolder(platform::Utf8ToUtf16(m_settingsFolder));
+        record_ = SettingsRecord{};
+        record_.bitrateKbps = kDefaultBitrateKbps;
+        record_.SetStorageFolder(platform::Utf8ToUtf16(settingsFolder_));
     }
     CreateStorageFolder();
 }
 
-SettingsSaveResult SettingsStore::SaveSettings()
+platform::Result<> SettingsStore::SaveSettings()
 {
-    SettingsSaveResult result = WriteSettingsFile();
+    platform::Result<> result = WriteSettingsFile();
     CreateStorageFolder();
     return result;
 }
@@ -63,30 +56,25 @@ SettingsSaveResult SettingsStore::SaveSettings()
 bool SettingsStore::ReadSettingsFile()
 {
     std::array<std::byte, kSettingsFileSize> image{};
-    const platform::Result<std::size_t> filled = platform::ReadFileStart(m_settingsFile, image);
+    const platform::Result<std::size_t> filled = platform::ReadFileStart(settingsFile_, image);
     if (!filled) {
         return false;
     }
     // A short file fills the record from its start; the rest stays zero.
-    std::memcpy(&m_record, image.data(), filled.value());
+    std::memcpy(&record_, image.data(), filled.value());
     return true;
 }
 
-SettingsSaveResult SettingsStore::WriteSettingsFile()
+platform::Result<> SettingsStore::WriteSettingsFile()
 {
     std::array<std::byte, kSettingsFileSize> image{};
-    std::memcpy(image.data(), &m_record, image.size());
-    const platform::Result<> replaced =
-        platform::ReplaceFileWhole(m_settingsFile, image, m_beforeReplace);
-    if (!replaced) {
-        return SaveFailure(m_settingsFile, replaced.message());
-    }
-    return {true, {}};
+    std::memcpy(image.data(), &record_, image.size());
+    return platform::ReplaceFileWhole(settingsFile_, image, beforeReplace_);
 }
 
 void SettingsStore::CreateStorageFolder() const
 {
-    platform::CreateFolder(m_record.StorageFolderUtf8());
+    platform::CreateFolder(record_.StorageFolderUtf8());
 }
 
-} // namespace corvane
+} // namespace corvane::settings

@@ -112,8 +112,8 @@ void ProgramTest::captureThatCannotStartIsReportedAndStaysIdle()
     QVERIFY(!f.program->Controller().RecordingActive());
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
     QVERIFY(f.Warned("sound input could not be opened"));
-    QVERIFY(f.Warned(f.device.LastError()));
-    QVERIFY(FilesIn(f.Storage()).empty()); // no WAV, no MP3 of nothing
+    QVERIFY(f.Warned("scripted: no such device")); // the device's reason, in the sentence
+    QVERIFY(FilesIn(f.Storage()).empty());         // no WAV, no MP3 of nothing
 }
 
 void ProgramTest::missingStorageFolderIsReported()

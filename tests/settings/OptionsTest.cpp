@@ -390,7 +390,7 @@ void OptionsTest::closingWithoutSaveChangesNothing()
     const std::u16string oldFolder = platform::Utf8ToUtf16(Root()) + u"/old/";
     m_record->bitrateKbps = 48;
     m_record->SetStorageFolder(oldFolder);
-    QVERIFY(m_store->SaveSettings().saved);
+    QVERIFY(m_store->SaveSettings().ok());
     const std::string oldFile = test::ReadText(SettingsFile());
 
     Options& dlg = Open();
@@ -426,7 +426,7 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
     QFETCH(bool, removeFolder);
     m_record->bitrateKbps = 48;
     m_record->SetStorageFolder(platform::Utf8ToUtf16(Root()) + u"/old/");
-    QVERIFY(m_store->SaveSettings().saved);
+    QVERIFY(m_store->SaveSettings().ok());
     std::string oldFile = test::ReadText(SettingsFile());
 
     Options& dlg = Open();

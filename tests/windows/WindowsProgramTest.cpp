@@ -138,19 +138,19 @@ TEST_F(WindowsProgramTest, SettingsFileIsTheLinuxBuildsByteForByteAndReadsBackOn
             RunWindows("probe/corvane-probe.exe", {"settings-save", WindowsPath(windowsFolder),
                                                    std::to_string(c.kbps), c.folder});
         ASSERT_EQ(Fact(saved.output, "saved"), "yes") << saved.output;
-        SettingsRecord linuxRecord;
+        settings::SettingsRecord linuxRecord;
         linuxRecord.bitrateKbps = c.kbps;
         linuxRecord.SetStorageFolder(platform::Utf8ToUtf16(c.folder));
-        SettingsStore linuxStore(linuxFolder, linuxRecord);
-        ASSERT_TRUE(linuxStore.SaveSettings().saved);
+        settings::SettingsStore linuxStore(linuxFolder, linuxRecord);
+        ASSERT_TRUE(linuxStore.SaveSettings());
 
         const std::vector<std::uint8_t> windowsBytes = ReadBytes(windowsFolder + "/Settings.dat");
-        EXPECT_EQ(windowsBytes.size(), kSettingsFileSize);
+        EXPECT_EQ(windowsBytes.size(), settings::kSettingsFileSize);
         EXPECT_TRUE(windowsBytes == ReadBytes(linuxFolder + "/Settings.dat"));
 
         // Each build reads the other's file.
-        SettingsRecord loaded;
-        SettingsStore fromWindows(windowsFolder, loaded);
+        settings::SettingsRecord loaded;
+        settings::SettingsStore fromWindows(windowsFolder, loaded);
         fromWindows.LoadSettings();
         EXPECT_EQ(loaded.bitrateKbps, c.kbps);
         EXPECT_EQ(loaded.StorageFolderUtf8(), linuxRecord.StorageFolderUtf8());
@@ -184,7 +184,7 @@ TEST_F(WindowsProgramTest, SettingsFolderIsCCorvane)
     ASSERT_EQ(Fact(saved.output, "saved"), "yes") << saved.output;
     const std::vector<std::uint8_t> bytes = ReadBytes(corvane + "/Settings.dat");
     const std::vector<std::uint8_t> start = {0x20, 0, 0, 0, 0x63, 0, 0x3A, 0, 0x5C, 0};
-    ASSERT_EQ(bytes.size(), kSettingsFileSize);
+    ASSERT_EQ(bytes.size(), settings::kSettingsFileSize);
     EXPECT_TRUE(std::equal(start.begin(), start.end(), bytes.begin()));
 }
 
@@ -206,9 +206,11 @@ TEST_F(WindowsProgramTest, DirectorySearchListsLikeTheLinuxBuildAndDeletesByWide
     };
     for (const std::string& pattern : patterns) {
         SCOPED_TRACE(pattern);
-        const platform::DirectorySearchResult linux = platform::SearchDirectory(pattern);
+        const platform::Result<platform::DirectoryListing> linux =
+            platform::SearchDirectory(pattern);
         std::vector<std::string> expected;
-        for (const platform::DirectoryEntry& entry : linux.entries) {
+        for (const platform::DirectoryEntry& entry :
+             linux ? linux.value().entries : std::vector<platform::DirectoryEntry>{}) {
             expected.push_back((entry.isFolder ? "dir=" : "file=") + entry.name + "|" +
                                std::to_string(entry.isFolder ? 0 : entry.size));
         }
@@ -221,9 +223,12 @@ TEST_F(WindowsProgramTest, DirectorySearchListsLikeTheLinuxBuildAndDeletesByWide
                 ordered.push_back(line);
             }
         }
-        EXPECT_EQ(Fact(run.output, "status"), std::to_string(static_cast<int>(linux.status)))
+        EXPECT_EQ(Fact(run.output, "status"),
+                  linux ? "ok" : std::to_string(static_cast<int>(linux.code())))
             << run.output;
-        EXPECT_EQ(Fact(run.output, "folder"), WindowsPath(linux.folder));
+        if (linux) {
+            EXPECT_EQ(Fact(run.output, "folder"), WindowsPath(linux.value().folder));
+        }
         EXPECT_EQ(ordered, expected);
     }
 
@@ -250,7 +255,7 @@ TEST_F(WindowsProgramTest, WaveInCapturesAToneFromThePrivateServer)
 
     const WineRun run = RunWindows("probe/corvane-probe.exe", {"record", WindowsPath(wav), "3"});
 
-    ASSERT_EQ(Fact(run.output, "opened"), "yes") << run.output;
+    ASSERT_EQ(Fact(run.output, "open"), "ok") << run.output;
     EXPECT_EQ(Fact(run.output, "errors"), "0");
     const std::vector<std::string> blocks = Facts(run.output, "block");
     ASSERT_EQ(blocks.size(), 4u) << run.output;
@@ -278,10 +283,13 @@ TEST_F(WindowsProgramTest, WaveInWithoutServerFailsReadably)
     const WineRun run =
         RunWindows("probe/corvane-probe.exe", {"record", WindowsPath(folder_ + "/wav.wav"), "1"});
 
-    EXPECT_EQ(Fact(run.output, "opened"), "no") << run.output;
+    // As on Linux without a server: no such input, and the system's words for it.
+    EXPECT_EQ(Fact(run.output, "open"),
+              std::to_string(static_cast<int>(platform::ErrorCode::NotFound)))
+        << run.output;
     const std::string error = Fact(run.output, "error");
     std::printf("no server: %s\n", error.c_str());
-    EXPECT_EQ(error.rfind("Cannot open the sound input", 0), 0u) << error;
+    EXPECT_FALSE(error.empty() || error == "<missing>") << run.output;
     EXPECT_FALSE(fs::exists(folder_ + "/wav.wav"));
 }
 
@@ -335,7 +343,8 @@ TEST_F(WindowsProgramTest, WaveOutWriteEndsEarlyWhenInterrupted)
 
     ASSERT_TRUE(run.status.has_value()) << "the write did not end: " << run.output;
     EXPECT_EQ(Fact(run.output, "open"), "ok") << run.output;
-    EXPECT_EQ(Fact(run.output, "write"), "interrupted");
+    EXPECT_EQ(Fact(run.output, "write"),
+              std::to_string(static_cast<int>(platform::ErrorCode::Cancelled)));
 }
 
 } // namespace

@@ -29,19 +29,6 @@ std::string HomeFolder()
     return {};
 }
 
-Error ErrorOf(int error, ErrorCode otherwise)
-{
-    ErrorCode code = otherwise;
-    if (error == ENOENT || error == ENOTDIR) {
-        code = ErrorCode::NotFound;
-    } else if (error == EACCES || error == EPERM || error == EROFS) {
-        code = ErrorCode::AccessDenied;
-    } else if (error == EISDIR) {
-        code = ErrorCode::NotRegularFile;
-    }
-    return MakeError(code, std::error_code(error, std::generic_category()).message());
-}
-
 bool WriteAll(int fd, const std::byte* data, std::size_t size)
 {
     while (size > 0) {
@@ -133,7 +120,7 @@ Result<std::size_t> ReadFileStart(const std::string& path, std::span<std::byte> 
     // O_NONBLOCK: a FIFO of that name must not hang the caller; it is refused below.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        return ErrorOf(errno, ErrorCode::ReadFailed);
+        return ErrnoError(errno, ErrorCode::ReadFailed);
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -149,7 +136,7 @@ Result<std::size_t> ReadFileStart(const std::string& path, std::span<std::byte> 
         if (got < 0) {
             const int error = errno;
             ::close(fd);
-            return ErrorOf(error, ErrorCode::ReadFailed);
+            return ErrnoError(error, ErrorCode::ReadFailed);
         }
         if (got == 0) {
             break;
@@ -167,13 +154,13 @@ Result<> ReplaceFileWhole(const std::string& path, std::span<const std::byte> by
     struct stat old {};
     const bool haveOld = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (haveOld && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-        return ErrorOf(errno, ErrorCode::WriteFailed);
+        return ErrnoError(errno, ErrorCode::WriteFailed);
     }
 
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        return ErrorOf(errno, ErrorCode::WriteFailed);
+        return ErrnoError(errno, ErrorCode::WriteFailed);
     }
     ::fchmod(fd, haveOld ? (old.st_mode & 07777) : 0644);
 
@@ -192,7 +179,7 @@ Result<> ReplaceFileWhole(const std::string& path, std::span<const std::byte> by
     }
     if (error != 0) {
         ::unlink(temporary.c_str());
-        return ErrorOf(error, ErrorCode::WriteFailed);
+        return ErrnoError(error, ErrorCode::WriteFailed);
     }
 
     // Make the rename itself durable. The new file is in place already, so a failure here is

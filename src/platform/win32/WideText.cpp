@@ -62,16 +62,7 @@ int ErrnoOfSystem(unsigned long error)
 
 Error ErrorOfSystem(unsigned long error, ErrorCode otherwise)
 {
-    const int nearest = ErrnoOfSystem(error);
-    ErrorCode code = otherwise;
-    if (nearest == ENOENT || nearest == ENOTDIR) {
-        code = ErrorCode::NotFound;
-    } else if (nearest == EACCES) {
-        code = ErrorCode::AccessDenied;
-    } else if (nearest == EBUSY) {
-        code = ErrorCode::Busy;
-    }
-    return MakeError(code, std::error_code(nearest, std::generic_category()).message());
+    return ErrnoError(ErrnoOfSystem(error), otherwise);
 }
 
 } // namespace corvane::platform::win32

@@ -15,6 +15,29 @@ namespace {
 
 constexpr int kBufferCount = 4;
 
+const Error kNotOpen{ErrorCode::DeviceFailed, "the sound input is not open"};
+
+// The Error of a wave-in result: a code for it and the multimedia system's words.
+Error WaveInError(MMRESULT result)
+{
+    ErrorCode code = ErrorCode::DeviceFailed;
+    switch (result) {
+    case MMSYSERR_BADDEVICEID: // no input at all (also: no sound server that answers)
+    case MMSYSERR_NODRIVER:
+        code = ErrorCode::NotFound;
+        break;
+    case MMSYSERR_ALLOCATED:
+        code = ErrorCode::Busy;
+        break;
+    case WAVERR_BADFORMAT:
+        code = ErrorCode::Unsupported;
+        break;
+    default:
+        break;
+    }
+    return MakeError(code, win32::MultimediaErrorText(result, true));
+}
+
 } // namespace
 
 struct WinMmCaptureDevice::Buffers {
@@ -36,26 +59,18 @@ WinMmCaptureDevice::WinMmCaptureDevice() = default;
 
 WinMmCaptureDevice::~WinMmCaptureDevice()
 {
-    Close();
+    (void)Close();
 }
 
-void WinMmCaptureDevice::FailLocked(const std::string& what, unsigned result)
-{
-    error_ =
-        result == MMSYSERR_NOERROR ? what : what + ": " + win32::MultimediaErrorText(result, true);
-}
-
-bool WinMmCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callback,
-                              std::uintptr_t instance)
+Result<> WinMmCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callback,
+                                  std::uintptr_t instance)
 {
     std::unique_lock lock(mutex_);
     if (buffers_ != nullptr) {
-        error_ = "The sound input is already open.";
-        return false;
+        return MakeError(ErrorCode::Busy, "the sound input is already open");
     }
     if (format.formatTag != 1 || format.bitsPerSample != 16 || format.channels == 0) {
-        error_ = "The sound input supports only 16-bit PCM";
-        return false;
+        return MakeError(ErrorCode::Unsupported, "only 16-bit PCM can be recorded");
     }
     auto buffers = std::make_unique<Buffers>();
     buffers->event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -75,8 +90,7 @@ bool WinMmCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callb
         if (buffers->event != nullptr) {
             ::CloseHandle(buffers->event);
         }
-        FailLocked("Cannot open the sound input \"wave mapper\"", opened);
-        return false;
+        return WaveInError(opened);
     }
 
     // A tenth of a second per buffer, whole frames.
@@ -102,8 +116,7 @@ bool WinMmCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callb
         }
         ::waveInClose(buffers->waveIn);
         ::CloseHandle(buffers->event);
-        FailLocked("Cannot prepare the sound input", result);
-        return false;
+        return WaveInError(result);
     }
 
     buffers_ = std::move(buffers);
@@ -112,98 +125,90 @@ bool WinMmCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callb
     bytesPerFrame_ = wave.nBlockAlign;
     queued_ = nullptr;
     running_ = stopRequested_ = failed_ = quit_ = false;
-    error_.clear();
+    failure_.reset();
     thread_ = std::thread([this] { Run(); });
     lock.unlock();
     if (callback != nullptr) {
         callback(*this, CaptureMessage::Open, instance, nullptr, 0);
     }
-    return true;
+    return {};
 }
 
-bool WinMmCaptureDevice::Prepare(CaptureBlock& block)
+Result<> WinMmCaptureDevice::Prepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
     if (block.data == nullptr || block.bufferLength < bytesPerFrame_) {
-        error_ = "The capture block has no memory.";
-        return false;
+        return MakeError(ErrorCode::InvalidData, "the capture block has no memory");
     }
     block.flags = (block.flags & ~CaptureBlock::kDone) | CaptureBlock::kPrepared;
-    return true;
+    return {};
 }
 
-bool WinMmCaptureDevice::AddBuffer(CaptureBlock& block)
+Result<> WinMmCaptureDevice::AddBuffer(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
     if (buffers_ == nullptr) {
-        error_ = "The sound input is not open.";
-        return false;
+        return kNotOpen;
     }
     if ((block.flags & CaptureBlock::kPrepared) == 0) {
-        error_ = "The capture block is not prepared.";
-        return false;
+        return MakeError(ErrorCode::InvalidData, "the capture block is not prepared");
     }
     if (queued_ != nullptr) {
-        error_ = "A capture block is already queued.";
-        return false;
+        return MakeError(ErrorCode::Busy, "a capture block is already queued");
     }
     block.bytesRecorded = 0;
     block.flags = (block.flags & ~CaptureBlock::kDone) | CaptureBlock::kQueued;
     queued_ = &block;
-    return true;
+    return {};
 }
 
-bool WinMmCaptureDevice::Start()
+Result<> WinMmCaptureDevice::Start()
 {
     std::lock_guard lock(mutex_);
     if (buffers_ == nullptr) {
-        error_ = "The sound input is not open.";
-        return false;
+        return kNotOpen;
     }
     if (running_) {
-        return true;
+        return {};
     }
     const MMRESULT result = ::waveInStart(buffers_->waveIn);
     if (result != MMSYSERR_NOERROR) {
-        FailLocked("Cannot start the sound input", result);
-        return false;
+        return WaveInError(result);
     }
     running_ = true;
     failed_ = false;
-    return true;
+    return {};
 }
 
-bool WinMmCaptureDevice::Stop()
+Result<> WinMmCaptureDevice::Stop()
 {
     std::unique_lock lock(mutex_);
     if (buffers_ == nullptr) {
-        error_ = "The sound input is not open.";
-        return false;
+        return kNotOpen;
     }
     running_ = false;
     stopRequested_ = true;
     ::SetEvent(buffers_->event);
     wake_.wait(lock, [this] { return !stopRequested_; });
-    return true;
+    return {};
 }
 
-bool WinMmCaptureDevice::Unprepare(CaptureBlock& block)
+Result<> WinMmCaptureDevice::Unprepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
     if (queued_ == &block) {
-        error_ = "The capture block is still queued.";
-        return false;
+        return MakeError(ErrorCode::Busy, "the capture block is still queued");
     }
     block.flags &= ~CaptureBlock::kPrepared;
-    return true;
+    return {};
 }
 
-bool WinMmCaptureDevice::Close()
+Result<> WinMmCaptureDevice::Close()
 {
     {
         std::lock_guard lock(mutex_);
         if (buffers_ == nullptr) {
-            return false;
+            return kNotOpen;
         }
         quit_ = true;
         running_ = false;
@@ -232,13 +237,13 @@ bool WinMmCaptureDevice::Close()
     if (callback != nullptr) {
         callback(*this, CaptureMessage::Close, instance, nullptr, 0);
     }
-    return true;
+    return {};
 }
 
-std::string WinMmCaptureDevice::LastError() const
+std::optional<Error> WinMmCaptureDevice::Failure() const
 {
     std::lock_guard lock(mutex_);
-    return error_;
+    return failure_;
 }
 
 // Hands the queued block back to the owner; called with the lock held, which it releases for
@@ -319,7 +324,7 @@ void WinMmCaptureDevice::Run()
         }
         if (running_ && !failed_ && !TakeDoneBuffers(lock, true)) {
             failed_ = true;
-            error_ = "The sound input stopped";
+            failure_ = MakeError(ErrorCode::DeviceFailed, "wave-in refused a buffer");
             CaptureCallback callback = callback_;
             const std::uintptr_t instance = instance_;
             lock.unlock();

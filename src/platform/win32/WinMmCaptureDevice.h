@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <string>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,15 +25,15 @@ public:
     WinMmCaptureDevice(const WinMmCaptureDevice&) = delete;
     WinMmCaptureDevice& operator=(const WinMmCaptureDevice&) = delete;
 
-    bool Open(const CaptureFormat& format, CaptureCallback callback,
-              std::uintptr_t instance) override;
-    bool Prepare(CaptureBlock& block) override;
-    bool AddBuffer(CaptureBlock& block) override;
-    bool Start() override;
-    bool Stop() override;
-    bool Unprepare(CaptureBlock& block) override;
-    bool Close() override;
-    std::string LastError() const override;
+    Result<> Open(const CaptureFormat& format, CaptureCallback callback,
+                  std::uintptr_t instance) override;
+    Result<> Prepare(CaptureBlock& block) override;
+    Result<> AddBuffer(CaptureBlock& block) override;
+    Result<> Start() override;
+    Result<> Stop() override;
+    Result<> Unprepare(CaptureBlock& block) override;
+    Result<> Close() override;
+    std::optional<Error> Failure() const override;
 
 private:
     struct Buffers; // the wave-in handle, its event and its headers (Windows types)
@@ -42,7 +42,6 @@ private:
     void Consume(std::unique_lock<std::mutex>& lock, const std::byte* data, std::uint32_t size);
     void HandBack(std::unique_lock<std::mutex>& lock);
     bool TakeDoneBuffers(std::unique_lock<std::mutex>& lock, bool requeue);
-    void FailLocked(const std::string& what, unsigned result);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -56,7 +55,7 @@ private:
     bool stopRequested_ = false;
     bool failed_ = false;
     bool quit_ = false;
-    std::string error_;
+    std::optional<Error> failure_; // why capture ended by itself
 };
 
 } // namespace corvane::platform

@@ -15,10 +15,18 @@ namespace {
 
 constexpr int kBufferCount = 4;
 
-DeviceResult Failure(const char* what, MMRESULT result)
+// The Error of a wave-out result: a code for it and the multimedia system's words.
+Error WaveOutError(MMRESULT result)
 {
-    return {DeviceResult::Status::Failed,
-            std::string(what) + ": " + win32::MultimediaErrorText(result, false)};
+    ErrorCode code = ErrorCode::DeviceFailed;
+    if (result == MMSYSERR_BADDEVICEID || result == MMSYSERR_NODRIVER) {
+        code = ErrorCode::NotFound;
+    } else if (result == MMSYSERR_ALLOCATED) {
+        code = ErrorCode::Busy;
+    } else if (result == WAVERR_BADFORMAT) {
+        code = ErrorCode::Unsupported;
+    }
+    return MakeError(code, win32::MultimediaErrorText(result, false));
 }
 
 } // namespace
@@ -61,17 +69,17 @@ WinMmPlaybackDevice::~WinMmPlaybackDevice()
     Close();
 }
 
-DeviceResult WinMmPlaybackDevice::Open(const PcmFormat& format)
+Result<> WinMmPlaybackDevice::Open(const PcmFormat& format)
 {
     Close();
     interrupted_ = false;
     if (format.channels < 1 || format.channels > 2 || format.sampleRate <= 0) {
-        return {DeviceResult::Status::Failed, "The sound output cannot play this format."};
+        return MakeError(ErrorCode::Unsupported, "the sound output cannot play this format");
     }
     auto buffers = std::make_unique<Buffers>();
     buffers->event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (buffers->event == nullptr) {
-        return Failure("Cannot open the sound output", MMSYSERR_NOMEM);
+        return WaveOutError(MMSYSERR_NOMEM);
     }
     WAVEFORMATEX wave{};
     wave.wFormatTag = WAVE_FORMAT_PCM;
@@ -85,7 +93,7 @@ DeviceResult WinMmPlaybackDevice::Open(const PcmFormat& format)
                       reinterpret_cast<DWORD_PTR>(buffers->event), 0, CALLBACK_EVENT);
     if (opened != MMSYSERR_NOERROR) {
         ::CloseHandle(buffers->event);
-        return Failure("Cannot open the sound output \"wave mapper\"", opened);
+        return WaveOutError(opened);
     }
     const std::size_t chunk =
         static_cast<std::size_t>(std::max<long>(format.sampleRate / 20, 1)) * wave.nBlockAlign;
@@ -101,16 +109,16 @@ DeviceResult WinMmPlaybackDevice::Open(const PcmFormat& format)
     return {};
 }
 
-DeviceResult WinMmPlaybackDevice::Write(std::span<const std::int16_t> samples)
+Result<> WinMmPlaybackDevice::Write(std::span<const std::int16_t> samples)
 {
     if (buffers_ == nullptr) {
-        return {DeviceResult::Status::Failed, "The sound output is not open."};
+        return MakeError(ErrorCode::DeviceFailed, "the sound output is not open");
     }
     const auto* bytes = reinterpret_cast<const std::byte*>(samples.data());
     std::size_t left = samples.size_bytes();
     while (left > 0) {
         if (interrupted_) {
-            return {DeviceResult::Status::Interrupted, {}};
+            return MakeError(ErrorCode::Cancelled, "interrupted");
         }
         WAVEHDR* header = buffers_->Free();
         if (header == nullptr) {
@@ -123,7 +131,7 @@ DeviceResult WinMmPlaybackDevice::Write(std::span<const std::int16_t> samples)
         header->dwBufferLength = static_cast<DWORD>(piece);
         const MMRESULT result = ::waveOutWrite(buffers_->waveOut, header, sizeof *header);
         if (result != MMSYSERR_NOERROR) {
-            return Failure("The sound output stopped", result);
+            return WaveOutError(result);
         }
         buffers_->framesWritten += static_cast<std::int64_t>(piece) / (2 * channels_);
         bytes += piece;

@@ -19,8 +19,8 @@ public:
     WinMmPlaybackDevice(const WinMmPlaybackDevice&) = delete;
     WinMmPlaybackDevice& operator=(const WinMmPlaybackDevice&) = delete;
 
-    DeviceResult Open(const PcmFormat& format) override;
-    DeviceResult Write(std::span<const std::int16_t> samples) override;
+    Result<> Open(const PcmFormat& format) override;
+    Result<> Write(std::span<const std::int16_t> samples) override;
     std::int64_t PendingFrames() override;
     void Discard() override;
     void Close() override;

@@ -32,8 +32,8 @@
 
 namespace {
 
-using corvane::SettingsRecord;
-using corvane::SettingsStore;
+using corvane::settings::SettingsRecord;
+using corvane::settings::SettingsStore;
 
 void Print(const std::string& key, const std::string& value)
 {
@@ -63,21 +63,31 @@ int Save(const std::string& folder, const std::string& kbps, const std::string& 
     record.bitrateKbps = static_cast<std::int32_t>(std::strtol(kbps.c_str(), nullptr, 10));
     record.SetStorageFolder(corvane::platform::Utf8ToUtf16(storage));
     SettingsStore store(folder, record);
-    const corvane::SettingsSaveResult saved = store.SaveSettings();
-    Print("saved", saved.saved ? "yes" : "no");
-    if (!saved.saved) {
-        Print("message", saved.message);
+    const corvane::platform::Result<> saved = store.SaveSettings();
+    Print("saved", saved ? "yes" : "no");
+    if (!saved) {
+        Print("message", saved.message());
     }
     return 0;
 }
 
+// "ok", or the number of the error code.
+std::string Outcome(const corvane::platform::Result<>& result)
+{
+    return result ? "ok" : std::to_string(static_cast<int>(result.code()));
+}
+
 int Search(const std::string& pattern)
 {
-    const corvane::platform::DirectorySearchResult found =
+    const corvane::platform::Result<corvane::platform::DirectoryListing> found =
         corvane::platform::SearchDirectory(pattern);
-    Print("status", std::to_string(static_cast<int>(found.status)));
-    Print("folder", found.folder);
-    for (const corvane::platform::DirectoryEntry& entry : found.entries) {
+    if (!found) {
+        Print("status", std::to_string(static_cast<int>(found.code())));
+        return 0;
+    }
+    Print("status", "ok");
+    Print("folder", found.value().folder);
+    for (const corvane::platform::DirectoryEntry& entry : found.value().entries) {
         Print(entry.isFolder ? "dir" : "file", entry.name + "|" + std::to_string(entry.size));
     }
     return 0;
@@ -107,7 +117,7 @@ struct Recording {
             self->sound.insert(self->sound.end(), block->data, block->data + bytesFilled);
             self->filled.push_back(bytesFilled);
             if (self->filled.size() < self->wanted) {
-                device.AddBuffer(*block);
+                (void)device.AddBuffer(*block);
             }
         }
         self->changed.notify_all();
@@ -142,15 +152,16 @@ int Record(const std::string& wav, const std::string& seconds)
     corvane::platform::WinMmCaptureDevice device;
     Recording recording;
     recording.wanted = static_cast<std::size_t>(std::strtoul(seconds.c_str(), nullptr, 10));
-    const bool opened = device.Open(corvane::platform::CaptureFormat{}, &Recording::Callback,
-                                    reinterpret_cast<std::uintptr_t>(&recording));
-    Print("opened", opened ? "yes" : "no");
+    const corvane::platform::Result<> opened =
+        device.Open(corvane::platform::CaptureFormat{}, &Recording::Callback,
+                    reinterpret_cast<std::uintptr_t>(&recording));
+    Print("open", Outcome(opened));
     if (!opened) {
-        Print("error", device.LastError());
+        Print("error", opened.message());
         return 0;
     }
-    const bool started =
-        device.Prepare(recording.block) && device.AddBuffer(recording.block) && device.Start();
+    const bool started = device.Prepare(recording.block).ok() &&
+                         device.AddBuffer(recording.block).ok() && device.Start().ok();
     Print("started", started ? "yes" : "no");
     {
         std::unique_lock lock(recording.mutex);
@@ -162,12 +173,12 @@ int Record(const std::string& wav, const std::string& seconds)
     {
         std::lock_guard lock(recording.mutex);
         if (recording.filled.size() >= recording.wanted) {
-            device.AddBuffer(recording.block);
+            (void)device.AddBuffer(recording.block);
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    device.Stop();
-    device.Close();
+    (void)device.Stop();
+    (void)device.Close();
     std::lock_guard lock(recording.mutex);
     for (const std::uint32_t filled : recording.filled) {
         Print("block", std::to_string(filled));
@@ -186,19 +197,6 @@ int Record(const std::string& wav, const std::string& seconds)
     return 0;
 }
 
-const char* StatusName(const corvane::platform::DeviceResult& result)
-{
-    switch (result.status) {
-    case corvane::platform::DeviceResult::Status::Ok:
-        return "ok";
-    case corvane::platform::DeviceResult::Status::Interrupted:
-        return "interrupted";
-    case corvane::platform::DeviceResult::Status::Failed:
-        return "failed";
-    }
-    return "?";
-}
-
 int Play(const std::string& wav, long interruptMs)
 {
     std::vector<std::int16_t> samples;
@@ -212,10 +210,10 @@ int Play(const std::string& wav, long interruptMs)
     }
     Print("samples", std::to_string(samples.size()));
     corvane::platform::WinMmPlaybackDevice device;
-    const corvane::platform::DeviceResult opened = device.Open({44100, 1});
-    Print("open", StatusName(opened));
-    if (!opened.ok()) {
-        Print("error", opened.message);
+    const corvane::platform::Result<> opened = device.Open({44100, 1});
+    Print("open", Outcome(opened));
+    if (!opened) {
+        Print("error", opened.message());
         return 0;
     }
     std::jthread interrupter;
@@ -225,10 +223,10 @@ int Play(const std::string& wav, long interruptMs)
             device.Interrupt();
         });
     }
-    const corvane::platform::DeviceResult written = device.Write(samples);
-    Print("write", StatusName(written));
+    const corvane::platform::Result<> written = device.Write(samples);
+    Print("write", Outcome(written));
     // Until the output has played what is queued (bounded).
-    for (int i = 0; i < 200 && written.ok() && device.PendingFrames() > 0; ++i) {
+    for (int i = 0; i < 200 && written && device.PendingFrames() > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     Print("pending", std::to_string(device.PendingFrames()));
@@ -250,7 +248,7 @@ int main(int argc, char** argv)
     } else if (command == "settings-load" && args.size() == 3) {
         status = Load(args[2]);
     } else if (command == "settings-default" && args.size() == 2) {
-        status = Load(corvane::DefaultSettingsFolder());
+        status = Load(corvane::settings::DefaultSettingsFolder());
     } else if (command == "search" && args.size() == 3) {
         status = Search(args[2]);
     } else if (command == "delete" && args.size() == 3) {
