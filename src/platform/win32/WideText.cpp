@@ -21,15 +21,21 @@ std::string Utf8(std::wstring_view wide)
     return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
 }
 
-std::string MultimediaErrorText(unsigned result, bool waveIn)
+Error MultimediaError(unsigned result, bool waveIn)
 {
+    ErrorCode code = ErrorCode::DeviceFailed;
+    if (result == MMSYSERR_BADDEVICEID || result == MMSYSERR_NODRIVER) {
+        code = ErrorCode::NotFound;
+    } else if (result == MMSYSERR_ALLOCATED) {
+        code = ErrorCode::Busy;
+    } else if (result == WAVERR_BADFORMAT) {
+        code = ErrorCode::Unsupported;
+    }
     wchar_t text[MAXERRORLENGTH] = {};
     const MMRESULT described = waveIn ? ::waveInGetErrorTextW(result, text, MAXERRORLENGTH)
                                       : ::waveOutGetErrorTextW(result, text, MAXERRORLENGTH);
-    if (described != MMSYSERR_NOERROR) {
-        return "error " + std::to_string(result);
-    }
-    return Utf8(text);
+    return MakeError(code, described == MMSYSERR_NOERROR ? Utf8(text)
+                                                         : "error " + std::to_string(result));
 }
 
 int ErrnoOfSystem(unsigned long error)

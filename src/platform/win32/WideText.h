@@ -17,8 +17,10 @@ std::string Utf8(std::wstring_view wide);
 // text as on Linux (the C library's words for the nearest errno), so that messages read alike.
 Error ErrorOfSystem(unsigned long error, ErrorCode otherwise);
 
-// The words of the multimedia system for a wave-in (`waveIn` true) or wave-out result code.
-std::string MultimediaErrorText(unsigned result, bool waveIn);
+// The Error of a wave-in (`waveIn` true) or wave-out result code: NotFound when there is no
+// device at all (also when no sound server answers), Busy, Unsupported for a refused format,
+// DeviceFailed otherwise; the reason in the multimedia system's words.
+Error MultimediaError(unsigned result, bool waveIn);
 
 // The errno value nearest to a GetLastError value (EIO when none is near).
 int ErrnoOfSystem(unsigned long error);

@@ -17,27 +17,6 @@ constexpr int kBufferCount = 4;
 
 const Error kNotOpen{ErrorCode::DeviceFailed, "the sound input is not open"};
 
-// The Error of a wave-in result: a code for it and the multimedia system's words.
-Error WaveInError(MMRESULT result)
-{
-    ErrorCode code = ErrorCode::DeviceFailed;
-    switch (result) {
-    case MMSYSERR_BADDEVICEID: // no input at all (also: no sound server that answers)
-    case MMSYSERR_NODRIVER:
-        code = ErrorCode::NotFound;
-        break;
-    case MMSYSERR_ALLOCATED:
-        code = ErrorCode::Busy;
-        break;
-    case WAVERR_BADFORMAT:
-        code = ErrorCode::Unsupported;
-        break;
-    default:
-        break;
-    }
-    return MakeError(code, win32::MultimediaErrorText(result, true));
-}
-
 } // namespace
 
 struct WinMmCaptureDevice::Buffers {
@@ -90,7 +69,7 @@ Result<> WinMmCaptureDevice::Open(const CaptureFormat& format, CaptureCallback c
         if (buffers->event != nullptr) {
             ::CloseHandle(buffers->event);
         }
-        return WaveInError(opened);
+        return win32::MultimediaError(opened, true);
     }
 
     // A tenth of a second per buffer, whole frames.
@@ -116,7 +95,7 @@ Result<> WinMmCaptureDevice::Open(const CaptureFormat& format, CaptureCallback c
         }
         ::waveInClose(buffers->waveIn);
         ::CloseHandle(buffers->event);
-        return WaveInError(result);
+        return win32::MultimediaError(result, true);
     }
 
     buffers_ = std::move(buffers);
@@ -173,7 +152,7 @@ Result<> WinMmCaptureDevice::Start()
     }
     const MMRESULT result = ::waveInStart(buffers_->waveIn);
     if (result != MMSYSERR_NOERROR) {
-        return WaveInError(result);
+        return win32::MultimediaError(result, true);
     }
     running_ = true;
     failed_ = false;

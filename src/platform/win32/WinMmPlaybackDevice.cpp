@@ -15,20 +15,6 @@ namespace {
 
 constexpr int kBufferCount = 4;
 
-// The Error of a wave-out result: a code for it and the multimedia system's words.
-Error WaveOutError(MMRESULT result)
-{
-    ErrorCode code = ErrorCode::DeviceFailed;
-    if (result == MMSYSERR_BADDEVICEID || result == MMSYSERR_NODRIVER) {
-        code = ErrorCode::NotFound;
-    } else if (result == MMSYSERR_ALLOCATED) {
-        code = ErrorCode::Busy;
-    } else if (result == WAVERR_BADFORMAT) {
-        code = ErrorCode::Unsupported;
-    }
-    return MakeError(code, win32::MultimediaErrorText(result, false));
-}
-
 } // namespace
 
 struct WinMmPlaybackDevice::Buffers {
@@ -79,7 +65,7 @@ Result<> WinMmPlaybackDevice::Open(const PcmFormat& format)
     auto buffers = std::make_unique<Buffers>();
     buffers->event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (buffers->event == nullptr) {
-        return WaveOutError(MMSYSERR_NOMEM);
+        return win32::MultimediaError(MMSYSERR_NOMEM, false);
     }
     WAVEFORMATEX wave{};
     wave.wFormatTag = WAVE_FORMAT_PCM;
@@ -93,7 +79,7 @@ Result<> WinMmPlaybackDevice::Open(const PcmFormat& format)
                       reinterpret_cast<DWORD_PTR>(buffers->event), 0, CALLBACK_EVENT);
     if (opened != MMSYSERR_NOERROR) {
         ::CloseHandle(buffers->event);
-        return WaveOutError(opened);
+        return win32::MultimediaError(opened, false);
     }
     const std::size_t chunk =
         static_cast<std::size_t>(std::max<long>(format.sampleRate / 20, 1)) * wave.nBlockAlign;
@@ -131,7 +117,7 @@ Result<> WinMmPlaybackDevice::Write(std::span<const std::int16_t> samples)
         header->dwBufferLength = static_cast<DWORD>(piece);
         const MMRESULT result = ::waveOutWrite(buffers_->waveOut, header, sizeof *header);
         if (result != MMSYSERR_NOERROR) {
-            return WaveOutError(result);
+            return win32::MultimediaError(result, false);
         }
         buffers_->framesWritten += static_cast<std::int64_t>(piece) / (2 * channels_);
         bytes += piece;
