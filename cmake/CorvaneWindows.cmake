@@ -36,6 +36,9 @@ function(corvane_windows_library target dll implib)
 endfunction()
 corvane_windows_library(PkgConfig::SHINE libshine-3.dll libshine.dll.a)
 corvane_windows_library(PkgConfig::MPG123 libmpg123.dll libmpg123.dll.a)
+# This libmpg123 offers only its 64-bit file offset functions (mpg123_seek_64 and so on); its
+# header picks those names when off_t is 64 bits wide.
+set_property(TARGET PkgConfig::MPG123 PROPERTY INTERFACE_COMPILE_DEFINITIONS _FILE_OFFSET_BITS=64)
 find_package(Threads REQUIRED)
 
 # LGPL: the libraries are shipped as DLLs beside the program, with their licences.

@@ -32,6 +32,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // std::fopen for a UTF-8 path; the stream is not inherited by programs started later.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
+// Opens a file for reading as a C runtime file descriptor (for libraries that read from one),
+// not inherited by programs started later; -1 with errno set on failure. Close it with close().
+int OpenReadDescriptor(const std::string& path);
+
 // Deletes a file; false when it could not be deleted (or was not there).
 bool RemoveFile(const std::string& path);
 

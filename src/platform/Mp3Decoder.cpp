@@ -1,8 +1,9 @@
 #include "platform/Mp3Decoder.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <mpg123.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -54,7 +55,7 @@ Result<> Mp3Decoder::Open(const std::string& path)
     Close();
     InitialiseLibrary();
 
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = OpenReadDescriptor(path);
     if (fd_ < 0) {
         const int err = errno;
         if (err == ENOENT)

@@ -241,6 +241,32 @@ TEST_F(WindowsProgramTest, DirectorySearchListsLikeTheLinuxBuildAndDeletesByWide
               "no");
 }
 
+// The 50 ms windows of a monitor recording that hold sound.
+std::vector<std::size_t> LoudWindows(const std::vector<std::int16_t>& samples)
+{
+    constexpr std::size_t kWindow = 2205;
+    std::vector<std::size_t> loud;
+    for (std::size_t w = 0; (w + 1) * kWindow <= samples.size(); ++w) {
+        const std::span<const std::int16_t> window(samples.data() + w * kWindow, kWindow);
+        if (MeasureTone(window, 44100.0, 1000.0).rms > 3000.0) {
+            loud.push_back(w);
+        }
+    }
+    return loud;
+}
+
+// What the monitor heard: about `seconds` of sound without gaps, at 1000 Hz.
+void ExpectHeardTone(const std::vector<std::int16_t>& samples, double seconds)
+{
+    const std::vector<std::size_t> loud = LoudWindows(samples);
+    ASSERT_FALSE(loud.empty()) << "nothing on the monitor";
+    EXPECT_NEAR(static_cast<double>(loud.size()), seconds * 20, 3.0);
+    EXPECT_NEAR(static_cast<double>(loud.back() - loud.front() + 1), seconds * 20, 3.0) << "gaps";
+    const std::span<const std::int16_t> middle(samples.data() + (loud.front() + 5) * 2205,
+                                               10 * 2205);
+    EXPECT_NEAR(MeasureTone(middle, 44100.0, 1000.0).dominantHz, 1000.0, 10.0);
+}
+
 // Wine's wave-in reaches the private PulseAudio server: a tone played into its sink comes back
 // in whole seconds, and Stop hands back the part of the last one.
 TEST_F(WindowsProgramTest, WaveInCapturesAToneFromThePrivateServer)
@@ -313,22 +339,36 @@ TEST_F(WindowsProgramTest, WaveOutPlaysIntoThePrivateServer)
     EXPECT_EQ(Fact(run.output, "open"), "ok") << run.output;
     EXPECT_EQ(Fact(run.output, "write"), "ok");
     EXPECT_EQ(Fact(run.output, "pending"), "0");
-    // The windows of 50 ms that hold sound: about the 1.5 s that were played, at 1000 Hz.
-    const std::vector<std::int16_t> samples = SamplesOf(ReadBytes(heard));
-    constexpr std::size_t kWindow = 2205;
-    std::vector<std::size_t> loud;
-    for (std::size_t w = 0; (w + 1) * kWindow <= samples.size(); ++w) {
-        const std::span<const std::int16_t> window(samples.data() + w * kWindow, kWindow);
-        if (MeasureTone(window, 44100.0, 1000.0).rms > 3000.0) {
-            loud.push_back(w);
-        }
-    }
-    ASSERT_FALSE(loud.empty()) << "nothing on the monitor; log: " << server.LogPath();
-    EXPECT_NEAR(static_cast<double>(loud.size()), 30.0, 3.0);
-    EXPECT_NEAR(static_cast<double>(loud.back() - loud.front() + 1), 30.0, 3.0) << "gaps";
-    const std::span<const std::int16_t> middle(samples.data() + (loud.front() + 5) * kWindow,
-                                               10 * kWindow);
-    EXPECT_NEAR(MeasureTone(middle, 44100.0, 1000.0).dominantHz, 1000.0, 10.0);
+    ExpectHeardTone(SamplesOf(ReadBytes(heard)), 1.5);
+}
+
+// A recording in a folder named outside ASCII plays through the player engine, libmpg123's DLL
+// and wave-out, to its end.
+TEST_F(WindowsProgramTest, PlayerEnginePlaysAnMp3ToItsEnd)
+{
+    TestSoundServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    const std::string wav = temp_.File("tone.wav");
+    ASSERT_TRUE(WriteToneWav(wav, 1000.0, 1.5, 0.5));
+    const std::string mp3 = folder_ + "/2016-05-17 14.05.09.mp3";
+    ASSERT_EQ(RunProgram({CORVANE_CONVERT_PATH, wav, mp3, "64"}, temp_.File("convert.txt"),
+                         std::chrono::seconds(60)),
+              0);
+    const std::string heard = server.Root() + "/heard.wav";
+    ChildProcess recorder = server.StartRecordingMonitor(heard);
+    ASSERT_TRUE(recorder.IsStarted());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // parec connects first
+
+    const WineRun run = RunWindows("probe/corvane-probe.exe", {"play-mp3", WindowsPath(mp3)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    TestSoundServer::StopRecording(recorder);
+
+    EXPECT_EQ(Fact(run.output, "open"), "ok") << run.output;
+    EXPECT_EQ(Fact(run.output, "state"), "stopped") << run.output;
+    EXPECT_TRUE(Facts(run.output, "error").empty()) << run.output;
+    const long lengthMs = std::stol(Fact(run.output, "length-ms"));
+    EXPECT_NEAR(lengthMs, 1500, 60);
+    ExpectHeardTone(SamplesOf(ReadBytes(heard)), 1.5);
 }
 
 TEST_F(WindowsProgramTest, WaveOutWriteEndsEarlyWhenInterrupted)

@@ -86,6 +86,11 @@ std::FILE* OpenFile(const std::string& path, const char* mode)
     return std::fopen(path.c_str(), (std::string(mode) + "e").c_str());
 }
 
+int OpenReadDescriptor(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 bool RemoveFile(const std::string& path)
 {
     return ::unlink(path.c_str()) == 0;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 // After windows.h, which it needs.
@@ -104,6 +105,11 @@ std::FILE* OpenFile(const std::string& path, const char* mode)
 {
     // "N": not inherited by programs started later.
     return ::_wfopen(Wide(path).c_str(), (Wide(mode) + L"N").c_str());
+}
+
+int OpenReadDescriptor(const std::string& path)
+{
+    return ::_wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
 bool RemoveFile(const std::string& path)

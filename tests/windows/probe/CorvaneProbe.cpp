@@ -7,9 +7,11 @@
 //   delete PATH                         deletes a file as the Delete command does
 //   record WAV SECONDS                  captures from the wave-in device in one-second blocks
 //                                       into a 16-bit mono 44,100 Hz WAV file, then stops
+//   play-mp3 MP3                        plays an MP3 file through the player engine and wave-out
 //   play WAV [INTERRUPT-MS]             plays a 16-bit mono 44,100 Hz WAV file through wave-out
 //                                       (interrupted from another thread after INTERRUPT-MS)
 // Exit status 0 when the command ran (its outcome is in the output), 2 on wrong usage.
+#include "library/PlayerEngine.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -197,6 +199,44 @@ int Record(const std::string& wav, const std::string& seconds)
     return 0;
 }
 
+int PlayMp3(const std::string& mp3)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> errors;
+    corvane::library::PlayerEngine::Callbacks callbacks;
+    callbacks.error = [&](const std::string& message) {
+        std::lock_guard lock(mutex);
+        errors.push_back(message);
+    };
+    callbacks.stateChanged = [&] { changed.notify_all(); };
+    corvane::library::PlayerEngine engine(
+        std::make_unique<corvane::platform::WinMmPlaybackDevice>(), callbacks);
+    const corvane::platform::Result<> opened = engine.Open(mp3);
+    Print("open", Outcome(opened));
+    if (!opened) {
+        Print("error", opened.message());
+        return 0;
+    }
+    Print("length-ms", std::to_string(engine.Status().LengthMs()));
+    engine.Play();
+    // Until it has played to the end by itself (bounded).
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(30), [&] {
+            return engine.Status().state != corvane::library::PlayerState::Playing;
+        });
+    }
+    const corvane::library::PlayerStatus status = engine.Status();
+    Print("state", status.state == corvane::library::PlayerState::Stopped ? "stopped" : "other");
+    engine.Close();
+    std::lock_guard lock(mutex);
+    for (const std::string& error : errors) {
+        Print("error", error);
+    }
+    return 0;
+}
+
 int Play(const std::string& wav, long interruptMs)
 {
     std::vector<std::int16_t> samples;
@@ -254,14 +294,16 @@ int main(int argc, char** argv)
     } else if (command == "delete" && args.size() == 3) {
         Print("deleted", corvane::platform::RemoveFile(args[2]) ? "yes" : "no");
         status = 0;
+    } else if (command == "play-mp3" && args.size() == 3) {
+        status = PlayMp3(args[2]);
     } else if (command == "play" && (args.size() == 3 || args.size() == 4)) {
         status = Play(args[2], args.size() == 4 ? std::strtol(args[3].c_str(), nullptr, 10) : -1);
     } else if (command == "record" && args.size() == 4) {
         status = Record(args[2], args[3]);
     } else {
-        std::fprintf(
-            stderr, "usage: corvane-probe "
-                    "settings-save|settings-load|settings-default|search|delete|record|play ...\n");
+        std::fprintf(stderr, "usage: corvane-probe "
+                             "settings-save|settings-load|settings-default|search|delete|record|"
+                             "play|play-mp3 ...\n");
     }
     Print("done", command);
     std::fflush(stdout);
