@@ -71,13 +71,13 @@ class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_previousCwd = fs::current_path();
-        fs::current_path(m_root.Path());
+        previousCwd_ = fs::current_path();
+        fs::current_path(root_.Path());
     }
 
-    void TearDown() override { fs::current_path(m_previousCwd); }
+    void TearDown() override { fs::current_path(previousCwd_); }
 
-    std::string Root(const std::string& tail = {}) const { return m_root.File(tail); }
+    std::string Root(const std::string& tail = {}) const { return root_.File(tail); }
     std::string Folder() const { return Root("Corvane/"); }
     std::string File() const { return Folder() + "Settings.dat"; }
     std::u16string Root16(const std::string& tail) const
@@ -97,8 +97,8 @@ protected:
         return ImageOf(record);
     }
 
-    test::TempFolder m_root;
-    fs::path m_previousCwd;
+    test::TempFolder root_;
+    fs::path previousCwd_;
 };
 
 TEST_F(SettingsStoreTest, FirstStartTakesDefaultsAndWritesNothing)
