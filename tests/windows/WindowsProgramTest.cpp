@@ -302,6 +302,28 @@ TEST_F(WindowsProgramTest, WaveInCapturesAToneFromThePrivateServer)
     EXPECT_NEAR(measure.rms, 0.5 * 32767 / std::sqrt(2.0), 3000.0);
 }
 
+// The server dying while capture runs ends the capture with one Error, as on Linux, so that the
+// recording stops with a message instead of counting no more seconds.
+TEST_F(WindowsProgramTest, WaveInServerDeathEndsCaptureWithError)
+{
+    TestSoundServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    ChildProcess probe;
+    const std::string log = temp_.File("probe.txt");
+    ASSERT_TRUE(probe.Start({WineLoader(), WindowsBuild().value() + "/probe/corvane-probe.exe",
+                             "record", WindowsPath(folder_ + "/wav.wav"), "20"},
+                            log));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    server.Kill();
+    ASSERT_TRUE(probe.WaitFor(std::chrono::seconds(30)).has_value()) << "capture did not end";
+    const std::string output = Text(ReadBytes(log));
+
+    EXPECT_EQ(Fact(output, "open"), "ok") << output;
+    EXPECT_EQ(Fact(output, "errors"), "1") << output;
+    EXPECT_LT(Facts(output, "block").size(), 10u) << output;
+    EXPECT_NE(Fact(output, "failure"), "<missing>") << output;
+}
+
 TEST_F(WindowsProgramTest, WaveInWithoutServerFailsReadably)
 {
     TestSoundServer server(false);

@@ -36,12 +36,16 @@ std::string DriveC()
            "/drive_c";
 }
 
+std::string WineLoader()
+{
+    const char* wine = std::getenv("CORVANE_WINE");
+    return wine != nullptr ? wine : "/usr/lib/wine/wine64";
+}
+
 WineRun RunWindows(const std::string& program, const std::vector<std::string>& args,
                    std::chrono::milliseconds timeout)
 {
-    const char* wine = std::getenv("CORVANE_WINE");
-    std::vector<std::string> argv{wine != nullptr ? wine : "/usr/lib/wine/wine64",
-                                  WindowsBuild().value_or("") + "/" + program};
+    std::vector<std::string> argv{WineLoader(), WindowsBuild().value_or("") + "/" + program};
     argv.insert(argv.end(), args.begin(), args.end());
     const TempFolder logs;
     const std::string log = logs.File("output.txt");

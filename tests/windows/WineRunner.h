@@ -21,6 +21,9 @@ std::string WindowsPath(const std::string& linuxPath);
 // The Linux folder of the prefix's drive C:.
 std::string DriveC();
 
+// The wine64 loader that runs the Windows programs.
+std::string WineLoader();
+
 struct WineRun {
     std::optional<int> status; // nothing when it did not end in time
     std::string output;        // standard output and error together

@@ -3,6 +3,7 @@
 #include "platform/win32/WideText.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 #include <windows.h>
@@ -14,6 +15,9 @@ namespace corvane::platform {
 namespace {
 
 constexpr int kBufferCount = 4;
+// Wave-in reports no error when its source goes (a sound server that dies): it just stops handing
+// buffers back. Ten times the buffers' length with none back means the input is gone.
+constexpr std::chrono::milliseconds kSilentInputLimit{4000};
 
 const Error kNotOpen{ErrorCode::DeviceFailed, "the sound input is not open"};
 
@@ -156,6 +160,7 @@ Result<> WinMmCaptureDevice::Start()
     }
     running_ = true;
     failed_ = false;
+    lastBuffer_ = std::chrono::steady_clock::now();
     return {};
 }
 
@@ -262,10 +267,11 @@ void WinMmCaptureDevice::Consume(std::unique_lock<std::mutex>& lock, const std::
 }
 
 // Takes the finished wave-in buffers in the order they were filled; queues each again when
-// `requeue`. False when wave-in refused one (capture cannot go on).
-bool WinMmCaptureDevice::TakeDoneBuffers(std::unique_lock<std::mutex>& lock, bool requeue)
+// `requeue`. The number taken, or -1 when wave-in refused one (capture cannot go on).
+int WinMmCaptureDevice::TakeDoneBuffers(std::unique_lock<std::mutex>& lock, bool requeue)
 {
-    for (int taken = 0; taken < kBufferCount; ++taken) {
+    int taken = 0;
+    for (; taken < kBufferCount; ++taken) {
         WAVEHDR& header = buffers_->headers[buffers_->next];
         if ((header.dwFlags & WHDR_DONE) == 0) {
             break;
@@ -273,10 +279,10 @@ bool WinMmCaptureDevice::TakeDoneBuffers(std::unique_lock<std::mutex>& lock, boo
         Consume(lock, reinterpret_cast<const std::byte*>(header.lpData), header.dwBytesRecorded);
         buffers_->next = (buffers_->next + 1) % kBufferCount;
         if (requeue && !buffers_->Queue(header)) {
-            return false;
+            return -1;
         }
     }
-    return true;
+    return taken;
 }
 
 void WinMmCaptureDevice::Run()
@@ -287,7 +293,7 @@ void WinMmCaptureDevice::Run()
             // Reset hands every buffer back, the one being filled with what it holds; they are
             // queued again, for a later Start, once their sound has been taken.
             ::waveInReset(buffers_->waveIn);
-            TakeDoneBuffers(lock, false);
+            (void)TakeDoneBuffers(lock, false);
             for (WAVEHDR& header : buffers_->headers) {
                 if ((header.dwFlags & WHDR_DONE) != 0) {
                     buffers_->Queue(header);
@@ -301,9 +307,21 @@ void WinMmCaptureDevice::Run()
             wake_.notify_all();
             continue;
         }
-        if (running_ && !failed_ && !TakeDoneBuffers(lock, true)) {
+        std::optional<Error> failure;
+        if (running_ && !failed_) {
+            const int taken = TakeDoneBuffers(lock, true);
+            const auto now = std::chrono::steady_clock::now();
+            if (taken > 0) {
+                lastBuffer_ = now;
+            } else if (taken < 0) {
+                failure = MakeError(ErrorCode::DeviceFailed, "wave-in refused a buffer");
+            } else if (now - lastBuffer_ > kSilentInputLimit) {
+                failure = MakeError(ErrorCode::DeviceFailed, "the sound input delivers no sound");
+            }
+        }
+        if (failure) {
             failed_ = true;
-            failure_ = MakeError(ErrorCode::DeviceFailed, "wave-in refused a buffer");
+            failure_ = std::move(failure);
             CaptureCallback callback = callback_;
             const std::uintptr_t instance = instance_;
             lock.unlock();

@@ -2,6 +2,7 @@
 
 #include "platform/CaptureDevice.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,9 @@ namespace corvane::platform {
 // Sound flows through a few short wave-in buffers of the device's own (a tenth of a second each),
 // kept queued while capture runs; the device's thread copies them into the caller's block and
 // hands that back when it is full. So the caller's block may be of any size, and Stop hands back
-// exactly the sound captured up to the stop.
+// exactly the sound captured up to the stop. Wave-in itself reports no failure of its source (a
+// sound server that dies): when no sound has come back for a few seconds while capture runs,
+// capture ends with an Error.
 class WinMmCaptureDevice final : public CaptureDevice {
 public:
     WinMmCaptureDevice();
@@ -41,7 +44,7 @@ private:
     void Run();
     void Consume(std::unique_lock<std::mutex>& lock, const std::byte* data, std::uint32_t size);
     void HandBack(std::unique_lock<std::mutex>& lock);
-    bool TakeDoneBuffers(std::unique_lock<std::mutex>& lock, bool requeue);
+    int TakeDoneBuffers(std::unique_lock<std::mutex>& lock, bool requeue);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -51,6 +54,7 @@ private:
     std::uintptr_t instance_ = 0;
     std::uint32_t bytesPerFrame_ = 2;
     CaptureBlock* queued_ = nullptr;
+    std::chrono::steady_clock::time_point lastBuffer_; // when wave-in last handed one back
     bool running_ = false;
     bool stopRequested_ = false;
     bool failed_ = false;

@@ -186,6 +186,9 @@ int Record(const std::string& wav, const std::string& seconds)
         Print("block", std::to_string(filled));
     }
     Print("errors", std::to_string(recording.errors));
+    if (const std::optional<corvane::platform::Error> failure = device.Failure()) {
+        Print("failure", failure->message);
+    }
     std::FILE* file = corvane::platform::OpenFile(wav, "wb");
     const auto header = WavHeader(static_cast<std::uint32_t>(recording.sound.size()));
     const bool written = file != nullptr &&
