@@ -6,12 +6,16 @@
 #include "ToneAnalysis.h"
 #include "WavFixture.h"
 #include "WineRunner.h"
+#include "conversion/RecordingName.h"
+#include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -112,6 +116,42 @@ TEST_F(WindowsProgramTest, NamesAnMp3ItCannotCreateInUtf8)
     EXPECT_NE(run.output.find("Could not create \"" + mp3 + "\"."), std::string::npos)
         << run.output;
     EXPECT_FALSE(fs::exists(folder_ + "/absent Ö"));
+}
+
+// The local time of a moment and the recording name made of it are the Linux build's, in a zone
+// with summer time, on both sides of its change; the clock reads the same present time.
+TEST_F(WindowsProgramTest, RecordingNamesAndTheClockAgreeWithLinux)
+{
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    // 2016-05-17 12:05:09 UTC; 2021-03-28 00:59:59 and 01:00:00 UTC (the change to summer time).
+    for (const std::time_t moment : {std::time_t{1463486709}, std::time_t{1616893199},
+                                     std::time_t{1616893200}, std::time_t{0}}) {
+        SCOPED_TRACE(moment);
+        std::string expected =
+            conversion::MakeRecordingNameUtf8(platform::LocalTimeOf(moment), "c:\\Müller");
+        expected.replace(expected.rfind('/'), 1, "\\");
+        const std::time_t before = std::time(nullptr);
+        const WineRun run =
+            RunWindows("probe/corvane-probe.exe", {"name", "c:\\Müller", std::to_string(moment)});
+        const std::time_t after = std::time(nullptr);
+
+        EXPECT_EQ(Fact(run.output, "name"), expected) << run.output;
+        // The present time lies between the two readings on Linux.
+        std::string low = conversion::MakeRecordingNameUtf8(platform::LocalTimeOf(before), "");
+        std::string high = conversion::MakeRecordingNameUtf8(platform::LocalTimeOf(after), "");
+        low[0] = high[0] = '\\';
+        const std::string now = Fact(run.output, "now");
+        EXPECT_TRUE(low <= now && now <= high) << low << " <= " << now << " <= " << high;
+    }
+    if (previous != nullptr) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 struct SettingsCase {

@@ -4,6 +4,8 @@
 //   settings-load FOLDER                loads FOLDER\Settings.dat (or the defaults)
 //   settings-default                    loads from the program's own settings folder
 //   search PATTERN                      lists a folder as the recordings list does
+//   name FOLDER SECONDS                 the recording name for the local time of a moment
+//                                       (seconds since 1970), and the clock's present time
 //   delete PATH                         deletes a file as the Delete command does
 //   record WAV SECONDS                  captures from the wave-in device in one-second blocks
 //                                       into a 16-bit mono 44,100 Hz WAV file, then stops
@@ -11,7 +13,9 @@
 //   play WAV [INTERRUPT-MS]             plays a 16-bit mono 44,100 Hz WAV file through wave-out
 //                                       (interrupted from another thread after INTERRUPT-MS)
 // Exit status 0 when the command ran (its outcome is in the output), 2 on wrong usage.
+#include "conversion/RecordingName.h"
 #include "library/PlayerEngine.h"
+#include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -294,6 +298,13 @@ int main(int argc, char** argv)
         status = Load(corvane::settings::DefaultSettingsFolder());
     } else if (command == "search" && args.size() == 3) {
         status = Search(args[2]);
+    } else if (command == "name" && args.size() == 4) {
+        const auto moment = static_cast<std::time_t>(std::strtoll(args[3].c_str(), nullptr, 10));
+        Print("name", corvane::conversion::MakeRecordingNameUtf8(
+                          corvane::platform::LocalTimeOf(moment), args[2]));
+        Print("now", corvane::conversion::MakeRecordingNameUtf8(
+                         corvane::platform::SystemClock().LocalTime(), ""));
+        status = 0;
     } else if (command == "delete" && args.size() == 3) {
         Print("deleted", corvane::platform::RemoveFile(args[2]) ? "yes" : "no");
         status = 0;
@@ -304,9 +315,10 @@ int main(int argc, char** argv)
     } else if (command == "record" && args.size() == 4) {
         status = Record(args[2], args[3]);
     } else {
-        std::fprintf(stderr, "usage: corvane-probe "
-                             "settings-save|settings-load|settings-default|search|delete|record|"
-                             "play|play-mp3 ...\n");
+        std::fprintf(stderr,
+                     "usage: corvane-probe "
+                     "settings-save|settings-load|settings-default|name|search|delete|record|"
+                     "play|play-mp3 ...\n");
     }
     Print("done", command);
     std::fflush(stdout);
