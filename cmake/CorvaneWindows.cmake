@@ -46,6 +46,14 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/program)
 file(COPY ${CORVANE_WINDOWS_DEPS}/bin/libshine-3.dll ${CORVANE_WINDOWS_DEPS}/bin/libmpg123.dll
      DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 file(COPY ${CORVANE_WINDOWS_DEPS}/licences DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+# Where their source comes from: the Debian source packages named (and pinned) by the lock file.
+file(READ ${CMAKE_SOURCE_DIR}/cmake/windows/sources.lock _corvane_lock)
+file(WRITE ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/licences/SOURCES.txt
+  "libshine-3.dll and libmpg123.dll are free software under the GNU LGPL (see the files\n"
+  "beside this one). They were built from these Debian source packages, with Debian's\n"
+  "patches and no others (https://deb.debian.org/debian/pool/main/); libshine's build file\n"
+  "is Corvane's cmake/windows/shine/CMakeLists.txt, as the package builds with autotools:\n\n"
+  "${_corvane_lock}")
 
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 # The C++ runtime and the thread library are linked in; only the LGPL libraries are DLLs.

@@ -2,6 +2,7 @@
 
 #include "platform/win32/WideText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
