@@ -58,3 +58,17 @@ file(WRITE ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/licences/SOURCES.txt
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 # The C++ runtime and the thread library are linked in; only the LGPL libraries are DLLs.
 target_link_options(corvane_options INTERFACE -static)
+
+# The icon (resource 128) and version information of the programs, from the program's icon.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(CORVANE_ICO ${CMAKE_BINARY_DIR}/resources/corvane.ico)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/resources)
+execute_process(
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/resources/windows/png_to_ico.py
+    ${CORVANE_ICO} ${CMAKE_SOURCE_DIR}/resources/corvane.png
+  COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/resources/corvane.png ${CMAKE_SOURCE_DIR}/resources/windows/png_to_ico.py)
+set(CORVANE_WINDOWS_RC ${CMAKE_BINARY_DIR}/resources/corvane.rc)
+configure_file(${CMAKE_SOURCE_DIR}/resources/windows/corvane.rc.in ${CORVANE_WINDOWS_RC} @ONLY)
+enable_language(RC)

@@ -105,6 +105,15 @@ TEST_F(WindowsProgramTest, ConvertsToTheSameBytesAsTheLinuxProgram)
     EXPECT_GT(ReadBytes(folder_ + "/tone windows.mp3").size(), 10000u);
 }
 
+// The shipped program carries the icon, resource 128, at the size of the program's icon.
+TEST_F(WindowsProgramTest, ProgramCarriesIcon128)
+{
+    const std::string program = WindowsBuild().value() + "/program/corvane-convert.exe";
+    const WineRun run = RunWindows("probe/corvane-probe.exe", {"icon", WindowsPath(program)});
+    EXPECT_EQ(Fact(run.output, "icon"), "48x48") << run.output;
+    EXPECT_EQ(Fact(run.output, "loads"), "yes");
+}
+
 TEST_F(WindowsProgramTest, NamesAnMp3ItCannotCreateInUtf8)
 {
     const std::string wav = folder_ + "/tone.wav";
@@ -446,7 +455,8 @@ TEST_F(WindowsProgramTest, WaveOutWriteEndsEarlyWhenInterrupted)
     ASSERT_TRUE(run.status.has_value()) << "the write did not end: " << run.output;
     EXPECT_EQ(Fact(run.output, "open"), "ok") << run.output;
     EXPECT_EQ(Fact(run.output, "write"),
-              std::to_string(static_cast<int>(platform::ErrorCode::Cancelled)));
+              std::to_string(static_cast<int>(platform::ErrorCode::Cancelled)))
+        << run.output;
 }
 
 } // namespace

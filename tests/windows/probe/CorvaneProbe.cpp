@@ -6,6 +6,7 @@
 //   search PATTERN                      lists a folder as the recordings list does
 //   name FOLDER SECONDS                 the recording name for the local time of a moment
 //                                       (seconds since 1970), and the clock's present time
+//   icon EXE                            the size of icon 128 in a program's resources
 //   delete PATH                         deletes a file as the Delete command does
 //   record WAV SECONDS                  captures from the wave-in device in one-second blocks
 //                                       into a 16-bit mono 44,100 Hz WAV file, then stops
@@ -19,6 +20,7 @@
 #include "platform/DirectorySearch.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "platform/win32/WideText.h"
 #include "platform/win32/WinMmCaptureDevice.h"
 #include "platform/win32/WinMmPlaybackDevice.h"
 #include "settings/SettingsStore.h"
@@ -35,6 +37,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <windows.h>
 
 namespace {
 
@@ -206,6 +209,33 @@ int Record(const std::string& wav, const std::string& seconds)
     return 0;
 }
 
+// The sizes of the images in icon group 128 of a program, and whether the system loads it.
+int Icon(const std::string& program)
+{
+    const HMODULE module =
+        ::LoadLibraryExW(corvane::platform::win32::Wide(program).c_str(), nullptr,
+                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const HRSRC group =
+        module == nullptr ? nullptr : ::FindResourceW(module, MAKEINTRESOURCEW(128), RT_GROUP_ICON);
+    const HGLOBAL loaded = group == nullptr ? nullptr : ::LoadResource(module, group);
+    const auto* bytes = static_cast<const std::uint8_t*>(::LockResource(loaded));
+    if (bytes == nullptr || ::SizeofResource(module, group) < 6) {
+        Print("icon", "none");
+        return 0;
+    }
+    // A group directory: 6 bytes of header, then 14 bytes for each image (width, height first).
+    const int count = bytes[4] | (bytes[5] << 8);
+    for (int i = 0; i < count && 6u + 14u * (i + 1) <= ::SizeofResource(module, group); ++i) {
+        const int width = bytes[6 + 14 * i] == 0 ? 256 : bytes[6 + 14 * i];
+        const int height = bytes[7 + 14 * i] == 0 ? 256 : bytes[7 + 14 * i];
+        Print("icon", std::to_string(width) + "x" + std::to_string(height));
+    }
+    const HANDLE image =
+        ::LoadImageW(module, MAKEINTRESOURCEW(128), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE);
+    Print("loads", image != nullptr ? "yes" : "no");
+    return 0;
+}
+
 int PlayMp3(const std::string& mp3)
 {
     std::mutex mutex;
@@ -285,8 +315,10 @@ int Play(const std::string& wav, long interruptMs)
 
 int main(int argc, char** argv)
 {
-    // Byte for byte: no "\r" before each "\n".
+    // Byte for byte: no "\r" before each "\n"; unbuffered, so that every fact printed is there
+    // even if the process crashes later (Wine now and then does at exit).
     _setmode(_fileno(stdout), _O_BINARY);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     const std::vector<std::string> args = corvane::platform::CommandLineArguments(argc, argv);
     const std::string command = args.size() > 1 ? args[1] : std::string();
     int status = 2;
@@ -305,6 +337,8 @@ int main(int argc, char** argv)
         Print("now", corvane::conversion::MakeRecordingNameUtf8(
                          corvane::platform::SystemClock().LocalTime(), ""));
         status = 0;
+    } else if (command == "icon" && args.size() == 3) {
+        status = Icon(args[2]);
     } else if (command == "delete" && args.size() == 3) {
         Print("deleted", corvane::platform::RemoveFile(args[2]) ? "yes" : "no");
         status = 0;
@@ -317,7 +351,7 @@ int main(int argc, char** argv)
     } else {
         std::fprintf(stderr,
                      "usage: corvane-probe "
-                     "settings-save|settings-load|settings-default|name|search|delete|record|"
+                     "settings-save|settings-load|settings-default|name|icon|search|delete|record|"
                      "play|play-mp3 ...\n");
     }
     Print("done", command);
