@@ -215,6 +215,29 @@ TEST_F(WindowsProgramTest, SettingsFileIsTheLinuxBuildsByteForByteAndReadsBackOn
     EXPECT_TRUE(fs::is_directory(temp_.Path() + "/Aufnahmen \xF0\x9D\x84\x9E"));
 }
 
+// A Save that cannot replace the file says so and leaves the old file and no temporary file: a
+// file the user made read-only is honoured, and a settings folder that is gone is reported.
+TEST_F(WindowsProgramTest, SettingsSaveThatCannotWriteLeavesTheOldFile)
+{
+    const std::string readOnly = folder_ + "/read-only";
+    fs::create_directory(readOnly);
+    const std::vector<std::uint8_t> old(settings::kSettingsFileSize, 7);
+    WriteBytes(readOnly + "/Settings.dat", old);
+    fs::permissions(readOnly + "/Settings.dat", fs::perms::owner_read | fs::perms::group_read);
+    const std::string gone = folder_ + "/gone";
+
+    for (const std::string& folder : {readOnly, gone}) {
+        SCOPED_TRACE(folder);
+        const WineRun run = RunWindows("probe/corvane-probe.exe",
+                                       {"settings-save", WindowsPath(folder), "64", "c:\\x\\"});
+        EXPECT_EQ(Fact(run.output, "saved"), "no") << run.output;
+        EXPECT_NE(Fact(run.output, "message"), "<missing>");
+    }
+    EXPECT_TRUE(ReadBytes(readOnly + "/Settings.dat") == old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(readOnly), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(gone));
+}
+
 TEST_F(WindowsProgramTest, SettingsFolderIsCCorvane)
 {
     const std::string corvane = DriveC() + "/Corvane";
