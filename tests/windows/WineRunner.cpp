@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "WavFixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -47,12 +48,25 @@ WineRun RunWindows(const std::string& program, const std::vector<std::string>& a
 {
     std::vector<std::string> argv{WineLoader(), WindowsBuild().value_or("") + "/" + program};
     argv.insert(argv.end(), args.begin(), args.end());
-    const TempFolder logs;
-    const std::string log = logs.File("output.txt");
     WineRun run;
-    run.status = RunProgram(argv, log, timeout);
-    const std::vector<std::uint8_t> bytes = ReadBytes(log);
-    run.output.assign(bytes.begin(), bytes.end());
+    // Wine itself now and then dies before the program has run at all: then it says nothing and
+    // ends abnormally. That one case is tried once more; anything the program said is judged.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const TempFolder logs;
+        const std::string log = logs.File("output.txt");
+        run.status = RunProgram(argv, log, timeout);
+        const std::vector<std::uint8_t> bytes = ReadBytes(log);
+        run.output.assign(bytes.begin(), bytes.end());
+        const bool abnormal = !run.status || *run.status > 2;
+        if (!abnormal) {
+            break;
+        }
+        std::fprintf(stderr, "%s ended with status %d, output:\n%s\n", program.c_str(),
+                     run.status.value_or(-1), run.output.c_str());
+        if (!run.output.empty()) {
+            break;
+        }
+    }
     return run;
 }
 

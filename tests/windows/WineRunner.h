@@ -30,7 +30,9 @@ struct WineRun {
 };
 
 // Runs `program` (a path under the Windows build folder, e.g. "program/corvane-convert.exe")
-// with `args`, at most `timeout`. Judge the output and the files: Wine may crash at exit.
+// with `args`, at most `timeout`. Judge the output and the files: Wine may crash at exit. A run
+// that ends abnormally is reported on standard error; one that also said nothing at all (Wine
+// died before the program ran) is tried once more.
 WineRun RunWindows(const std::string& program, const std::vector<std::string>& args,
                    std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
