@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -56,13 +55,5 @@ bool SyncFile(std::FILE* stream);
 // Reads the first `into.size()` bytes of a regular file, or as many as it has; the count read.
 // A folder, FIFO or device of that name is NotRegularFile and is never opened in a way that waits.
 Result<std::size_t> ReadFileStart(const std::string& path, std::span<std::byte> into);
-
-// Replaces a file whole with `bytes`: a new file beside it is written, made durable and renamed
-// over the old one, so that a crash or a full disk leaves the old file or the new one, never a
-// part. A file the user made read-only is refused (AccessDenied), not passed over. On failure
-// the old file is untouched and no temporary file is left. `beforeReplace`, when set, is called
-// after the new file is durable and before it replaces the old one (a test seam).
-Result<> ReplaceFileWhole(const std::string& path, std::span<const std::byte> bytes,
-                          const std::function<void()>& beforeReplace = {});
 
 } // namespace corvane::platform

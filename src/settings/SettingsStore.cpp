@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include "platform/FileReplace.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -69,7 +70,7 @@ platform::Result<> SettingsStore::WriteSettingsFile()
 {
     std::array<std::byte, kSettingsFileSize> image{};
     std::memcpy(image.data(), &record_, image.size());
-    return platform::ReplaceFileWhole(settingsFile_, image, beforeReplace_);
+    return platform::ReplaceFile(settingsFile_, image, beforeReplace_);
 }
 
 void SettingsStore::CreateStorageFolder() const

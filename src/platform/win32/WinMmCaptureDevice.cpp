@@ -106,7 +106,7 @@ Result<> WinMmCaptureDevice::Open(const CaptureFormat& format, CaptureCallback c
     callback_ = callback;
     instance_ = instance;
     bytesPerFrame_ = wave.nBlockAlign;
-    queued_ = nullptr;
+    queue_ = {};
     running_ = stopRequested_ = failed_ = quit_ = false;
     failure_.reset();
     thread_ = std::thread([this] { Run(); });
@@ -120,11 +120,7 @@ Result<> WinMmCaptureDevice::Open(const CaptureFormat& format, CaptureCallback c
 Result<> WinMmCaptureDevice::Prepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
-    if (block.data == nullptr || block.bufferLength < bytesPerFrame_) {
-        return MakeError(ErrorCode::InvalidData, "the capture block has no memory");
-    }
-    block.flags = (block.flags & ~CaptureBlock::kDone) | CaptureBlock::kPrepared;
-    return {};
+    return CaptureBlockQueue::Prepare(block, bytesPerFrame_);
 }
 
 Result<> WinMmCaptureDevice::AddBuffer(CaptureBlock& block)
@@ -133,16 +129,7 @@ Result<> WinMmCaptureDevice::AddBuffer(CaptureBlock& block)
     if (buffers_ == nullptr) {
         return kNotOpen;
     }
-    if ((block.flags & CaptureBlock::kPrepared) == 0) {
-        return MakeError(ErrorCode::InvalidData, "the capture block is not prepared");
-    }
-    if (queued_ != nullptr) {
-        return MakeError(ErrorCode::Busy, "a capture block is already queued");
-    }
-    block.bytesRecorded = 0;
-    block.flags = (block.flags & ~CaptureBlock::kDone) | CaptureBlock::kQueued;
-    queued_ = &block;
-    return {};
+    return queue_.Add(block);
 }
 
 Result<> WinMmCaptureDevice::Start()
@@ -180,11 +167,7 @@ Result<> WinMmCaptureDevice::Stop()
 Result<> WinMmCaptureDevice::Unprepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
-    if (queued_ == &block) {
-        return MakeError(ErrorCode::Busy, "the capture block is still queued");
-    }
-    block.flags &= ~CaptureBlock::kPrepared;
-    return {};
+    return queue_.Unprepare(block);
 }
 
 Result<> WinMmCaptureDevice::Close()
@@ -210,10 +193,7 @@ Result<> WinMmCaptureDevice::Close()
         ::waveInClose(buffers_->waveIn);
         ::CloseHandle(buffers_->event);
         buffers_.reset();
-        if (queued_ != nullptr) {
-            queued_->flags &= ~CaptureBlock::kQueued;
-            queued_ = nullptr;
-        }
+        queue_.Drop();
         running_ = stopRequested_ = quit_ = false;
         callback = std::exchange(callback_, nullptr);
         instance = instance_;
@@ -234,8 +214,7 @@ std::optional<Error> WinMmCaptureDevice::Failure() const
 // the callback.
 void WinMmCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
 {
-    CaptureBlock* block = std::exchange(queued_, nullptr);
-    block->flags = (block->flags & ~CaptureBlock::kQueued) | CaptureBlock::kDone;
+    CaptureBlock* block = queue_.TakeForHandBack();
     const std::uint32_t filled = block->bytesRecorded;
     CaptureCallback callback = callback_;
     const std::uintptr_t instance = instance_;
@@ -251,8 +230,8 @@ void WinMmCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
 void WinMmCaptureDevice::Consume(std::unique_lock<std::mutex>& lock, const std::byte* data,
                                  std::uint32_t size)
 {
-    while (size > 0 && queued_ != nullptr) {
-        CaptureBlock& block = *queued_;
+    while (size > 0 && queue_.Queued() != nullptr) {
+        CaptureBlock& block = *queue_.Queued();
         const std::uint32_t room =
             (block.bufferLength - block.bytesRecorded) / bytesPerFrame_ * bytesPerFrame_;
         const std::uint32_t piece = std::min(room, size);
@@ -300,7 +279,7 @@ void WinMmCaptureDevice::Run()
                 }
             }
             buffers_->next = 0;
-            if (queued_ != nullptr && queued_->bytesRecorded > 0) {
+            if (queue_.Queued() != nullptr && queue_.Queued()->bytesRecorded > 0) {
                 HandBack(lock);
             }
             stopRequested_ = false;

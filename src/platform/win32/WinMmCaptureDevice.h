@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaptureBlockQueue.h"
 #include "platform/CaptureDevice.h"
 
 #include <chrono>
@@ -53,7 +54,7 @@ private:
     CaptureCallback callback_ = nullptr;
     std::uintptr_t instance_ = 0;
     std::uint32_t bytesPerFrame_ = 2;
-    CaptureBlock* queued_ = nullptr;
+    CaptureBlockQueue queue_;
     std::chrono::steady_clock::time_point lastBuffer_; // when wave-in last handed one back
     bool running_ = false;
     bool stopRequested_ = false;
