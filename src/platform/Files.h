@@ -32,7 +32,9 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // Opens a file for reading as a C runtime file descriptor (for libraries that read from one),
-// not inherited by programs started later; -1 with errno set on failure. Close it with close().
+// not inherited by programs started later, and without waiting for a FIFO's writer or a device;
+// reads from it are plain. -1 with errno set on failure. Close it with close(); judge the kind
+// of file by the descriptor (fstat), not by the name.
 int OpenReadDescriptor(const std::string& path);
 
 // Deletes a file; false when it could not be deleted (or was not there).

@@ -55,6 +55,9 @@ Result<> Mp3Decoder::Open(const std::string& path)
     Close();
     InitialiseLibrary();
 
+    // Opened without waiting: a FIFO would otherwise wait for a writer, and a device could wait
+    // for its hardware; whatever was opened is then judged by the descriptor itself, not by the
+    // name, which could be swapped in between.
     fd_ = OpenReadDescriptor(path);
     if (fd_ < 0) {
         const int err = errno;
@@ -64,7 +67,12 @@ Result<> Mp3Decoder::Open(const std::string& path)
                     std::string("the file cannot be read (") + std::strerror(err) + ")");
     }
     struct stat info {};
-    if (::fstat(fd_, &info) == 0 && !S_ISREG(info.st_mode))
+    if (::fstat(fd_, &info) != 0) {
+        const int err = errno;
+        return Fail(ErrorCode::ReadFailed,
+                    std::string("the file cannot be read (") + std::strerror(err) + ")");
+    }
+    if (!S_ISREG(info.st_mode))
         return Fail(ErrorCode::NotRegularFile, "it is not a file");
 
     int err = MPG123_OK;

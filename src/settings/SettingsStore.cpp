@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace corvane::settings {
@@ -13,6 +14,7 @@ namespace {
 
 constexpr std::int32_t kDefaultBitrateKbps = 32;
 constexpr char kSettingsFileName[] = "Settings.dat";
+constexpr std::size_t kFolderOffset = offsetof(SettingsRecord, storageFolder);
 
 } // namespace
 
@@ -34,15 +36,23 @@ void SettingsStore::LoadSettings()
 {
     platform::CreateFolder(settingsFolder_);
     record_ = SettingsRecord{};
-    if (ReadSettingsFile()) {
-        auto& folder = record_.storageFolder;
-        if (std::find(folder.begin(), folder.end(), u'\0') == folder.end()) {
-            folder.back() = u'\0';
-        }
-    } else {
-        record_ = SettingsRecord{};
+    const std::optional<std::size_t> filled = ReadSettingsFile();
+    auto& folder = record_.storageFolder;
+    // A short file is a cut one (a full disk, a crash): what it holds whole is kept, and a field
+    // it cuts takes its default, since a cut folder text would name another folder.
+    const std::size_t folderUnits =
+        filled && *filled > kFolderOffset ? (*filled - kFolderOffset) / sizeof(char16_t) : 0;
+    const bool folderWhole = filled && (*filled == kSettingsFileSize ||
+                                        std::find(folder.begin(), folder.begin() + folderUnits,
+                                                  u'\0') != folder.begin() + folderUnits);
+    if (!filled || *filled < kFolderOffset) {
         record_.bitrateKbps = kDefaultBitrateKbps;
+    }
+    if (!folderWhole) {
+        record_.storageFolder.fill(u'\0');
         record_.SetStorageFolder(platform::Utf8ToUtf16(settingsFolder_));
+    } else if (std::find(folder.begin(), folder.end(), u'\0') == folder.end()) {
+        folder.back() = u'\0';
     }
     CreateStorageFolder();
 }
@@ -54,16 +64,16 @@ platform::Result<> SettingsStore::SaveSettings()
     return result;
 }
 
-bool SettingsStore::ReadSettingsFile()
+std::optional<std::size_t> SettingsStore::ReadSettingsFile()
 {
     std::array<std::byte, kSettingsFileSize> image{};
     const platform::Result<std::size_t> filled = platform::ReadFileStart(settingsFile_, image);
     if (!filled) {
-        return false;
+        return std::nullopt;
     }
     // A short file fills the record from its start; the rest stays zero.
     std::memcpy(&record_, image.data(), filled.value());
-    return true;
+    return filled.value();
 }
 
 platform::Result<> SettingsStore::WriteSettingsFile()

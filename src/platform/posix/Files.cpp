@@ -45,7 +45,12 @@ std::FILE* OpenFile(const std::string& path, const char* mode)
 
 int OpenReadDescriptor(const std::string& path)
 {
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // Only the open must not wait; reads are plain (a regular file never blocks one anyway).
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    return fd;
 }
 
 bool RemoveFile(const std::string& path)
