@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CCorvaneDlg.h"
+#include "app/RecordingIndicators.h"
 #include "library/RecordingsLibrary.h"
 #include "platform/CaptureDevice.h"
 #include "platform/Clock.h"
@@ -28,7 +29,8 @@ struct ProgramServices {
 };
 
 // The main window with everything it drives, wired together: the settings, the recorder and its
-// controller, the recordings list with playback and deletion, the Options dialog. Constructing it
+// controller with the level meter and notices of the window, the recordings list with playback
+// and deletion, the Options dialog. Constructing it
 // shows nothing; run Window().DoModal() (or Create() in tests). Window thread only; the services
 // must outlive it.
 class CorvaneProgram {
@@ -44,6 +46,7 @@ public:
     recording::StatusText& Status() { return status_; }
     recording::Recorder& Recorder() { return recorder_; }
     recording::RecordingController& Controller() { return controller_; }
+    RecordingIndicators& Indicators() { return indicators_; }
     library::RecordingsLibrary& Library() { return library_; }
 
 private:
@@ -57,6 +60,7 @@ private:
     library::RecordingsLibrary library_;
     recording::Recorder recorder_;
     recording::RecordingController controller_;
+    RecordingIndicators indicators_;
 };
 
 } // namespace corvane::app
