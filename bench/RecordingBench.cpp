@@ -99,28 +99,39 @@ struct Session {
     }
 
     // What Stop does after the window's own steps: finish, then name (or convert).
-    recording::ConversionOutcome Stop()
+    recording::ConversionOutcome Stop(const recording::SaveHook& hook = {})
     {
         recorder.FinishRecording();
         return recording::SaveRecording(recording::TemporaryWavPath(folder), live.get(),
-                                        recorder.LiveSinkComplete(), kStop, folder, 128);
+                                        recorder.LiveSinkComplete(), kStop, folder, 128, hook);
     }
 };
 
+// The time is the whole Stop (the WAV file deleted too); to_renamed_ms is the part from the
+// command to the MP3 file named and its folder synced.
 void BM_StopOf300Seconds(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
     const bool withLive = state.range(0) != 0;
+    double toRenamed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Session session(kSeconds, withLive);
         state.ResumeTiming();
-        const recording::ConversionOutcome outcome = session.Stop();
+        const auto start = Clock::now();
+        const recording::ConversionOutcome outcome = session.Stop([&](recording::SaveStep step) {
+            if (step == recording::SaveStep::Mp3Renamed) {
+                toRenamed +=
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            }
+        });
         state.PauseTiming();
         if (!outcome.converted || outcome.live != withLive) {
             state.SkipWithError("the recording was not saved the expected way");
         }
         state.ResumeTiming();
     }
+    state.counters["to_renamed_ms"] = toRenamed / static_cast<double>(state.iterations());
     state.SetLabel(withLive ? "live MP3 named" : "WAV converted");
 }
 BENCHMARK(BM_StopOf300Seconds)

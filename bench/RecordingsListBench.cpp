@@ -71,7 +71,8 @@ void BM_SearchOnly(benchmark::State& state)
 {
     const std::string pattern = Folder().prefix() + "*.Mp3";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(corvane::platform::SearchDirectory(pattern).entries.size());
+        benchmark::DoNotOptimize(
+            corvane::platform::SearchDirectory(pattern).value().entries.size());
     }
 }
 

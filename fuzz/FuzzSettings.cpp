@@ -19,7 +19,7 @@ namespace {
 // load creates outside the fuzzer's own folder can be removed again.
 std::string FolderNamedBy(const std::uint8_t* data, std::size_t size)
 {
-    corvane::SettingsRecord record;
+    corvane::settings::SettingsRecord record;
     std::memcpy(&record, data, std::min(size, sizeof record));
     record.storageFolder[199] = 0;
     return record.StorageFolderUtf8();
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code error;
     const bool existed = named.empty() || std::filesystem::exists(named, error);
 
-    corvane::SettingsRecord record;
-    corvane::SettingsStore store(folder, record);
+    corvane::settings::SettingsRecord record;
+    corvane::settings::SettingsStore store(folder, record);
     store.LoadSettings();
 
     if (std::find(record.storageFolder.begin(), record.storageFolder.end(), u'\0') ==

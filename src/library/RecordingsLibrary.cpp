@@ -19,7 +19,7 @@ constexpr std::size_t kNameUnits = 23;
 } // namespace
 
 RecordingsLibrary::RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
-                                     const SettingsRecord& settings, int& listDirty,
+                                     const settings::SettingsRecord& settings, int& listDirty,
                                      PlayerServices players)
     : window_(window), messages_(messages), settings_(settings), listDirty_(listDirty),
       players_(std::move(players))

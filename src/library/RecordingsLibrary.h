@@ -19,7 +19,8 @@ namespace corvane::library {
 class RecordingsLibrary {
 public:
     RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
-                      const SettingsRecord& settings, int& listDirty, PlayerServices players);
+                      const settings::SettingsRecord& settings, int& listDirty,
+                      PlayerServices players);
     ~RecordingsLibrary();
     RecordingsLibrary(const RecordingsLibrary&) = delete;
     RecordingsLibrary& operator=(const RecordingsLibrary&) = delete;
@@ -47,7 +48,7 @@ private:
 
     ui::Dialog& window_;
     ui::MessageBoxes& messages_;
-    const SettingsRecord& settings_;
+    const settings::SettingsRecord& settings_;
     int& listDirty_;
     const PlayerServices players_;
     QPointer<PlayerWidget> PlayerWindow_;

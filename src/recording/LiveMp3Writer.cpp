@@ -41,8 +41,16 @@ LiveMp3Writer::~LiveMp3Writer()
 bool LiveMp3Writer::Write(std::span<const std::byte> second)
 {
     // The samples are in the machine's order, as the capture device delivers them.
-    return encoder_->Append(
-        std::span(reinterpret_cast<const std::int16_t*>(second.data()), second.size() / 2));
+    if (!encoder_->Append(
+            std::span(reinterpret_cast<const std::int16_t*>(second.data()), second.size() / 2))) {
+        return false;
+    }
+    // The bytes go to the disk as the recording goes on, so the sync at Stop has little left.
+    if (++seconds_ % kSecondsPerSync == 0) {
+        std::fflush(file_);
+        ::fdatasync(fileno(file_));
+    }
+    return true;
 }
 
 bool LiveMp3Writer::Finish()

@@ -39,12 +39,15 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
+    static constexpr int kSecondsPerSync = 5;
+
     LiveMp3Writer(std::string path, std::FILE* file);
 
     std::string path_;
     std::FILE* file_;
     conversion::StreamSink sink_;
     std::unique_ptr<conversion::Mp3Encoder> encoder_;
+    int seconds_ = 0; // worker thread
 };
 
 } // namespace corvane::recording

@@ -73,8 +73,8 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
     deviceFailed_ = false;
     liveComplete_ = false;
     captureResult_ = 0;
-    captureError_.clear();
-    fileError_.clear();
+    captureError_.reset();
+    fileError_.reset();
     wavPath_ = wavPath;
     active_ = true;
     meter_.Reset();
@@ -85,28 +85,25 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
 
     const int fd = open(wavPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        fileError_ =
-            "Cannot create the recording file \"" + wavPath + "\": " + std::strerror(errno) + ".";
+        fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         return false;
     }
     // The lock, held until the file is closed, keeps a second running program from emptying a
     // recording in progress (or recovering it as a leftover).
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        fileError_ = "The recording file \"" + wavPath +
-                     "\" is in use by another running Corvane; stop its recording first.";
+        fileError_ = platform::MakeError(platform::ErrorCode::Busy,
+                                         "it is in use by another running Corvane");
         close(fd);
         return false;
     }
     if (ftruncate(fd, 0) != 0) {
-        fileError_ =
-            "Cannot empty the recording file \"" + wavPath + "\": " + std::strerror(errno) + ".";
+        fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         close(fd);
         return false;
     }
     if (!WriteAll(fd, reinterpret_cast<const std::byte*>(WavHeaderImage_.data()),
                   WavHeaderImage_.size())) {
-        fileError_ =
-            "Cannot write the recording file \"" + wavPath + "\": " + std::strerror(errno) + ".";
+        fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         close(fd);
         return false;
     }
@@ -133,20 +130,21 @@ int Recorder::OpenCaptureDevice()
 {
     CaptureHeader = CaptureBlock{CaptureBuffer.data(), kBlockBytes, 0, 0, 0, 0};
     device_.SetPeriodTap(&meter_);
-    if (!device_.Open(platform::CaptureFormat{}, &Recorder::OnCaptureBlock,
-                      reinterpret_cast<std::uintptr_t>(this))) {
-        captureError_ = device_.LastError();
+    if (const auto opened = device_.Open(platform::CaptureFormat{}, &Recorder::OnCaptureBlock,
+                                         reinterpret_cast<std::uintptr_t>(this));
+        !opened) {
+        captureError_ = opened.error();
         return captureResult_ = kOpenFailed;
     }
     deviceOpen_ = true;
     // An unprepared block makes the next step fail, which reports it.
-    device_.Prepare(CaptureHeader);
-    if (!device_.AddBuffer(CaptureHeader)) {
-        captureError_ = device_.LastError();
+    (void)device_.Prepare(CaptureHeader);
+    if (const auto queued = device_.AddBuffer(CaptureHeader); !queued) {
+        captureError_ = queued.error();
         return captureResult_ = kQueueFailed;
     }
-    if (!device_.Start()) {
-        captureError_ = device_.LastError();
+    if (const auto started = device_.Start(); !started) {
+        captureError_ = started.error();
         return captureResult_ = kStartFailed;
     }
     return captureResult_ = kCaptureRunning;
@@ -184,7 +182,7 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
     const std::uint32_t filled = std::min(bytesFilled, kBlockBytes);
     if (filled == 0) {
         if (!stopping_) {
-            device.AddBuffer(CaptureHeader);
+            (void)device.AddBuffer(CaptureHeader);
         }
         return;
     }
@@ -194,7 +192,7 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
     std::fill(CopyBuffer.begin() + filled, CopyBuffer.end(), std::byte{0});
     if (!stopping_) {
         CaptureHeader.bytesRecorded = 0;
-        device.AddBuffer(CaptureHeader);
+        (void)device.AddBuffer(CaptureHeader);
     }
     // The writers copy the second and return at once; the disk is never waited for here.
     if (!wavWorker_->Push(CopyBuffer)) {
@@ -220,16 +218,16 @@ std::int32_t Recorder::FinishRecording()
     if (deviceOpen_) {
         // The device hands back the block it was filling before Stop returns; it is handed on
         // above but not queued again.
-        device_.Stop();
-        if (deviceFailed_ && captureError_.empty()) {
-            captureError_ = device_.LastError();
+        (void)device_.Stop();
+        if (deviceFailed_ && !captureError_) {
+            captureError_ = device_.Failure();
         }
         {
             std::lock_guard lock(mutex_);
             capturing_ = false;
         }
-        device_.Unprepare(CaptureHeader);
-        device_.Close();
+        (void)device_.Unprepare(CaptureHeader);
+        (void)device_.Close();
         deviceOpen_ = false;
     }
     int fd = -1;
@@ -258,8 +256,8 @@ std::int32_t Recorder::FinishRecording()
         }
         seconds = SecondsRecorded_;
     }
-    if (wavWriter_.Errno() != 0 && fileError_.empty()) {
-        fileError_ = WriteFailure(wavWriter_.Errno());
+    if (wavWriter_.Errno() != 0 && !fileError_) {
+        fileError_ = platform::ErrnoError(wavWriter_.Errno(), platform::ErrorCode::WriteFailed);
     }
     if (wavWriter_.Errno() != 0) {
         liveComplete_ = false; // it may hold seconds the file lost; the file is what is kept
@@ -268,9 +266,8 @@ std::int32_t Recorder::FinishRecording()
     if (fd >= 0) {
         if (!WriteAll(fd, reinterpret_cast<const std::byte*>(WavHeaderImage_.data()),
                       WavHeaderImage_.size(), 0) &&
-            fileError_.empty()) {
-            fileError_ = "Cannot write the header of the recording file \"" + wavPath_ +
-                         "\": " + std::strerror(errno) + ".";
+            !fileError_) {
+            fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         }
         close(fd);
     }
@@ -295,24 +292,18 @@ std::size_t Recorder::SinkBacklog() const
     return backlog;
 }
 
-std::string Recorder::CaptureError() const
+std::optional<platform::Error> Recorder::CaptureError() const
 {
-    if (captureError_.empty() && deviceFailed_) {
-        return device_.LastError();
+    if (!captureError_ && deviceFailed_) {
+        return device_.Failure();
     }
     return captureError_;
 }
 
-std::string Recorder::WriteFailure(int error) const
+std::optional<platform::Error> Recorder::FileError() const
 {
-    return "Cannot write the recording file \"" + wavPath_ + "\": " + std::strerror(error) +
-           ". The recording was cut short.";
-}
-
-std::string Recorder::FileError() const
-{
-    if (fileError_.empty() && wavWriter_.Errno() != 0) {
-        return WriteFailure(wavWriter_.Errno());
+    if (!fileError_ && wavWriter_.Errno() != 0) {
+        return platform::ErrnoError(wavWriter_.Errno(), platform::ErrorCode::WriteFailed);
     }
     return fileError_;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaptureDevice.h"
+#include "platform/Result.h"
 #include "recording/LevelMeter.h"
 #include "recording/SinkWorker.h"
 #include "recording/SoundSink.h"
@@ -34,8 +35,8 @@ namespace corvane::recording {
 // their workers. Whatever the timing, no block is handed on, counted or queued again once
 // FinishRecording has stopped the device, every second handed on is written before the header
 // is computed, the file is closed only after its last write, and FinishRecording leaves the
-// device closed with no block queued. SecondsRecorded(), Level(), CaptureError() and
-// FileError() may be read from any thread.
+// device closed with no block queued. SecondsRecorded() and Level() may be read from any
+// thread.
 //
 // Lock order where locks nest (the capture thread, in OnCaptureBlock): mutex_, then a
 // SinkWorker's lock (Push) or the device's lock (AddBuffer), never two of the latter at once.
@@ -114,17 +115,16 @@ public:
     // OpenCaptureDevice's result for the current or last recording (0 before it ran).
     int CaptureResult() const { return captureResult_; }
     // Why the device did not open, queue or start, or why capture ended early (the device
-    // failed mid-way); empty when capture ran without fault.
-    std::string CaptureError() const;
-    // Why the WAV file could not be created or written (disk full, ...); empty when it could.
-    // Once a write failed, no more sound is appended, and the header still matches the file.
-    std::string FileError() const;
+    // failed mid-way), as the device gave it; empty when capture ran without fault.
+    std::optional<platform::Error> CaptureError() const;
+    // Why the WAV file could not be created or written: the system's reason (disk full, ...), or
+    // Busy when another running program records into it; empty when it could. Once a write
+    // failed, no more sound is appended, and the header still matches the file.
+    std::optional<platform::Error> FileError() const;
 
 private:
     void HandleBlock(platform::CaptureDevice& device, platform::CaptureBlock* block,
                      std::uint32_t bytesFilled);
-
-    std::string WriteFailure(int error) const;
 
     platform::CaptureDevice& device_;
     StatusText& status_;
@@ -156,8 +156,8 @@ private:
     bool liveComplete_ = false;
     std::size_t liveBacklogLimit_ = kLiveBacklogLimit;
     int captureResult_ = 0;
-    std::string captureError_;
-    std::string fileError_;
+    std::optional<platform::Error> captureError_;
+    std::optional<platform::Error> fileError_;
     std::string wavPath_;
 };
 

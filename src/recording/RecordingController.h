@@ -34,8 +34,8 @@ namespace corvane::recording {
 class RecordingController {
 public:
     RecordingController(ui::Dialog& window, ui::MessageBoxes& messages, Recorder& recorder,
-                        StatusText& status, const SettingsRecord& settings, int& listDirty,
-                        const platform::Clock& clock);
+                        StatusText& status, const settings::SettingsRecord& settings,
+                        int& listDirty, const platform::Clock& clock);
 
     // res::IDC_RECORD_BUTTON and menu command New Recording: Start when idle, Stop when recording.
     void ToggleRecording();
@@ -63,7 +63,7 @@ private:
     ui::MessageBoxes& messages_;
     Recorder& recorder_;
     StatusText& status_;
-    const SettingsRecord& settings_;
+    const settings::SettingsRecord& settings_;
     int& listDirty_;
     const platform::Clock& clock_;
 

@@ -4,6 +4,7 @@
 #include "recording/LiveMp3Writer.h"
 #include "recording/RecordingPaths.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace corvane::recording {
@@ -81,52 +81,57 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Deletes a file on a thread of its own, which nobody waits for: the name is gone already, and
-// a deletion cut short when the program ends is finished by the recovery at the next start.
-void DeleteInBackground(std::string path)
+// Gives `from` the name `to` unless a file has that name already (EEXIST then). A file system
+// that cannot tell (EINVAL) gets a plain rename: the name was free a moment ago.
+bool RenameNoReplace(const std::string& from, const std::string& to)
 {
-    std::thread([path = std::move(path)] { ::unlink(path.c_str()); }).detach();
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    return errno == EINVAL && std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-// The last steps, once the complete MP3 file is on the disk under its temporary name: named,
-// then the WAV file deleted. False (the temporary file removed, the WAV file untouched) when the
-// MP3 file cannot take its name.
-bool Publish(const std::string& tempPath, const std::string& mp3Path, const std::string& wavPath,
-             std::string_view storageFolder, const SaveHook& hook)
+// The last steps, once the complete MP3 file is on the disk under its temporary name: named
+// after `stopTime` (never replacing a file), then the WAV file deleted. Returns the MP3 path, or
+// empty (the temporary file removed, the WAV file untouched) when it cannot take a name.
+std::string Publish(const std::string& tempPath, const platform::SystemTime& stopTime,
+                    const std::string& wavPath, std::string_view storageFolder,
+                    const SaveHook& hook)
 {
     const std::string folder =
         storageFolder.empty() ? std::string(".") : std::string(storageFolder);
     const std::string notePath = SavedNotePath(storageFolder);
-    {
+    std::string mp3Path;
+    // Another program may take the free name first; the next free one is tried then.
+    for (int attempt = 0; attempt < 3 && mp3Path.empty(); ++attempt) {
+        const std::string candidate = FreeRecordingPath(stopTime, storageFolder);
         std::ofstream note(notePath, std::ios::binary | std::ios::trunc);
-        note << WavIdentity(wavPath) << '\n' << BaseName(mp3Path) << '\n';
+        note << WavIdentity(wavPath) << '\n' << BaseName(candidate) << '\n';
         note.close();
         if (!note) {
-            ::unlink(notePath.c_str());
-            ::unlink(tempPath.c_str());
-            return false;
+            break;
+        }
+        // The note is on the disk before the name it explains (the folder's sync below carries
+        // both), so a power cut cannot leave two copies.
+        Sync(notePath, O_RDONLY);
+        if (RenameNoReplace(tempPath, candidate)) {
+            mp3Path = candidate;
+        } else if (errno != EEXIST) {
+            break;
         }
     }
-    // The note is on the disk before the name it explains, so a power cut cannot leave two copies.
-    Sync(notePath, O_RDONLY);
-    if (std::rename(tempPath.c_str(), mp3Path.c_str()) != 0) {
+    if (mp3Path.empty()) {
         ::unlink(notePath.c_str());
         ::unlink(tempPath.c_str());
-        return false;
+        return {};
     }
     Sync(folder, O_RDONLY | O_DIRECTORY);
     Step(hook, SaveStep::Mp3Renamed);
     Step(hook, SaveStep::WavDeleting);
-    // Out of the way at once; the blocks are freed behind the window's back.
-    const std::string deleting = DeletedWavPath(storageFolder);
-    if (std::rename(wavPath.c_str(), deleting.c_str()) == 0) {
-        DeleteInBackground(deleting);
-    } else {
-        ::unlink(wavPath.c_str());
-    }
+    ::unlink(wavPath.c_str());
     Step(hook, SaveStep::WavDeleted);
     ::unlink(notePath.c_str());
-    return true;
+    return mp3Path;
 }
 
 // The sound stays in the WAV file, under the recording's name when it can be renamed.
@@ -152,18 +157,18 @@ ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::S
     const conversion::ConversionResult result =
         Encode(tempPath, wavPath, bitrateKbps, outcome.diagnostics);
     outcome.failure = result.failure;
-    const std::string mp3Path = FreeRecordingPath(stopTime, storageFolder);
     if (result.code == conversion::kConversionDone) {
         Step(hook, SaveStep::Mp3Complete);
-        if (Publish(tempPath, mp3Path, wavPath, storageFolder, hook)) {
+        outcome.mp3Path = Publish(tempPath, stopTime, wavPath, storageFolder, hook);
+        if (!outcome.mp3Path.empty()) {
             outcome.converted = true;
-            outcome.mp3Path = mp3Path;
             return outcome;
         }
         outcome.failure = conversion::ConversionFailure::CreateFailed;
-        outcome.diagnostics += "Could not create \"" + mp3Path + "\".\n";
+        outcome.diagnostics +=
+            "Could not create \"" + FreeRecordingPath(stopTime, storageFolder) + "\".\n";
     }
-    KeepWav(outcome, mp3Path);
+    KeepWav(outcome, FreeRecordingPath(stopTime, storageFolder));
     return outcome;
 }
 
@@ -176,8 +181,9 @@ ConversionOutcome SaveRecording(const std::string& wavPath, LiveMp3Writer* live,
         Step(hook, SaveStep::Mp3HalfWritten);
         if (live->Finish()) {
             Step(hook, SaveStep::Mp3Complete);
-            const std::string mp3Path = FreeRecordingPath(stopTime, storageFolder);
-            if (Publish(live->Path(), mp3Path, wavPath, storageFolder, hook)) {
+            const std::string mp3Path =
+                Publish(live->Path(), stopTime, wavPath, storageFolder, hook);
+            if (!mp3Path.empty()) {
                 ConversionOutcome outcome;
                 outcome.wavPath = wavPath;
                 outcome.converted = true;

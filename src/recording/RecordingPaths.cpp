@@ -36,11 +36,6 @@ std::string SavedNotePath(std::string_view storageFolder)
     return std::string(storageFolder) + "wav.saved";
 }
 
-std::string DeletedWavPath(std::string_view storageFolder)
-{
-    return std::string(storageFolder) + "wav.deleting";
-}
-
 platform::SystemTime NextSecond(const platform::SystemTime& time)
 {
     using namespace std::chrono;

@@ -21,10 +21,6 @@ std::string TemporaryMp3Path(std::string_view storageFolder);
 // followed by "wav.saved".
 std::string SavedNotePath(std::string_view storageFolder);
 
-// Where the WAV file of a saved recording goes to be deleted in the background (a large file
-// takes tens of milliseconds to delete): the storage folder followed by "wav.deleting".
-std::string DeletedWavPath(std::string_view storageFolder);
-
 // `time` one second later, carried into the minute, hour, day, month and year as the calendar
 // says. wDayOfWeek and wMilliseconds are left as they were.
 platform::SystemTime NextSecond(const platform::SystemTime& time);

@@ -8,7 +8,7 @@
 #include <array>
 #include <string_view>
 
-namespace corvane {
+namespace corvane::settings {
 
 // The Options dialog (res::IDD_OPTIONS): the bitrate in the combo box res::IDC_BITRATE_COMBO,
 // typed or chosen from BitrateChoices, and the storage folder in the edit field
@@ -45,10 +45,10 @@ protected:
     void DoDataExchange() override;
 
 private:
-    SettingsRecord& m_settings;
-    SettingsStore& m_store;
-    int& m_listDirty;
-    ui::MessageBoxes& m_messages;
+    SettingsRecord& settings_;
+    SettingsStore& store_;
+    int& listDirty_;
+    ui::MessageBoxes& messages_;
 };
 
-} // namespace corvane
+} // namespace corvane::settings

@@ -154,7 +154,7 @@ void LibraryTest::newFolderSavedInOptionsIsListedWithinASecond()
     test::WriteBytes(other + "x.mp3", {1, 2, 3});
     test::ModalAnswerer answerer;
     answerer.Act([&](QWidget* dialog) {
-        auto* options = static_cast<Options*>(dialog);
+        auto* options = static_cast<settings::Options*>(dialog);
         options->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT)->setText(QString::fromStdString(other));
         QTest::keyClick(options->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT), Qt::Key_Return);
     });

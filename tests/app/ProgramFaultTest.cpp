@@ -160,9 +160,10 @@ void ProgramFaultTest::diskFullWhileRecording()
     QCOMPARE(test::U32At(std::vector<std::uint8_t>(header.begin(), header.end()), 40),
              std::uint32_t(2 * kSecond));
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
-    QVERIFY2(f.Warned("Writing the recording failed"),
+    // One sentence, with the system's reason in it (not a second sentence about the file).
+    QVERIFY2(f.Warned("Writing the recording failed (" + std::string(std::strerror(EFBIG)) +
+                      "); the sound written until then is kept."),
              qPrintable(QString::fromStdU16String(f.Warnings())));
-    QVERIFY(f.Warned(std::strerror(EFBIG)));
     QCOMPARE(FilesIn(f.Storage()), std::vector<std::string>{kName + ".mp3"});
     CheckMp3(f.Storage() + kName + ".mp3", 2);
 }

@@ -25,11 +25,11 @@ public:
     explicit SharedDevice(std::shared_ptr<MemoryPlaybackDevice> device) : device_(std::move(device))
     {
     }
-    corvane::platform::DeviceResult Open(const corvane::platform::PcmFormat& f) override
+    corvane::platform::Result<> Open(const corvane::platform::PcmFormat& f) override
     {
         return device_->Open(f);
     }
-    corvane::platform::DeviceResult Write(std::span<const std::int16_t> s) override
+    corvane::platform::Result<> Write(std::span<const std::int16_t> s) override
     {
         return device_->Write(s);
     }

@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 
 using test::TempFolder;
 
-std::vector<std::string> Names(const DirectorySearchResult& result)
+std::vector<std::string> Names(const Result<DirectoryListing>& result)
 {
     std::vector<std::string> names;
-    for (const DirectoryEntry& entry : result.entries) {
+    for (const DirectoryEntry& entry : result.value().entries) {
         names.push_back(entry.name);
     }
     return names;
@@ -76,8 +76,9 @@ TEST(DirectorySearchTest, ListsEveryMatchingEntryWithItsSize)
     fs::create_symlink(fs::path(folder.Path()) / "a.mp3", fs::path(folder.Path()) / "g.mp3");
     fs::create_symlink(fs::path(folder.Path()) / "gone", fs::path(folder.Path()) / "h.mp3");
 
-    const DirectorySearchResult result = SearchDirectory(folder.Prefix() + "*.Mp3");
-    ASSERT_EQ(result.status, DirectorySearchStatus::Ok);
+    const Result<DirectoryListing> found = SearchDirectory(folder.Prefix() + "*.Mp3");
+    ASSERT_TRUE(found) << found.message();
+    const DirectoryListing& result = found.value();
     EXPECT_EQ(result.folder, folder.Prefix());
     struct Expected {
         const char* name;
@@ -127,9 +128,9 @@ TEST(DirectorySearchTest, FolderTextWithoutSlashIsANamePrefixInItsParent)
     // A file inside the folder "rec" is not in the folder searched.
     std::ofstream(fs::path(folder.File("rec")) / "inside.mp3").put('x');
 
-    const DirectorySearchResult result = SearchDirectory(folder.Path() + "/rec*.Mp3");
-    EXPECT_EQ(result.status, DirectorySearchStatus::Ok);
-    EXPECT_EQ(result.folder, folder.Prefix());
+    const Result<DirectoryListing> result = SearchDirectory(folder.Path() + "/rec*.Mp3");
+    ASSERT_TRUE(result) << result.message();
+    EXPECT_EQ(result.value().folder, folder.Prefix());
     EXPECT_EQ(Names(result), (std::vector<std::string>{"rec1.mp3", "Rec2.MP3"}));
 }
 
@@ -139,11 +140,11 @@ TEST(DirectorySearchTest, PatternWithoutFolderSearchesTheCurrentDirectory)
     folder.MakeFile("here.mp3", 3);
     const fs::path previous = fs::current_path();
     fs::current_path(folder.Path());
-    const DirectorySearchResult result = SearchDirectory("*.Mp3");
+    const Result<DirectoryListing> result = SearchDirectory("*.Mp3");
     fs::current_path(previous);
 
-    EXPECT_EQ(result.status, DirectorySearchStatus::Ok);
-    EXPECT_EQ(result.folder, "");
+    ASSERT_TRUE(result) << result.message();
+    EXPECT_EQ(result.value().folder, "");
     EXPECT_EQ(Names(result), std::vector<std::string>{"here.mp3"});
 }
 
@@ -153,10 +154,10 @@ TEST(DirectorySearchTest, MissingFolderGivesNoEntries)
     folder.MakeFile("file.mp3");
     for (const std::string& pattern :
          {folder.Prefix() + "missing/*.Mp3", folder.Prefix() + "file.mp3/*.Mp3"}) {
-        const DirectorySearchResult result = SearchDirectory(pattern);
-        EXPECT_EQ(result.status, DirectorySearchStatus::FolderMissing) << pattern;
-        EXPECT_NE(result.error, 0);
-        EXPECT_TRUE(result.entries.empty());
+        const Result<DirectoryListing> result = SearchDirectory(pattern);
+        ASSERT_FALSE(result) << pattern;
+        EXPECT_EQ(result.code(), ErrorCode::NotFound) << pattern;
+        EXPECT_FALSE(result.message().empty());
     }
 }
 

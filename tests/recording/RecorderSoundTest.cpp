@@ -61,8 +61,10 @@ TEST(RecorderSoundTest, RecordsToneFromDefaultInputInRealTime)
     Recorder recorder(device, status, [] {});
     const std::string wav = folder.File("wav.wav");
     const auto started = Clock::now();
-    ASSERT_TRUE(recorder.BeginRecording(wav)) << recorder.FileError();
-    ASSERT_EQ(recorder.CaptureResult(), Recorder::kCaptureRunning) << recorder.CaptureError();
+    ASSERT_TRUE(recorder.BeginRecording(wav))
+        << recorder.FileError().value_or(platform::Error{}).message;
+    ASSERT_EQ(recorder.CaptureResult(), Recorder::kCaptureRunning)
+        << recorder.CaptureError().value_or(platform::Error{}).message;
     std::vector<Clock::time_point> arrivals;
     ASSERT_TRUE(WaitForSeconds(recorder, 3, arrivals));
     EXPECT_EQ(status.Get(), u"3");
@@ -133,7 +135,8 @@ TEST(RecorderSoundTest, DeadInputIsToldAndStalledDiskLosesNothing)
     self = &recorder;
     const std::string wav = folder.File("wav.wav");
     ASSERT_TRUE(recorder.BeginRecording(wav));
-    ASSERT_EQ(recorder.CaptureResult(), Recorder::kCaptureRunning) << recorder.CaptureError();
+    ASSERT_EQ(recorder.CaptureResult(), Recorder::kCaptureRunning)
+        << recorder.CaptureError().value_or(platform::Error{}).message;
     EXPECT_TRUE(WaitUntil([&] { return recorder.Level().noSoundArriving; }));
     EXPECT_TRUE(recorder.Level().silentThroughout);
     test::ChildProcess player = server.StartPlaying(tone);
@@ -144,7 +147,7 @@ TEST(RecorderSoundTest, DeadInputIsToldAndStalledDiskLosesNothing)
     ASSERT_TRUE(WaitForSeconds(recorder, 5, arrivals));
     const std::int32_t seconds = recorder.FinishRecording();
 
-    EXPECT_EQ(recorder.CaptureError(), "");
+    EXPECT_FALSE(recorder.CaptureError());
     std::printf("seconds counted while the disk stalled: %d\n", countedDuringStall.load());
     EXPECT_GE(countedDuringStall.load(), 2);
     const auto bytes = test::ReadBytes(wav);
@@ -164,7 +167,8 @@ TEST(RecorderSoundTest, NoSoundServerGivesCodeOneMessageAndEmptyWav)
     const std::string wav = folder.File("wav.wav");
     ASSERT_TRUE(recorder.BeginRecording(wav));
     EXPECT_EQ(recorder.CaptureResult(), Recorder::kOpenFailed);
-    const std::string message = recorder.CaptureError();
+    ASSERT_TRUE(recorder.CaptureError());
+    const std::string message = recorder.CaptureError()->message;
     std::printf("message: %s\n", message.c_str());
     EXPECT_TRUE(message.find("Connection refused") != std::string::npos ||
                 message.find("No such file or directory") != std::string::npos)
@@ -192,12 +196,13 @@ TEST(RecorderSoundTest, ServerDyingMidwayKeepsSecondsAndTellsWhy)
     ASSERT_TRUE(WaitForSeconds(recorder, 1, arrivals));
     server.Kill();
     const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (recorder.CaptureError().empty() && Clock::now() < deadline) {
+    while (!recorder.CaptureError() && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const std::int32_t seconds = recorder.FinishRecording();
-    std::printf("message: %s\n", recorder.CaptureError().c_str());
-    EXPECT_NE(recorder.CaptureError().find("The sound input stopped"), std::string::npos);
+    ASSERT_TRUE(recorder.CaptureError());
+    std::printf("message: %s\n", recorder.CaptureError()->message.c_str());
+    EXPECT_EQ(recorder.CaptureError()->code, platform::ErrorCode::DeviceFailed);
     EXPECT_GE(seconds, 1);
     const auto bytes = test::ReadBytes(wav);
     EXPECT_EQ(bytes.size(), 44u + static_cast<std::size_t>(seconds) * kSecond);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -144,7 +145,7 @@ TEST(RecorderTest, MessagesOtherThanDataAreIgnored)
     EXPECT_EQ(rig.status.Get(), u"3");
     EXPECT_EQ(rig.recorder.FinishRecording(), 3);
     ExpectConsistentFile(test::ReadBytes(rig.wav), 3);
-    EXPECT_EQ(rig.recorder.CaptureError(), "");
+    EXPECT_FALSE(rig.recorder.CaptureError());
 }
 
 // Whichever step of opening the device fails, the recording still ends with a valid empty file
@@ -166,7 +167,8 @@ TEST(RecorderTest, DeviceThatFailsToOpenQueueOrStartStillEndsWithEmptyHeader)
         Rig rig(script);
         ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
         EXPECT_EQ(rig.recorder.CaptureResult(), c.code);
-        EXPECT_NE(rig.recorder.CaptureError().find("scripted"), std::string::npos);
+        ASSERT_TRUE(rig.recorder.CaptureError());
+        EXPECT_NE(rig.recorder.CaptureError()->message.find("scripted"), std::string::npos);
         ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
         EXPECT_EQ(rig.recorder.FinishRecording(), 0);
         ExpectConsistentFile(test::ReadBytes(rig.wav), 0);
@@ -218,9 +220,11 @@ TEST(RecorderTest, DeviceFailingMidwayKeepsDeliveredSecondsAndTellsWhy)
     Rig rig(script);
     ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
     ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
-    EXPECT_NE(rig.recorder.CaptureError().find("gone"), std::string::npos);
+    ASSERT_TRUE(rig.recorder.CaptureError());
+    EXPECT_EQ(rig.recorder.CaptureError()->code, platform::ErrorCode::DeviceFailed);
     EXPECT_EQ(rig.recorder.FinishRecording(), 2);
-    EXPECT_NE(rig.recorder.CaptureError().find("gone"), std::string::npos);
+    ASSERT_TRUE(rig.recorder.CaptureError());
+    EXPECT_EQ(rig.recorder.CaptureError()->code, platform::ErrorCode::DeviceFailed);
     ExpectConsistentFile(test::ReadBytes(rig.wav), 2);
 }
 
@@ -231,15 +235,15 @@ TEST(RecorderTest, WavFileThatCannotBeCreatedIsReportedAndNoCaptureStarts)
     Rig rig(script);
     const std::string wav = rig.folder.File("missing/wav.wav");
     EXPECT_FALSE(rig.recorder.BeginRecording(wav));
-    EXPECT_NE(rig.recorder.FileError().find(wav), std::string::npos);
-    EXPECT_NE(rig.recorder.FileError().find("No such file or directory"), std::string::npos);
+    ASSERT_TRUE(rig.recorder.FileError());
+    EXPECT_EQ(rig.recorder.FileError()->code, platform::ErrorCode::NotFound);
     EXPECT_FALSE(rig.device.IsOpen());
     EXPECT_EQ(rig.recorder.FinishRecording(), 0);
     EXPECT_FALSE(std::filesystem::exists(wav));
 
     // The next recording into a good path works normally.
     ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
-    EXPECT_EQ(rig.recorder.FileError(), "");
+    EXPECT_FALSE(rig.recorder.FileError());
     ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
     EXPECT_EQ(rig.recorder.FinishRecording(), 5);
     ExpectConsistentFile(test::ReadBytes(rig.wav), 5);
@@ -276,7 +280,7 @@ TEST(RecorderTest, FailedWriteIsNotCountedAndHeaderMatchesFile)
         if (bytes.size() != 44 + 2 * kSecond || test::U32At(bytes, 40) != 2 * kSecond) {
             _exit(13);
         }
-        if (recorder.FileError().find("File too large") == std::string::npos) {
+        if (!recorder.FileError() || recorder.FileError()->message != std::strerror(EFBIG)) {
             _exit(14);
         }
         if (status.Get() != u"2") {

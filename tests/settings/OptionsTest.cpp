@@ -67,7 +67,7 @@ private slots:
     void runsModally();
 
 private:
-    std::string Root() const { return m_dir->Path(); }
+    std::string Root() const { return dir_->Path(); }
     std::string SettingsFolder() const { return Root() + "/Corvane/"; }
     std::string SettingsFile() const { return SettingsFolder() + "Settings.dat"; }
 
@@ -75,62 +75,62 @@ private:
     void Start();
     // Opens a new dialog on the current state, shown and active.
     Options& Open();
-    QComboBox* Bitrate() { return m_options->ControlAs<QComboBox>(res::IDC_BITRATE_COMBO); }
-    QLineEdit* Folder() { return m_options->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT); }
+    QComboBox* Bitrate() { return options_->ControlAs<QComboBox>(res::IDC_BITRATE_COMBO); }
+    QLineEdit* Folder() { return options_->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT); }
     // Replaces a field's text the way a user does: focus, select all, type.
     void Type(QWidget* field, const QString& text);
     void ClickSave()
     {
-        QTest::mouseClick(m_options->Control(res::IDC_OPTIONS_SAVE), Qt::LeftButton);
+        QTest::mouseClick(options_->Control(res::IDC_OPTIONS_SAVE), Qt::LeftButton);
     }
     // What the next start of the program loads.
     SettingsRecord LoadedAtNextStart();
 
-    std::unique_ptr<test::TempFolder> m_dir;
-    QString m_previousCwd;
-    std::unique_ptr<SettingsRecord> m_record;
-    std::unique_ptr<SettingsStore> m_store;
-    int m_listDirty = 0;
-    std::unique_ptr<test::ScriptedMessageBoxes> m_messages;
-    std::unique_ptr<Options> m_options;
+    std::unique_ptr<test::TempFolder> dir_;
+    QString previousCwd_;
+    std::unique_ptr<SettingsRecord> record_;
+    std::unique_ptr<SettingsStore> store_;
+    int listDirty_ = 0;
+    std::unique_ptr<test::ScriptedMessageBoxes> messages_;
+    std::unique_ptr<Options> options_;
 };
 
 void OptionsTest::init()
 {
-    m_dir = std::make_unique<test::TempFolder>();
-    m_previousCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(QString::fromStdString(m_dir->Path())));
-    m_messages = std::make_unique<test::ScriptedMessageBoxes>();
+    dir_ = std::make_unique<test::TempFolder>();
+    previousCwd_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QString::fromStdString(dir_->Path())));
+    messages_ = std::make_unique<test::ScriptedMessageBoxes>();
     Start();
 }
 
 void OptionsTest::cleanup()
 {
-    m_options.reset();
-    m_store.reset();
-    m_record.reset();
-    QDir::setCurrent(m_previousCwd);
-    m_dir.reset();
+    options_.reset();
+    store_.reset();
+    record_.reset();
+    QDir::setCurrent(previousCwd_);
+    dir_.reset();
 }
 
 void OptionsTest::Start()
 {
-    m_options.reset();
-    m_record = std::make_unique<SettingsRecord>();
-    m_store = std::make_unique<SettingsStore>(SettingsFolder(), *m_record);
-    m_store->LoadSettings();
-    m_listDirty = 0;
+    options_.reset();
+    record_ = std::make_unique<SettingsRecord>();
+    store_ = std::make_unique<SettingsStore>(SettingsFolder(), *record_);
+    store_->LoadSettings();
+    listDirty_ = 0;
 }
 
 Options& OptionsTest::Open()
 {
-    m_options.reset();
-    m_options = std::make_unique<Options>(*m_record, *m_store, m_listDirty, *m_messages);
-    m_options->Create();
-    if (!QTest::qWaitForWindowActive(m_options.get())) {
+    options_.reset();
+    options_ = std::make_unique<Options>(*record_, *store_, listDirty_, *messages_);
+    options_->Create();
+    if (!QTest::qWaitForWindowActive(options_.get())) {
         qWarning("the Options dialog did not become active");
     }
-    return *m_options;
+    return *options_;
 }
 
 void OptionsTest::Type(QWidget* field, const QString& text)
@@ -229,11 +229,11 @@ void OptionsTest::opensWithTheCurrentValues()
     QFETCH(QString, shown);
     std::u16string folder = platform::Utf8ToUtf16(SettingsFolder());
     if (!firstStart) {
-        m_record->bitrateKbps = bitrate;
+        record_->bitrateKbps = bitrate;
         folder = platform::Utf8ToUtf16(Root()) + u"/Aufnahmen \u00e4\U0001F3A4/";
-        m_record->SetStorageFolder(folder);
+        record_->SetStorageFolder(folder);
     }
-    QCOMPARE(m_record->bitrateKbps, bitrate);
+    QCOMPARE(record_->bitrateKbps, bitrate);
 
     Options& dlg = Open();
     QCOMPARE(Bitrate()->currentText(), shown);
@@ -256,8 +256,8 @@ void OptionsTest::saveWithoutChangeCreatesTheFile()
     ClickSave();
     QVERIFY(!dlg.IsOpen());
     QCOMPARE(dlg.Result(), res::IDOK);
-    QCOMPARE(m_listDirty, 1);
-    QVERIFY(m_messages->shown().empty());
+    QCOMPARE(listDirty_, 1);
+    QVERIFY(messages_->shown().empty());
 
     const std::string bytes = test::ReadText(SettingsFile());
     QCOMPARE(bytes.size(), std::size_t{404});
@@ -277,15 +277,15 @@ void OptionsTest::chosenBitrateHoldsOnReopenAndNextStart()
     }
     QCOMPARE(Bitrate()->currentText(), QStringLiteral("128"));
     ClickSave();
-    QCOMPARE(m_record->bitrateKbps, 128);
+    QCOMPARE(record_->bitrateKbps, 128);
 
     Open();
     QCOMPARE(Bitrate()->currentText(), QStringLiteral("128"));
     QCOMPARE(Bitrate()->currentIndex(), -1);
-    m_options->CloseOptions();
+    options_->CloseOptions();
 
     Start();
-    QCOMPARE(m_record->bitrateKbps, 128);
+    QCOMPARE(record_->bitrateKbps, 128);
     Open();
     QCOMPARE(Bitrate()->currentText(), QStringLiteral("128"));
 }
@@ -310,7 +310,7 @@ void OptionsTest::typedBitrateIsReadAsANumber()
     Open();
     Type(Bitrate(), typed);
     ClickSave();
-    QCOMPARE(m_record->bitrateKbps, stored);
+    QCOMPARE(record_->bitrateKbps, stored);
     QCOMPARE(LoadedAtNextStart().bitrateKbps, stored);
     // The field shows the number the next time, not what was typed.
     Open();
@@ -335,18 +335,18 @@ void OptionsTest::folderIsStoredAsTyped()
     QFETCH(QString, typed);
     QFETCH(int, keep);
     QFETCH(bool, created);
-    const QString root = QString::fromStdString(m_dir->Path());
+    const QString root = QString::fromStdString(dir_->Path());
     typed.replace("<root>", root);
     typed.replace("<long>", QString(250 - root.size() - 1, u'x'));
     const QString stored = keep < 0 ? typed : typed.left(keep);
     Open();
     Type(Folder(), typed);
     ClickSave();
-    QCOMPARE(Q(m_record->StorageFolder()), stored);
-    QCOMPARE(m_record->storageFolder[static_cast<std::size_t>(stored.size())], u'\0');
+    QCOMPARE(Q(record_->StorageFolder()), stored);
+    QCOMPARE(record_->storageFolder[static_cast<std::size_t>(stored.size())], u'\0');
     QCOMPARE(Q(LoadedAtNextStart().StorageFolder()), stored);
     QCOMPARE(fs::is_directory(stored.toStdString()), created);
-    QCOMPARE(m_listDirty, 1);
+    QCOMPARE(listDirty_, 1);
     // Settings.dat stays in the settings folder whatever the storage folder.
     QVERIFY(fs::is_regular_file(SettingsFile()));
 }
@@ -362,17 +362,17 @@ void OptionsTest::enterInEitherFieldSaves()
 {
     QFETCH(int, field);
     Options& dlg = Open();
-    const QString folder = QString::fromStdString(m_dir->Path()) + "/entered/";
+    const QString folder = QString::fromStdString(dir_->Path()) + "/entered/";
     Type(Bitrate(), "64");
     Type(Folder(), folder);
     dlg.Control(field)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(!dlg.IsOpen());
     QCOMPARE(dlg.Result(), res::IDOK);
-    QCOMPARE(m_record->bitrateKbps, 64);
-    QCOMPARE(Q(m_record->StorageFolder()), folder);
+    QCOMPARE(record_->bitrateKbps, 64);
+    QCOMPARE(Q(record_->StorageFolder()), folder);
     QCOMPARE(LoadedAtNextStart().bitrateKbps, 64);
-    QCOMPARE(m_listDirty, 1);
+    QCOMPARE(listDirty_, 1);
     QCOMPARE(Bitrate()->count(), 13); // Enter added nothing to the list
 }
 
@@ -388,13 +388,13 @@ void OptionsTest::closingWithoutSaveChangesNothing()
 {
     QFETCH(QString, how);
     const std::u16string oldFolder = platform::Utf8ToUtf16(Root()) + u"/old/";
-    m_record->bitrateKbps = 48;
-    m_record->SetStorageFolder(oldFolder);
-    QVERIFY(m_store->SaveSettings().saved);
+    record_->bitrateKbps = 48;
+    record_->SetStorageFolder(oldFolder);
+    QVERIFY(store_->SaveSettings().ok());
     const std::string oldFile = test::ReadText(SettingsFile());
 
     Options& dlg = Open();
-    const QString typedFolder = QString::fromStdString(m_dir->Path()) + "/typed/";
+    const QString typedFolder = QString::fromStdString(dir_->Path()) + "/typed/";
     Type(Bitrate(), "256");
     Type(Folder(), typedFolder);
     if (how == "cancel") {
@@ -406,12 +406,12 @@ void OptionsTest::closingWithoutSaveChangesNothing()
     }
     QVERIFY(!dlg.IsOpen());
     QCOMPARE(dlg.Result(), res::IDCANCEL);
-    QCOMPARE(m_record->bitrateKbps, 48);
-    QVERIFY(m_record->StorageFolder() == oldFolder);
+    QCOMPARE(record_->bitrateKbps, 48);
+    QVERIFY(record_->StorageFolder() == oldFolder);
     QCOMPARE(test::ReadText(SettingsFile()), oldFile);
-    QCOMPARE(m_listDirty, 0);
+    QCOMPARE(listDirty_, 0);
     QVERIFY(!fs::exists(typedFolder.toStdString()));
-    QVERIFY(m_messages->shown().empty());
+    QVERIFY(messages_->shown().empty());
 }
 
 void OptionsTest::failedSaveWarnsAndKeepsTheValues_data()
@@ -424,13 +424,13 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues_data()
 void OptionsTest::failedSaveWarnsAndKeepsTheValues()
 {
     QFETCH(bool, removeFolder);
-    m_record->bitrateKbps = 48;
-    m_record->SetStorageFolder(platform::Utf8ToUtf16(Root()) + u"/old/");
-    QVERIFY(m_store->SaveSettings().saved);
+    record_->bitrateKbps = 48;
+    record_->SetStorageFolder(platform::Utf8ToUtf16(Root()) + u"/old/");
+    QVERIFY(store_->SaveSettings().ok());
     std::string oldFile = test::ReadText(SettingsFile());
 
     Options& dlg = Open();
-    const QString folder = QString::fromStdString(m_dir->Path()) + "/new/";
+    const QString folder = QString::fromStdString(dir_->Path()) + "/new/";
     Type(Bitrate(), "160");
     Type(Folder(), folder);
     if (removeFolder) {
@@ -444,8 +444,8 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
 
     QVERIFY(!dlg.IsOpen());
     QCOMPARE(dlg.Result(), res::IDOK);
-    QCOMPARE(m_messages->shown().size(), std::size_t{1});
-    const auto& box = m_messages->shown().front();
+    QCOMPARE(messages_->shown().size(), std::size_t{1});
+    const auto& box = messages_->shown().front();
     QVERIFY(box.kind == Kind::Warning);
     QCOMPARE(box.owner, static_cast<QWidget*>(&dlg));
     QVERIFY(!box.caption.empty());
@@ -454,9 +454,9 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
 
     // The old file (or none) is what the next start finds; the new values hold for this run.
     QCOMPARE(test::ReadText(SettingsFile()), oldFile);
-    QCOMPARE(m_record->bitrateKbps, 160);
-    QCOMPARE(Q(m_record->StorageFolder()), folder);
-    QCOMPARE(m_listDirty, 1);
+    QCOMPARE(record_->bitrateKbps, 160);
+    QCOMPARE(Q(record_->StorageFolder()), folder);
+    QCOMPARE(listDirty_, 1);
     QVERIFY(fs::is_directory(folder.toStdString()));
     Open();
     QCOMPARE(Bitrate()->currentText(), QStringLiteral("160"));
@@ -465,7 +465,7 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
 
 void OptionsTest::runsModally()
 {
-    Options dlg(*m_record, *m_store, m_listDirty, *m_messages);
+    Options dlg(*record_, *store_, listDirty_, *messages_);
     test::ModalAnswerer answerer;
     answerer.Act([](QWidget* window) {
         auto* options = static_cast<Options*>(window);
@@ -476,7 +476,7 @@ void OptionsTest::runsModally()
     QCOMPARE(dlg.DoModal(), res::IDOK);
     QVERIFY(answerer.answered());
     QCOMPARE(answerer.window, static_cast<QWidget*>(&dlg));
-    QCOMPARE(m_record->bitrateKbps, 96);
+    QCOMPARE(record_->bitrateKbps, 96);
     QCOMPARE(LoadedAtNextStart().bitrateKbps, 96);
 }
 
