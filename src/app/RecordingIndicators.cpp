@@ -1,19 +1,21 @@
 #include "app/RecordingIndicators.h"
 
 #include "app/LevelMeterBar.h"
+#include "resources/ResourceIds.h"
 #include "ui/DialogUnits.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QLabel>
+#include <algorithm>
 #include <filesystem>
 
 namespace corvane::app {
 namespace {
 
-// In dialog units of the main window: the meter fills the room left of the seconds counter,
-// above the list; the notices take the strip below the list and the button.
-constexpr int kMeterX = 7, kMeterY = 3, kMeterWidth = 163, kMeterHeight = 10;
-constexpr int kNoticeX = 7, kNoticeY = 186, kNoticeWidth = 224, kNoticeHeight = 14;
+// In dialog units: the meter spans the list's width in the room above it, beside the seconds
+// counter; the notices take the strip below the list and the button, across both.
+constexpr int kMeterHeight = 10, kMeterGap = 2;
 // The notices and the meter's value in a smaller size of the window's font, so that two lines
 // of notices fit their strip.
 constexpr double kSmallFontScale = 0.75;
@@ -48,31 +50,59 @@ QString SilentText(const std::string& mp3Path)
 
 RecordingIndicators::RecordingIndicators(ui::Dialog& window, const recording::Recorder& recorder,
                                          const recording::RecordingController& controller)
-    : recorder_(recorder), controller_(controller), meter_(new LevelMeterBar(window.ClientArea())),
-      notice_(new QLabel(window.ClientArea())), timer_(std::make_unique<QTimer>())
+    : window_(window), recorder_(recorder), controller_(controller),
+      meter_(new LevelMeterBar(window.ClientArea())), notice_(new QLabel(window.ClientArea())),
+      timer_(std::make_unique<QTimer>())
 {
-    QFont small = window.DialogFont();
-    small.setBold(false);
-    small.setPointSizeF(small.pointSizeF() * kSmallFontScale);
-    const ui::DialogBaseUnits& units = window.BaseUnits();
-
     meter_->setAccessibleName(QStringLiteral("Input level"));
-    meter_->setFont(small);
-    meter_->setGeometry(ui::DluToPixels(units, kMeterX, kMeterY, kMeterWidth, kMeterHeight));
     meter_->hide();
-
-    notice_->setObjectName(QStringLiteral("recordingNotice"));
     notice_->setTextFormat(Qt::PlainText);
     notice_->setWordWrap(true);
     notice_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    notice_->setFont(small);
-    notice_->setGeometry(ui::DluToPixels(units, kNoticeX, kNoticeY, kNoticeWidth, kNoticeHeight));
     notice_->hide();
-
-    QObject::connect(timer_.get(), &QTimer::timeout, [this] { Refresh(); });
+    Place();
+    // The list and the button move and resize whenever the window lays out its controls.
+    for (const int id : {res::IDC_RECORDINGS_LIST, res::IDC_RECORD_BUTTON}) {
+        if (QWidget* control = window_.Control(id)) {
+            control->installEventFilter(this);
+        }
+    }
+    connect(timer_.get(), &QTimer::timeout, this, [this] { Refresh(); });
 }
 
 RecordingIndicators::~RecordingIndicators() = default;
+
+bool RecordingIndicators::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        Place();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RecordingIndicators::Place()
+{
+    const QWidget* list = window_.Control(res::IDC_RECORDINGS_LIST);
+    const QWidget* button = window_.Control(res::IDC_RECORD_BUTTON);
+    if (list == nullptr || button == nullptr) {
+        return;
+    }
+    QFont small = window_.DialogFont();
+    small.setBold(false);
+    small.setPointSizeF(small.pointSizeF() * kSmallFontScale);
+    meter_->setFont(small);
+    notice_->setFont(small);
+
+    const ui::DialogBaseUnits& units = window_.BaseUnits();
+    const int meterBottom = list->geometry().top() - ui::DluToPixelsY(units, kMeterGap);
+    const int meterHeight = ui::DluToPixelsY(units, kMeterHeight);
+    meter_->setGeometry(list->geometry().left(), meterBottom - meterHeight, list->width(),
+                        meterHeight);
+    const int noticeTop = std::max(list->geometry().bottom(), button->geometry().bottom()) + 1;
+    notice_->setGeometry(list->geometry().left(), noticeTop,
+                         button->geometry().right() + 1 - list->geometry().left(),
+                         window_.ClientArea()->height() - noticeTop);
+}
 
 void RecordingIndicators::Refresh()
 {

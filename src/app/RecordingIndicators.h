@@ -4,6 +4,7 @@
 #include "recording/RecordingController.h"
 #include "ui/Dialog.h"
 
+#include <QObject>
 #include <QTimer>
 #include <memory>
 
@@ -22,20 +23,21 @@ class LevelMeterBar;
 //   from kCountdownSeconds before the time limit, that the limit is reached and Stop Record
 //   saves the recording, and after a Stop that the MP3 file just saved is silent (until the
 //   next recording starts). Nothing here is a message box: the recording goes on.
-// A timer refreshes both every kRefreshMs while a recording runs; it ticks in whichever event
-// loop runs on the window thread, modal ones included. The notices that need attention (no
-// sound, the limit, a silent recording) are announced to screen readers as alerts.
+// Both follow the controls they sit beside wherever the window lays those out, at a smaller size
+// of the window's font. A timer refreshes both every kRefreshMs while a recording runs; it ticks in
+// whichever event loop runs on the window thread, modal ones included. The notices that need
+// attention (no sound, the limit, a silent recording) are announced to screen readers as alerts.
 //
 // Threads: window thread only; the recorder is read through its any-thread readers. The
 // references must outlive this object; the widgets belong to the window.
-class RecordingIndicators {
+class RecordingIndicators : public QObject {
 public:
     static constexpr int kRefreshMs = 100;
     static constexpr int kCountdownSeconds = 30;
 
     RecordingIndicators(ui::Dialog& window, const recording::Recorder& recorder,
                         const recording::RecordingController& controller);
-    ~RecordingIndicators();
+    ~RecordingIndicators() override;
     RecordingIndicators(const RecordingIndicators&) = delete;
     RecordingIndicators& operator=(const RecordingIndicators&) = delete;
 
@@ -46,10 +48,15 @@ public:
     LevelMeterBar* Meter() const { return meter_; }
     QLabel* Notice() const { return notice_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void Place();
     // Shows `text`; `alert` is the part of it that needs attention, or empty.
     void ShowNotice(const QString& text, const QString& alert);
 
+    ui::Dialog& window_;
     const recording::Recorder& recorder_;
     const recording::RecordingController& controller_;
     LevelMeterBar* meter_;

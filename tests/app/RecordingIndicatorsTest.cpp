@@ -128,6 +128,7 @@ private slots:
     void timeLimitIsCountedDown_data();
     void timeLimitIsCountedDown();
     void meterIsLegibleInLightAndDarkPalettes();
+    void indicatorsFollowTheControls();
 };
 
 void RecordingIndicatorsTest::meterShowsTheLevelWhileRecording()
@@ -307,6 +308,23 @@ void RecordingIndicatorsTest::meterIsLegibleInLightAndDarkPalettes()
             QVERIFY2(Contrast(lit, scheme.window) >= 3.0, scheme.name);
         }
     }
+}
+
+void RecordingIndicatorsTest::indicatorsFollowTheControls()
+{
+    Fixture f(Blocks(0));
+    QVERIFY(f.Start());
+    // As a window laid out anew would place them: the list lower and narrower, the button wider.
+    QWidget* list = f.Window().Control(res::IDC_RECORDINGS_LIST);
+    QWidget* button = f.Window().Control(res::IDC_RECORD_BUTTON);
+    list->setGeometry(list->geometry().adjusted(0, 10, -20, -30));
+    button->setGeometry(button->geometry().adjusted(-20, 0, 0, -10));
+    QCOMPARE(f.Meter()->x(), list->x());
+    QCOMPARE(f.Meter()->width(), list->width());
+    QVERIFY(f.Meter()->geometry().bottom() < list->geometry().top());
+    QCOMPARE(f.Notice()->y(), button->geometry().bottom() + 1);
+    QCOMPARE(f.Notice()->geometry().right(), button->geometry().right());
+    CheckPlacement(f);
 }
 
 } // namespace corvane::app
