@@ -170,7 +170,8 @@ void BM_CpuPerRecordedSecondOnSoundServer(benchmark::State& state)
     test::WriteToneWav(folder + "tone.wav", 440.0, 30.0, 0.5);
     test::ChildProcess player = server.StartPlaying(folder + "tone.wav");
     const bool withLive = state.range(0) != 0;
-    double perSecond = 0;
+    double steady = 0; // per second, from the first second to the eleventh
+    double whole = 0;  // per second, from Start to the MP3 file named
     for (auto _ : state) {
         platform::AlsaCaptureDevice device;
         recording::StatusText status;
@@ -182,18 +183,25 @@ void BM_CpuPerRecordedSecondOnSoundServer(benchmark::State& state)
         }
         const double before = CpuSeconds();
         recorder.BeginRecording(recording::TemporaryWavPath(folder), live.get());
-        for (int i = 0; i < 2000 && recorder.SecondsRecorded() < 10; ++i) {
+        double first = 0;
+        for (int i = 0; i < 2000 && recorder.SecondsRecorded() < 11; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             benchmark::DoNotOptimize(recorder.Level()); // the window reads it ten times a second
+            if (first == 0 && recorder.SecondsRecorded() >= 1) {
+                first = CpuSeconds();
+            }
         }
+        const double last = CpuSeconds();
         const std::int32_t seconds = recorder.FinishRecording();
         if (withLive) {
             recording::SaveRecording(recording::TemporaryWavPath(folder), live.get(),
                                      recorder.LiveSinkComplete(), kStop, folder, 128);
         }
-        perSecond = (CpuSeconds() - before) / std::max(seconds, 1);
+        steady = (last - first) / 10;
+        whole = (CpuSeconds() - before) / std::max(seconds, 1);
     }
-    state.counters["cpu_ms_per_recorded_s"] = perSecond * 1000;
+    state.counters["cpu_ms_per_recorded_s"] = steady * 1000;
+    state.counters["with_start_and_stop_ms_per_s"] = whole * 1000;
     state.SetLabel(withLive ? "WAV, live encoder, meter" : "WAV and meter only");
 }
 BENCHMARK(BM_CpuPerRecordedSecondOnSoundServer)
