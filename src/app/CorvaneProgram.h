@@ -29,10 +29,9 @@ struct ProgramServices {
 };
 
 // The main window with everything it drives, wired together: the settings, the recorder and its
-// controller with the level meter and notices of the window, the recordings list with playback
-// and deletion, the Options dialog. Constructing it
-// shows nothing; run Window().DoModal() (or Create() in tests). Window thread only; the services
-// must outlive it.
+// controller with the window's level meter and notices, the recordings list with playback and
+// deletion, the Options dialog. Constructing it shows nothing; run Window().DoModal() (or
+// Create() in tests). Window thread only; the services must outlive it.
 class CorvaneProgram {
 public:
     explicit CorvaneProgram(ProgramServices services);

@@ -23,9 +23,9 @@ class LevelMeterBar;
 //   from kCountdownSeconds before the time limit, that the limit is reached and Stop Record
 //   saves the recording, and after a Stop that the MP3 file just saved is silent (until the
 //   next recording starts). Nothing here is a message box: the recording goes on.
-// Both follow the controls they sit beside wherever the window lays those out, at a smaller size
-// of the window's font. A timer refreshes both every kRefreshMs while a recording runs; it ticks in
-// whichever event loop runs on the window thread, modal ones included. The notices that need
+// Both follow the controls they sit beside wherever the window lays those out, in a smaller size
+// of the window's font. A timer refreshes both every kRefreshMs while a recording runs; it ticks
+// in whichever event loop runs on the window thread, modal ones included. The notices that need
 // attention (no sound, the limit, a silent recording) are announced to screen readers as alerts.
 //
 // Threads: window thread only; the recorder is read through its any-thread readers. The
