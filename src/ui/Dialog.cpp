@@ -208,12 +208,42 @@ void Dialog::LayOut()
         menuBar_->setGeometry(0, 0, clientSize_.width(), menuHeight);
     }
     client_->setGeometry(0, menuHeight, clientSize_.width(), clientSize_.height());
-    const int stripHeight = bottomStrip_ != nullptr ? bottomStrip_->sizeHint().height() : 0;
-    if (bottomStrip_ != nullptr) {
-        bottomStrip_->setGeometry(0, menuHeight + clientSize_.height(), clientSize_.width(),
-                                  stripHeight);
+    int bottom = menuHeight + clientSize_.height();
+    if (notice_ != nullptr && !notice_->isHidden()) {
+        const int height = notice_->heightForWidth(clientSize_.width());
+        notice_->setGeometry(0, bottom, clientSize_.width(), height);
+        bottom += height;
     }
-    setFixedSize(clientSize_.width(), clientSize_.height() + menuHeight + stripHeight);
+    if (bottomStrip_ != nullptr) {
+        const int stripHeight = bottomStrip_->sizeHint().height();
+        bottomStrip_->setGeometry(0, bottom, clientSize_.width(), stripHeight);
+        bottom += stripHeight;
+    }
+    setFixedSize(clientSize_.width(), bottom);
+}
+
+void Dialog::ShowNotice(std::u16string_view text)
+{
+    if (notice_ == nullptr) {
+        notice_ = new QLabel(this);
+        notice_->setObjectName(QStringLiteral("notice"));
+        notice_->setFont(font_);
+        notice_->setTextFormat(Qt::PlainText);
+        notice_->setWordWrap(true);
+        notice_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        const int x = DluToPixelsX(units_, 7);
+        const int y = DluToPixelsY(units_, 3);
+        notice_->setContentsMargins(x, y, x, y);
+    }
+    notice_->setText(ToQ(text));
+    notice_->setVisible(!text.empty());
+    LayOut();
+}
+
+std::u16string Dialog::Notice() const
+{
+    return notice_ != nullptr && !notice_->isHidden() ? notice_->text().toStdU16String()
+                                                      : std::u16string();
 }
 
 void Dialog::SetBottomStrip(QWidget* strip)

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QIcon;
 class QMenuBar;
 class QTimer;
@@ -111,6 +112,12 @@ public:
     // dialog's width and the strip's own height, and grows the dialog to hold it, so that it
     // hides no control. nullptr gives the space back. One strip at a time.
     void SetBottomStrip(QWidget* strip);
+    // Shows `text` as a notice along the bottom of the dialog, below the controls and above the
+    // bottom strip, in the dialog's font, wrapped to the dialog's width, and grows the dialog to
+    // hold it; an empty text removes it and gives the space back. For what the user should know
+    // without being stopped by a message box.
+    void ShowNotice(std::u16string_view text);
+    std::u16string Notice() const; // empty when none is shown
     const DialogBaseUnits& BaseUnits() const { return units_; }
     const QFont& DialogFont() const { return font_; }
 
@@ -140,6 +147,7 @@ private:
 
     QWidget* client_ = nullptr;
     QPointer<QWidget> bottomStrip_;
+    QLabel* notice_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     int menuId_ = 0;
     QFont font_;
