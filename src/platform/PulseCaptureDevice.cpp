@@ -7,6 +7,7 @@
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
+#include <span>
 #include <utility>
 
 namespace corvane::platform {
@@ -302,6 +303,12 @@ void PulseCaptureDevice::ReadAvailable()
 void PulseCaptureDevice::Take(const std::byte* data, std::size_t bytes)
 {
     std::unique_lock lock(mutex_);
+    if (CapturePeriodTap* tap = tap_; tap != nullptr && running_ && !failed_ && data != nullptr) {
+        // Before the block can be handed back: the tap sees the period while it is fresh.
+        lock.unlock();
+        tap->OnPeriod(std::span(reinterpret_cast<const std::int16_t*>(data), bytes / 2));
+        lock.lock();
+    }
     std::size_t offset = 0;
     // Sound that finds no block queued is lost, as with any capture device.
     while (running_ && !failed_ && queue_.Queued() != nullptr && offset < bytes) {
@@ -336,6 +343,12 @@ void PulseCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
         callback(*this, CaptureMessage::Data, instance, block, filled);
     }
     lock.lock();
+}
+
+void PulseCaptureDevice::SetPeriodTap(CapturePeriodTap* tap)
+{
+    std::lock_guard lock(mutex_);
+    tap_ = tap;
 }
 
 void PulseCaptureDevice::FailInLoop(Error reason)
