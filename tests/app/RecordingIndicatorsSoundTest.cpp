@@ -1,11 +1,13 @@
-// The level meter and the dead-input warning of the main window over real sound: ALSA's default
-// input routed to a private PulseAudio server that each test starts itself, with a -6 dBFS tone
-// played into its null sink, or nothing.
+// The level meter and the dead-input warning of the main window over real sound, through each
+// capture device the program may take (ALSA's default input, the sound server's own protocol),
+// from a private PulseAudio server that each test starts itself, with a -6 dBFS tone played into
+// its null sink, or nothing.
 #include "ProgramFixture.h"
 #include "TestSoundServer.h"
 #include "WavFixture.h"
 #include "app/LevelMeterBar.h"
 #include "platform/AlsaCaptureDevice.h"
+#include "platform/PulseCaptureDevice.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -23,16 +25,16 @@ const QString kNoSound =
 // A sine at half of full scale (16383.5 of 32768).
 const double kToneDbfs = 20 * std::log10(0.5 * 32767 / 32768);
 
-struct Fixture : test::ProgramFixture<platform::AlsaCaptureDevice> {
-    Fixture() : ProgramFixture("", test::MemoryPlayer()) {}
-    std::string Mp3() const { return Storage() + "2016-02-03 09.05.07.mp3"; }
-    QLabel* Notice() { return program->Indicators().Notice(); }
+template <class Device> struct Fixture : test::ProgramFixture<Device> {
+    Fixture() : test::ProgramFixture<Device>("", test::MemoryPlayer()) {}
+    std::string Mp3() const { return this->Storage() + "2016-02-03 09.05.07.mp3"; }
+    QLabel* Notice() { return this->program->Indicators().Notice(); }
     QString Shown() { return Notice()->isVisible() ? Notice()->text() : QString(); }
     // The meter as a screen reader reads it: its value in dBFS.
     double MeterReading()
     {
         QAccessibleInterface* meter =
-            QAccessible::queryAccessibleInterface(program->Indicators().Meter());
+            QAccessible::queryAccessibleInterface(this->program->Indicators().Meter());
         return meter->valueInterface()->currentValue().toDouble();
     }
     // The meter's readings, one each refresh, over about a second.
@@ -48,7 +50,7 @@ struct Fixture : test::ProgramFixture<platform::AlsaCaptureDevice> {
     // A tone of `seconds` at -6 dBFS played into the sink.
     test::ChildProcess PlayTone(test::TestSoundServer& server, double seconds)
     {
-        const std::string tone = folder.File("tone.wav.src");
+        const std::string tone = this->folder.File("tone.wav.src");
         if (!test::WriteToneWav(tone, 1000.0, seconds, 0.5)) {
             return {};
         }
@@ -65,21 +67,11 @@ void CheckReadsTheTone(const std::vector<double>& readings)
     QVERIFY(*high <= kToneDbfs + 0.5);
 }
 
-} // namespace
-
-class RecordingIndicatorsSoundTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void toneReadsMinusSixDbfs();
-    void deadInputIsToldAndAToneClearsIt();
-};
-
-void RecordingIndicatorsSoundTest::toneReadsMinusSixDbfs()
+template <class Device> void ToneReadsMinusSixDbfs()
 {
     test::TestSoundServer server;
     QVERIFY2(server.IsRunning(), server.Error().c_str());
-    Fixture f;
+    Fixture<Device> f;
     test::ChildProcess player = f.PlayTone(server, 10.0);
     QVERIFY(player.IsStarted());
     QVERIFY(f.Start());
@@ -94,11 +86,11 @@ void RecordingIndicatorsSoundTest::toneReadsMinusSixDbfs()
     test::CheckMp3(f.Mp3(), static_cast<std::size_t>(f.program->Recorder().SecondsRecorded()));
 }
 
-void RecordingIndicatorsSoundTest::deadInputIsToldAndAToneClearsIt()
+template <class Device> void DeadInputIsToldAndAToneClearsIt()
 {
     test::TestSoundServer server;
     QVERIFY2(server.IsRunning(), server.Error().c_str());
-    Fixture f;
+    Fixture<Device> f;
     QVERIFY(f.Start());
     f.Click();
     QVERIFY(f.Recording());
@@ -130,6 +122,40 @@ void RecordingIndicatorsSoundTest::deadInputIsToldAndAToneClearsIt()
     QVERIFY(f.Shown().isEmpty()); // sound arrived: not silent throughout
     test::CheckMp3(f.Mp3(), static_cast<std::size_t>(f.program->Recorder().SecondsRecorded()));
 }
+
+} // namespace
+
+class RecordingIndicatorsSoundTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void toneReadsMinusSixDbfs_data() { Devices(); }
+    void toneReadsMinusSixDbfs()
+    {
+        Run(&ToneReadsMinusSixDbfs<platform::AlsaCaptureDevice>,
+            &ToneReadsMinusSixDbfs<platform::PulseCaptureDevice>);
+    }
+    void deadInputIsToldAndAToneClearsIt_data() { Devices(); }
+    void deadInputIsToldAndAToneClearsIt()
+    {
+        Run(&DeadInputIsToldAndAToneClearsIt<platform::AlsaCaptureDevice>,
+            &DeadInputIsToldAndAToneClearsIt<platform::PulseCaptureDevice>);
+    }
+
+private:
+    static void Devices()
+    {
+        QTest::addColumn<bool>("pulse");
+        QTest::newRow("ALSA") << false;
+        QTest::newRow("libpulse") << true;
+    }
+    // The test over the device of the row.
+    static void Run(void (*overAlsa)(), void (*overPulse)())
+    {
+        QFETCH(bool, pulse);
+        (pulse ? overPulse : overAlsa)();
+    }
+};
 
 } // namespace corvane::app
 
