@@ -266,6 +266,12 @@ void AlsaCaptureDevice::ReadAvailable(std::unique_lock<std::mutex>& lock)
         if (read <= 0) {
             return;
         }
+        if (tap_ != nullptr) {
+            // The sound read at Stop reaches the tap too, before its block is handed back.
+            tap_->OnPeriod(
+                std::span(reinterpret_cast<const std::int16_t*>(block->data + block->bytesRecorded),
+                          static_cast<std::size_t>(read) * bytesPerFrame_ / 2));
+        }
         block->bytesRecorded += static_cast<std::uint32_t>(read) * bytesPerFrame_;
         if (block->bytesRecorded + bytesPerFrame_ > block->bufferLength) {
             HandBack(lock);
