@@ -33,6 +33,16 @@ Error AlsaError(ErrorCode code, std::string step, int error)
 
 const Error kNotOpen{ErrorCode::DeviceFailed, "the sound input is not open"};
 
+// Shows the tap the frames just read, before the block they went into can be handed back.
+void ShowPeriod(CapturePeriodTap* tap, const std::byte* data, snd_pcm_sframes_t frames,
+                std::uint32_t bytesPerFrame)
+{
+    if (tap != nullptr && frames > 0) {
+        tap->OnPeriod(std::span(reinterpret_cast<const std::int16_t*>(data),
+                                static_cast<std::size_t>(frames) * bytesPerFrame / 2));
+    }
+}
+
 } // namespace
 
 AlsaCaptureDevice::AlsaCaptureDevice(std::string pcmName) : pcmName_(std::move(pcmName))
@@ -266,12 +276,7 @@ void AlsaCaptureDevice::ReadAvailable(std::unique_lock<std::mutex>& lock)
         if (read <= 0) {
             return;
         }
-        if (tap_ != nullptr) {
-            // The sound read at Stop reaches the tap too, before its block is handed back.
-            tap_->OnPeriod(
-                std::span(reinterpret_cast<const std::int16_t*>(block->data + block->bytesRecorded),
-                          static_cast<std::size_t>(read) * bytesPerFrame_ / 2));
-        }
+        ShowPeriod(tap_, block->data + block->bytesRecorded, read, bytesPerFrame_);
         block->bytesRecorded += static_cast<std::uint32_t>(read) * bytesPerFrame_;
         if (block->bytesRecorded + bytesPerFrame_ > block->bufferLength) {
             HandBack(lock);
@@ -322,11 +327,7 @@ void AlsaCaptureDevice::Run()
         if (result >= 0) {
             result = snd_pcm_readi(pcm, target, frames);
         }
-        if (result > 0 && tap != nullptr) {
-            // Before the block can be handed back: the tap sees the period while it is fresh.
-            tap->OnPeriod(std::span(reinterpret_cast<const std::int16_t*>(target),
-                                    static_cast<std::size_t>(result) * bytesPerFrame_ / 2));
-        }
+        ShowPeriod(tap, target, result, bytesPerFrame_);
         lock.lock();
 
         if (result == -EAGAIN || result == 0) {

@@ -281,6 +281,12 @@ void PulseCaptureDevice::OnStreamState(pa_stream* stream, void* data)
     pa_threaded_mainloop_signal(self->loop_, 0);
 }
 
+void PulseCaptureDevice::SetPeriodTap(CapturePeriodTap* tap)
+{
+    std::lock_guard lock(mutex_);
+    tap_ = tap;
+}
+
 void PulseCaptureDevice::OnRead(pa_stream*, std::size_t, void* data)
 {
     static_cast<PulseCaptureDevice*>(data)->ReadAvailable();
@@ -303,11 +309,10 @@ void PulseCaptureDevice::ReadAvailable()
 void PulseCaptureDevice::Take(const std::byte* data, std::size_t bytes)
 {
     std::unique_lock lock(mutex_);
-    if (CapturePeriodTap* tap = tap_; tap != nullptr && running_ && !failed_ && data != nullptr) {
-        // Before the block can be handed back: the tap sees the period while it is fresh.
-        lock.unlock();
-        tap->OnPeriod(std::span(reinterpret_cast<const std::int16_t*>(data), bytes / 2));
-        lock.lock();
+    if (running_ && !failed_ && tap_ != nullptr && data != nullptr) {
+        // What the server hands over at once is a period: the tap sees it before any block
+        // it goes into can be handed back.
+        tap_->OnPeriod(std::span(reinterpret_cast<const std::int16_t*>(data), bytes / 2));
     }
     std::size_t offset = 0;
     // Sound that finds no block queued is lost, as with any capture device.
@@ -343,12 +348,6 @@ void PulseCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
         callback(*this, CaptureMessage::Data, instance, block, filled);
     }
     lock.lock();
-}
-
-void PulseCaptureDevice::SetPeriodTap(CapturePeriodTap* tap)
-{
-    std::lock_guard lock(mutex_);
-    tap_ = tap;
 }
 
 void PulseCaptureDevice::FailInLoop(Error reason)

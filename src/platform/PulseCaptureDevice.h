@@ -25,10 +25,7 @@ namespace corvane::platform {
 // Error (the stream is not moved to another source behind the user's back); the default follows
 // the server.
 //
-// The period tap sees each piece of sound as the server hands it over (about 20 ms).
-//
-// Threads: Data and Error, and the tap's periods, come from the libpulse loop's thread (see
-// CaptureDevice.h).
+// Threads: Data and Error come from the libpulse loop's thread (see CaptureDevice.h).
 class PulseCaptureDevice final : public CaptureDevice {
 public:
     // `source`: the server's name of a source; empty for the server's default.
@@ -74,11 +71,11 @@ private:
     std::uintptr_t instance_ = 0;
     std::uint32_t bytesPerFrame_ = 2;
     bool open_ = false;
-    CapturePeriodTap* tap_ = nullptr;
     CaptureBlockQueue queue_;
     bool running_ = false;
     bool failed_ = false;
     std::optional<Error> failure_; // why capture ended by itself
+    CapturePeriodTap* tap_ = nullptr;
 };
 
 } // namespace corvane::platform

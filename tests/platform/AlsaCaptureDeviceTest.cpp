@@ -69,22 +69,6 @@ struct Listener {
     }
 };
 
-// A tap that keeps every period it is shown.
-struct PeriodRecorder final : CapturePeriodTap {
-    void OnPeriod(std::span<const std::int16_t> samples) override
-    {
-        std::lock_guard lock(mutex);
-        sound.insert(sound.end(), samples.begin(), samples.end());
-        periods.push_back(samples.size());
-        onDeviceThread = onDeviceThread && std::this_thread::get_id() != ownerThread;
-    }
-    std::mutex mutex;
-    std::vector<std::int16_t> sound;
-    std::vector<std::size_t> periods;
-    std::thread::id ownerThread = std::this_thread::get_id();
-    bool onDeviceThread = true;
-};
-
 // Opens, queues the listener's block and starts; the first failure, or done.
 platform::Result<> Begin(AlsaCaptureDevice& device, Listener& listener)
 {
@@ -121,8 +105,6 @@ TEST(AlsaCaptureDeviceTest, CapturesToneInSecondsAndStopHandsBackPartialBlock)
     ASSERT_TRUE(player.IsStarted());
 
     AlsaCaptureDevice device;
-    PeriodRecorder tap;
-    device.SetPeriodTap(&tap);
     Listener listener;
     const auto started = Clock::now();
     {
@@ -173,16 +155,6 @@ TEST(AlsaCaptureDeviceTest, CapturesToneInSecondsAndStopHandsBackPartialBlock)
     const test::ToneMeasure measure = test::MeasureTone(second, 44100.0, 1000.0);
     EXPECT_NEAR(measure.dominantHz, 1000.0, 10.0);
     EXPECT_NEAR(measure.rms, 0.5 * 32767 / std::sqrt(2.0), 3000.0);
-
-    // The tap saw the very sound of the blocks, on the device's thread, a tenth of a second or
-    // less at a time.
-    std::lock_guard tapLock(tap.mutex);
-    EXPECT_TRUE(tap.sound == listener.sound);
-    EXPECT_TRUE(tap.onDeviceThread);
-    ASSERT_FALSE(tap.periods.empty());
-    std::printf("periods of %zu samples at most\n",
-                *std::max_element(tap.periods.begin(), tap.periods.end()));
-    EXPECT_LE(*std::max_element(tap.periods.begin(), tap.periods.end()), 4410u);
 }
 
 // Without a sound server the open fails with a message; once a server runs, the next open

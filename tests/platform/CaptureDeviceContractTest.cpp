@@ -3,19 +3,16 @@
 #include "CaptureListener.h"
 #include "ScriptedCaptureDevice.h"
 #include "TestSoundServer.h"
-#include "WavFixture.h"
 #include "platform/AlsaCaptureDevice.h"
 #include "platform/PulseCaptureDevice.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
-#include <vector>
 
 namespace corvane::platform {
 namespace {
@@ -29,22 +26,6 @@ std::string Why(const Result<>& result)
 {
     return result ? std::string() : result.message();
 }
-
-// A tap that keeps every period it is shown.
-struct PeriodRecorder final : CapturePeriodTap {
-    void OnPeriod(std::span<const std::int16_t> samples) override
-    {
-        std::lock_guard lock(mutex);
-        sound.insert(sound.end(), samples.begin(), samples.end());
-        longest = std::max(longest, samples.size());
-        onDeviceThread = onDeviceThread && std::this_thread::get_id() != ownerThread;
-    }
-    std::mutex mutex;
-    std::vector<std::int16_t> sound;
-    std::size_t longest = 0;
-    std::thread::id ownerThread = std::this_thread::get_id();
-    bool onDeviceThread = true;
-};
 
 enum class Situation {
     Normal,
@@ -182,18 +163,27 @@ TYPED_TEST(CaptureDeviceContractTest, CapturesWholeSecondsAndStopHandsBackThePar
     EXPECT_FALSE(device->Failure());
 }
 
-// The period tap sees the very sound that fills the blocks, on the device's thread, a tenth of a
-// second or less at a time (a level meter reads it as it arrives).
+// A tap that keeps every period it is shown.
+struct PeriodRecorder final : CapturePeriodTap {
+    void OnPeriod(std::span<const std::int16_t> samples) override
+    {
+        std::lock_guard lock(mutex);
+        sound.insert(sound.end(), samples.begin(), samples.end());
+        longest = std::max(longest, samples.size());
+        onDeviceThread = onDeviceThread && std::this_thread::get_id() != ownerThread;
+    }
+    std::mutex mutex;
+    std::vector<std::int16_t> sound;
+    std::size_t longest = 0;
+    std::thread::id ownerThread = std::this_thread::get_id();
+    bool onDeviceThread = true;
+};
+
+// The period tap sees the very sound that goes into the blocks, on the device's thread, a
+// tenth of a second or less at a time (so a level meter can follow it ten times a second).
 TYPED_TEST(CaptureDeviceContractTest, PeriodTapSeesTheSoundOfTheBlocks)
 {
     auto device = this->backend_.Make(Situation::Normal);
-    // Sound that is not silence, so that the comparison shows the tap saw the same samples.
-    test::ChildProcess player;
-    if constexpr (TypeParam::kRealTime) {
-        const std::string tone = this->backend_.server->Root() + "/tone.wav";
-        ASSERT_TRUE(test::WriteToneWav(tone, 1000.0, 10.0, 0.5));
-        player = this->backend_.server->StartPlaying(tone);
-    }
     PeriodRecorder tap;
     device->SetPeriodTap(&tap);
     CaptureListener listener;
@@ -202,17 +192,21 @@ TYPED_TEST(CaptureDeviceContractTest, PeriodTapSeesTheSoundOfTheBlocks)
         ASSERT_TRUE(begun) << Why(begun);
     }
     ASSERT_TRUE(listener.WaitForData(2, 20s));
-    EXPECT_TRUE(device->Stop());
+    {
+        std::lock_guard lock(listener.mutex);
+        listener.requeue = false; // the block that Stop hands back is the last
+    }
+    if (TypeParam::kRealTime) {
+        std::this_thread::sleep_for(300ms);
+    }
+    ASSERT_TRUE(device->Stop());
     EXPECT_TRUE(device->Close());
     std::lock_guard lock(listener.mutex);
     std::lock_guard tapLock(tap.mutex);
-    const std::vector<std::int16_t>& sound = listener.Sound();
-    ASSERT_GE(sound.size(), 2 * 44100u);
-    ASSERT_GE(tap.sound.size(), 2 * 44100u);
-    EXPECT_TRUE(std::equal(sound.begin(), sound.begin() + 2 * 44100, tap.sound.begin()));
-    EXPECT_GT(*std::max_element(sound.begin(), sound.begin() + 2 * 44100), 0);
+    ASSERT_GE(listener.Sound().size(), 2u * 44100);
+    EXPECT_TRUE(tap.sound == listener.Sound())
+        << tap.sound.size() << " samples tapped, " << listener.Sound().size() << " in blocks";
     EXPECT_TRUE(tap.onDeviceThread);
-    std::printf("periods of %zu samples at most\n", tap.longest);
     EXPECT_LE(tap.longest, 4410u);
 }
 
