@@ -4,15 +4,16 @@
 //    WAV file that it replaces;
 //  - the CPU time that recording costs per recorded second with the WAV writer, the live encoder
 //    and the level meter (the scripted device copies a prepared tone, so its own cost is small).
-//  - the same over real capture: ten seconds of a tone through ALSA from a private PulseAudio
-//    server with a null sink (started by the benchmark itself), so the device's own thread and
-//    the sound server's client library are counted too.
+//  - the same over real capture: ten seconds of a tone from a private PulseAudio server with a
+//    null sink (started by the benchmark itself), through the libpulse device and through ALSA,
+//    so the device's own thread and the sound server's client library are counted too.
 // The storage folder is a temporary folder of the test support (under $TMPDIR, default /tmp).
 #include "ScriptedCaptureDevice.h"
 #include "TestFiles.h"
 #include "TestSoundServer.h"
 #include "WavFixture.h"
 #include "platform/AlsaCaptureDevice.h"
+#include "platform/PulseCaptureDevice.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingConversion.h"
@@ -170,12 +171,18 @@ void BM_CpuPerRecordedSecondOnSoundServer(benchmark::State& state)
     test::WriteToneWav(folder + "tone.wav", 440.0, 30.0, 0.5);
     test::ChildProcess player = server.StartPlaying(folder + "tone.wav");
     const bool withLive = state.range(0) != 0;
+    const bool pulse = state.range(1) != 0;
     double steady = 0; // per second, from the first second to the eleventh
     double whole = 0;  // per second, from Start to the MP3 file named
     for (auto _ : state) {
-        platform::AlsaCaptureDevice device;
+        std::unique_ptr<platform::CaptureDevice> device;
+        if (pulse) {
+            device = std::make_unique<platform::PulseCaptureDevice>();
+        } else {
+            device = std::make_unique<platform::AlsaCaptureDevice>();
+        }
         recording::StatusText status;
-        recording::Recorder recorder(device, status, [] {});
+        recording::Recorder recorder(*device, status, [] {});
         std::unique_ptr<recording::LiveMp3Writer> live;
         if (withLive) {
             live = std::move(
@@ -202,11 +209,14 @@ void BM_CpuPerRecordedSecondOnSoundServer(benchmark::State& state)
     }
     state.counters["cpu_ms_per_recorded_s"] = steady * 1000;
     state.counters["with_start_and_stop_ms_per_s"] = whole * 1000;
-    state.SetLabel(withLive ? "WAV, live encoder, meter" : "WAV and meter only");
+    state.SetLabel(std::string(pulse ? "libpulse: " : "ALSA: ") +
+                   (withLive ? "WAV, live encoder, meter" : "WAV and meter only"));
 }
 BENCHMARK(BM_CpuPerRecordedSecondOnSoundServer)
-    ->Arg(1)
-    ->Arg(0)
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

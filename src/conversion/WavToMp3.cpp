@@ -2,12 +2,14 @@
 
 #include "conversion/EncoderConfig.h"
 #include "conversion/Mp3Encoder.h"
+#include "conversion/ParallelEncoding.h"
 #include "conversion/StreamSink.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -139,6 +141,26 @@ ConversionResult EncodeStream(EncoderConfig& config)
     return FinishMp3(config, encoder.Failed());
 }
 
+// How many 16-bit values follow the header, or 0 when the stream is not a plain file (its length
+// unknown).
+std::uint64_t ValuesInFile(const EncoderConfig& config)
+{
+    struct stat info {};
+    if (::fstat(fileno(config.wavStream.get()), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size <= 44) {
+        return 0;
+    }
+    return (static_cast<std::uint64_t>(info.st_size) - 44) / 2;
+}
+
+unsigned ThreadsFor(int asked)
+{
+    if (asked > 0) {
+        return static_cast<unsigned>(asked);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 } // namespace
 
 void Report(const EncoderConfig& config, const char* message)
@@ -220,13 +242,31 @@ ConversionResult ConvertWavToMp3(const std::string& mp3Path, const std::string& 
     if (const ConversionFailure failure = OpenFiles(config); failure != ConversionFailure::None) {
         return Refused(config, failure);
     }
-    return EncodeStream(config);
+    const unsigned threads = ThreadsFor(options.threads);
+    const std::uint64_t segmentFrames = options.segmentFrames > 0
+                                            ? static_cast<std::uint64_t>(options.segmentFrames)
+                                            : kDefaultSegmentFrames;
+    const std::uint64_t values = threads > 1 ? ValuesInFile(config) : 0;
+    // A sound that fits in one segment gains nothing from more threads.
+    if (FrameCount(values, config.channelCount) <= SegmentStart(1, segmentFrames)) {
+        return EncodeStream(config);
+    }
+    switch (EncodeInParallel(config, values, threads, segmentFrames)) {
+    case ConversionFailure::None:
+        return FinishMp3(config, false);
+    case ConversionFailure::ReadFailed:
+        return AbandonMp3(config);
+    default:
+        return FinishMp3(config, true);
+    }
 }
 
 std::int32_t EncodeWavToMp3(const std::string& mp3Path, const std::string& wavPath,
                             std::int32_t bitrateKbps, std::FILE* diagnostics)
 {
-    return ConvertWavToMp3(mp3Path, wavPath, bitrateKbps, ConversionOptions{diagnostics}).code;
+    return ConvertWavToMp3(mp3Path, wavPath, bitrateKbps,
+                           ConversionOptions{.diagnostics = diagnostics, .threads = 1})
+        .code;
 }
 
 } // namespace corvane::conversion

@@ -19,6 +19,14 @@ struct ConversionResult {
 
 struct ConversionOptions {
     std::FILE* diagnostics = stderr; // where the diagnostic lines go; null for none
+    // Encoder threads: 0 for one per core of the machine, 1 for the one-core path. The bytes are
+    // the same for any number.
+    int threads = 0;
+    // Frames per segment of the parallel path (segments begin at frame 0 and at 1 + k x this);
+    // 0 for the default of 245 (about 6 s at 44,100 Hz). A sound that fits in the first segment,
+    // or a WAV file that is not a plain file (a pipe), takes the one-core path. Tests use short
+    // segments.
+    int segmentFrames = 0;
 };
 
 // Converts a 16-bit PCM WAV file into a single-channel MPEG-1 Layer III file through libshine.
@@ -40,12 +48,18 @@ struct ConversionOptions {
 //  - "Unable to write the MP3 file" (disk full and the like) or "Unable to read the WAV file":
 //    the partial MP3 file is removed.
 // Returns only when every file it opened is closed. Each call runs an encoder of its own, so
-// calls may follow one another freely; one conversion at a time per thread.
+// calls may follow one another freely, on any threads. This is the one-core path: one encoder,
+// the WAV file streamed through it once.
 std::int32_t EncodeWavToMp3(const std::string& mp3Path, const std::string& wavPath,
                             std::int32_t bitrateKbps, std::FILE* diagnostics = stderr);
 
 // EncodeWavToMp3 with the reason for a 123 beside the result (the first fault found, in the
-// order of the messages), so that callers need not read the diagnostic text.
+// order of the messages), so that callers need not read the diagnostic text, and with the sound
+// cut into segments of whole frames encoded on several threads (options.threads) and joined in
+// order: the same checks, messages, results and bytes. Memory stays within a few segments per
+// thread however long the file.
+// Threads: any thread; it writes the MP3 file and the diagnostics itself while workers of its
+// own encode, and they are gone when it returns.
 ConversionResult ConvertWavToMp3(const std::string& mp3Path, const std::string& wavPath,
                                  std::int32_t bitrateKbps, const ConversionOptions& options = {});
 

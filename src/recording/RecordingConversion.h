@@ -46,11 +46,11 @@ struct ConversionOutcome {
 // The end is atomic: the MP3 file is written under TemporaryMp3Path and synced; the note
 // (SavedNotePath) names the file it will become and the WAV file it holds the sound of; it is
 // renamed (never over another file) and the folder synced; only then is the WAV file deleted,
-// and the note after it. A
-// kill at any moment leaves either the WAV file alone (with a temporary MP3 file, complete or
-// not, that the recovery removes), or the named MP3 with the WAV file and the note (the recovery
-// deletes the WAV file then), or the named MP3 alone.
-// Runs the whole conversion on the calling thread (the window thread).
+// and the note after it. A kill at any moment leaves either the WAV file alone (with a
+// temporary MP3 file, complete or not, that the recovery removes), or the named MP3 with the WAV
+// file and the note (the recovery deletes the WAV file then), or the named MP3 alone.
+// The calling thread (the window thread) waits for the whole conversion, which runs on every
+// core.
 ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::SystemTime& stopTime,
                                    std::string_view storageFolder, std::int32_t bitrateKbps,
                                    const SaveHook& hook = {});
