@@ -46,6 +46,8 @@ public:
         // since Open, so a tone continues across blocks and into a partly filled block.
         std::function<void(std::int64_t first, std::span<std::int16_t> samples)> fill;
         std::size_t tapPeriodSamples = 4410;
+        // Runs at the start of each Stop, on the thread that calls Stop.
+        std::function<void()> beforeStop;
     };
 
     explicit ScriptedCaptureDevice(Script script);
