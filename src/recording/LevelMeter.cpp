@@ -31,6 +31,7 @@ void LevelMeter::Reset()
     peak_ = 0;
     noSound_ = false;
     silentThroughout_ = true;
+    measured_ = false;
 }
 
 void LevelMeter::EndSlice()
@@ -55,6 +56,7 @@ void LevelMeter::OnPeriod(std::span<const std::int16_t> samples)
             EndSlice();
         }
     }
+    measured_.store(true, std::memory_order_relaxed);
     const auto count = static_cast<std::int64_t>(samples.size());
     zeroRun_ = periodPeak == 0 ? zeroRun_ + count : 0;
     quietRun_ = periodPeak <= kQuietMagnitude ? quietRun_ + count : 0;
@@ -78,6 +80,7 @@ InputLevel LevelMeter::Read() const
                                : 20 * std::log10(static_cast<double>(peak) / kFullScale);
     level.noSoundArriving = noSound_.load(std::memory_order_relaxed);
     level.silentThroughout = silentThroughout_.load(std::memory_order_relaxed);
+    level.measured = measured_.load(std::memory_order_relaxed);
     return level;
 }
 

@@ -21,6 +21,9 @@ struct InputLevel {
     // Nothing at or above -60 dBFS has arrived since the recording started (true before any
     // sound has arrived at all).
     bool silentThroughout = true;
+    // Some sound has been measured since the recording started (a device that has no period
+    // tap measures none, so silentThroughout then says nothing about the recording).
+    bool measured = false;
 };
 
 // A tap on the capture device that measures the level of the sound as each period is read, and
@@ -62,6 +65,7 @@ private:
     std::atomic<std::int32_t> peak_{0}; // |sample| 0..32768 of the last tenth of a second
     std::atomic<bool> noSound_{false};
     std::atomic<bool> silentThroughout_{true};
+    std::atomic<bool> measured_{false};
 };
 
 } // namespace corvane::recording

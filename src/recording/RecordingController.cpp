@@ -65,6 +65,7 @@ void RecordingController::ToggleRecording()
 
 void RecordingController::Start()
 {
+    savedMp3Path_.clear();
     const std::string folder = settings_.StorageFolderPath();
     const std::string wavPath = TemporaryWavPath(folder);
     if (!IsFolder(folder)) {
@@ -186,6 +187,7 @@ void RecordingController::Stop()
             SaveRecording(wavPath, live_.get(), liveComplete, stopTime, recordingFolder_, bitrate);
     }
     live_.reset();
+    savedMp3Path_ = outcome.converted ? outcome.mp3Path : std::string();
     listDirty_ = 1;
     status_.Set(u"");
 

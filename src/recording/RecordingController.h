@@ -46,6 +46,9 @@ public:
     // res::IDC_RECORD_BUTTON and menu command New Recording: Start when idle, Stop when recording.
     void ToggleRecording();
     bool RecordingActive() const { return RecordingActive_; }
+    // The MP3 file (UTF-8) that the last Stop saved the recording as; empty when it kept none
+    // (a WAV file kept instead, or nothing) and from each Start on.
+    const std::string& SavedMp3Path() const { return savedMp3Path_; }
 
     // Once a second (with the status label): stops a recording whose capture device has failed
     // or whose file can no longer be written (a full disk), converting what it holds.
@@ -77,6 +80,7 @@ private:
     std::string recordingFolder_;
     std::int32_t recordingBitrate_ = 0; // the live encoder's, fixed at Start
     std::unique_ptr<LiveMp3Writer> live_;
+    std::string savedMp3Path_;
 };
 
 } // namespace corvane::recording

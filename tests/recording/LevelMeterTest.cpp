@@ -91,14 +91,17 @@ TEST(LevelMeterTest, NoSoundArrivingAfterTwoSecondsOfZerosOrThreeOfQuiet)
 TEST(LevelMeterTest, ResetStartsAfresh)
 {
     LevelMeter meter;
+    EXPECT_FALSE(meter.Read().measured);
     std::size_t position = 0;
     Feed(meter, {Sound::Tone, 0.2}, position);
     Feed(meter, {Sound::Zero, 1.5}, position);
     meter.Reset();
     EXPECT_TRUE(meter.Read().silentThroughout);
+    EXPECT_FALSE(meter.Read().measured); // a silent recording is told only once measured
     EXPECT_EQ(meter.Read().peakDbfs, -INFINITY);
     Feed(meter, {Sound::Zero, 1.5}, position); // 1.5 s, not 3 s, since the reset
     EXPECT_FALSE(meter.Read().noSoundArriving);
+    EXPECT_TRUE(meter.Read().measured);
 }
 
 } // namespace
