@@ -148,7 +148,9 @@ unsigned ThreadsFor(int asked)
     if (asked > 0) {
         return static_cast<unsigned>(asked);
     }
-    return std::max(1u, std::thread::hardware_concurrency());
+    // Each thread holds about half a MiB of segments; past 16 the gain is small and the memory
+    // would grow with the machine.
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
 }
 
 } // namespace
