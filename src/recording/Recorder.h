@@ -23,7 +23,8 @@ namespace corvane::recording {
 // Records the capture device into the temporary WAV file, one second (88,200 bytes of 16-bit
 // mono 44,100 Hz) at a time, at most 300 seconds, and completes the header at the end.
 // The program keeps one Recorder for its whole life; its capture buffers are allocated once,
-// with it.
+// with it. Each recording gives each sink a few buffers of its own at the start; the capture
+// thread allocates one more only when a sink is further behind than that (a stalled disk).
 //
 // The captured sound fans out: the capture thread copies each filled block, queues the block
 // again and hands the copy to the sinks, each on a worker thread of its own (SinkWorker), never
