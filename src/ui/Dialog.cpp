@@ -14,8 +14,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 namespace corvane::ui {
 namespace {
@@ -62,9 +65,12 @@ Dialog::Dialog(int templateId, QWidget* parent) : Dialog(TemplateOrEmpty(templat
 
 Dialog::Dialog(const res::DialogTemplate& dialogTemplate, QWidget* parent) : QDialog(parent)
 {
-    // Caption, system menu and close button; no minimise, maximise or sizing.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Caption, system menu and close button. A resizable dialog is a window of its own that the
+    // window manager may maximise and minimise; the others have no such buttons.
+    const Qt::WindowFlags common = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    setWindowFlags(dialogTemplate.resizable ? Qt::Window | common | Qt::WindowMinMaxButtonsHint
+                                            : Qt::Dialog | common);
     Build(dialogTemplate);
 }
 
@@ -72,22 +78,11 @@ Dialog::~Dialog() = default;
 
 void Dialog::Build(const res::DialogTemplate& t)
 {
+    template_ = t;
     setWindowTitle(ToQ(t.caption));
-    font_ = TemplateFont(t.fontFace, t.pointSize, t.bold);
-    units_ = MeasureBaseUnits(font_);
-    clientSize_ = QSize(DluToPixelsX(units_, t.cx), DluToPixelsY(units_, t.cy));
-
     client_ = new QWidget(this);
-    client_->setFont(font_); // the menu bar keeps the desktop's font, as menus do
     for (const res::ControlTemplate& ct : t.controls) {
         QWidget* w = MakeControl(ct);
-        w->setGeometry(DluToPixels(units_, ct.x, ct.y, ct.cx, ct.cy));
-        if (ct.kind == res::ControlKind::ComboBox) {
-            // The template's height includes the dropped-down list; the field takes what it needs.
-            w->resize(w->width(), w->sizeHint().height());
-        } else if (ct.kind == res::ControlKind::StaticIcon) {
-            w->resize(48, 48);
-        }
         if (ct.styles & res::style::Hidden) {
             w->hide();
         }
@@ -96,6 +91,8 @@ void Dialog::Build(const res::DialogTemplate& t)
             byId_.emplace(ct.id, w);
         }
     }
+    // The menu bar keeps the desktop's font, as menus do; the controls take the template's.
+    UseFont(TemplateFont(t.fontFace, t.pointSize, t.bold));
     // The template's order is the tab order.
     QWidget* previous = nullptr;
     for (const Entry& e : entries_) {
@@ -108,6 +105,27 @@ void Dialog::Build(const res::DialogTemplate& t)
         previous = e.widget;
     }
     LayOut();
+}
+
+void Dialog::UseFont(const QFont& font)
+{
+    font_ = font;
+    units_ = MeasureBaseUnits(font_);
+    clientSize_ = QSize(DluToPixelsX(units_, template_.cx), DluToPixelsY(units_, template_.cy));
+    client_->setFont(font_);
+}
+
+QRect Dialog::TemplateRect(const Entry& e) const
+{
+    const res::ControlTemplate& ct = e.tmpl;
+    QRect r = DluToPixels(units_, ct.x, ct.y, ct.cx, ct.cy);
+    if (ct.kind == res::ControlKind::ComboBox) {
+        // The template's height includes the dropped-down list; the field takes what it needs.
+        r.setHeight(e.widget->sizeHint().height());
+    } else if (ct.kind == res::ControlKind::StaticIcon) {
+        r.setSize(QSize(48, 48));
+    }
+    return r;
 }
 
 QWidget* Dialog::MakeControl(const res::ControlTemplate& ct)
@@ -203,22 +221,101 @@ QWidget* Dialog::MakeControl(const res::ControlTemplate& ct)
 void Dialog::LayOut()
 {
     const int menuHeight = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
-    if (menuBar_ != nullptr) {
-        menuBar_->setGeometry(0, 0, clientSize_.width(), menuHeight);
-    }
-    client_->setGeometry(0, menuHeight, clientSize_.width(), clientSize_.height());
     const int stripHeight = bottomStrip_ != nullptr ? bottomStrip_->sizeHint().height() : 0;
-    if (bottomStrip_ != nullptr) {
-        bottomStrip_->setGeometry(0, menuHeight + clientSize_.height(), clientSize_.width(),
-                                  stripHeight);
+    FitToScreen(menuHeight + stripHeight);
+    const QSize smallest(clientSize_.width(), clientSize_.height() + menuHeight + stripHeight);
+    if (!template_.resizable) {
+        setFixedSize(smallest);
+    } else {
+        setMinimumSize(smallest);
+        // An enlarged dialog keeps its size; the strip adds (or gives back) its own height.
+        const QSize wanted =
+            sized_ ? QSize(width(), height() + stripHeight - stripHeight_) : smallest;
+        resize(wanted.expandedTo(smallest));
     }
-    setFixedSize(clientSize_.width(), clientSize_.height() + menuHeight + stripHeight);
+    sized_ = true;
+    stripHeight_ = stripHeight;
+    ArrangeChildren();
+}
+
+// The largest size of the template font, in half points, at which the whole dialog fits the
+// available area of its screen; the template's own size whenever that fits.
+void Dialog::FitToScreen(int extraHeight)
+{
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    // Until the window manager has framed the window, a caption's height is the best guess.
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (!isVisible()) {
+        frame = frame.expandedTo(QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight)));
+    }
+    const QSize available = screen->availableGeometry().size() - frame;
+    QFont font = TemplateFont(template_.fontFace, template_.pointSize, template_.bold);
+    constexpr int kSmallestHalfPoints = 12; // 6 points: smaller would not be legible
+    for (int halfPoints = template_.pointSize * 2; halfPoints >= kSmallestHalfPoints;
+         --halfPoints) {
+        font.setPointSizeF(halfPoints / 2.0);
+        const DialogBaseUnits units = MeasureBaseUnits(font);
+        const QSize needed(DluToPixelsX(units, template_.cx),
+                           DluToPixelsY(units, template_.cy) + extraHeight);
+        if (needed.width() <= available.width() && needed.height() <= available.height()) {
+            break;
+        }
+    }
+    if (font.pointSizeF() != font_.pointSizeF()) {
+        UseFont(font);
+    }
+}
+
+void Dialog::ArrangeChildren()
+{
+    const int menuHeight = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
+    if (menuBar_ != nullptr) {
+        menuBar_->setGeometry(0, 0, width(), menuHeight);
+    }
+    const int clientHeight = std::max(clientSize_.height(), height() - menuHeight - stripHeight_);
+    client_->setGeometry(0, menuHeight, width(), clientHeight);
+    if (bottomStrip_ != nullptr) {
+        bottomStrip_->setGeometry(0, menuHeight + clientHeight, width(), stripHeight_);
+    }
+    const int dx = std::max(0, width() - clientSize_.width());
+    const int dy = std::max(0, clientHeight - clientSize_.height());
+    for (const Entry& e : entries_) {
+        QRect r = TemplateRect(e);
+        const std::uint32_t a = e.tmpl.anchors;
+        if ((a & res::anchor::Right) && (a & res::anchor::Left)) {
+            r.setWidth(r.width() + dx);
+        } else if (a & res::anchor::Right) {
+            r.translate(dx, 0);
+        }
+        if ((a & res::anchor::Bottom) && (a & res::anchor::Top)) {
+            r.setHeight(r.height() + dy);
+        } else if (a & res::anchor::Bottom) {
+            r.translate(0, dy);
+        }
+        e.widget->setGeometry(r);
+    }
 }
 
 void Dialog::SetBottomStrip(QWidget* strip)
 {
     bottomStrip_ = strip;
     LayOut();
+}
+
+void Dialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    ArrangeChildren();
+}
+
+void Dialog::showEvent(QShowEvent* event)
+{
+    // The screen the dialog opens on is known now.
+    LayOut();
+    QDialog::showEvent(event);
 }
 
 void Dialog::Initialise()
@@ -568,6 +665,9 @@ bool Dialog::SetMenu(int menuId)
         for (const res::MenuItemTemplate& item : popup.items) {
             QAction* action = m->addAction(ToQ(item.text));
             action->setData(item.command);
+            if (!item.shortcut.empty()) {
+                action->setShortcut(QKeySequence(ToQ(item.shortcut), QKeySequence::PortableText));
+            }
             const int command = item.command;
             connect(action, &QAction::triggered, this, [this, command] { SendCommand(command); });
             menuCommands_.emplace(command, action);

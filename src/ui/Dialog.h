@@ -32,6 +32,12 @@ namespace corvane::ui {
 //
 // Timers tick on the window thread in whichever event loop runs: this dialog's, a nested dialog's
 // or a message box's; never inside a handler unless that handler itself runs a modal loop.
+//
+// Size: the template's size (with the menu bar and any bottom strip) is the dialog's size, and
+// for a resizable template its default and smallest size; enlarged, each control keeps its
+// distances to the edges its anchors name. A dialog that would not fit the available area of
+// its screen at the template font's size (a high scale factor on a small screen) is built with
+// the largest smaller size of that font that fits, so every control stays whole and on screen.
 class Dialog : public QDialog {
 public:
     using Handler = std::function<void()>;
@@ -108,8 +114,8 @@ public:
     // The widget that holds the controls (the area below the menu bar).
     QWidget* ClientArea() const { return client_; }
     // Puts `strip` (a child of this dialog) along the bottom, below the controls, at the
-    // dialog's width and the strip's own height, and grows the dialog to hold it, so that it
-    // hides no control. nullptr gives the space back. One strip at a time.
+    // dialog's whole width and the strip's own height, and grows the dialog by that height, so
+    // that it hides no control. nullptr gives the space back. One strip at a time.
     void SetBottomStrip(QWidget* strip);
     const DialogBaseUnits& BaseUnits() const { return units_; }
     const QFont& DialogFont() const { return font_; }
@@ -121,6 +127,8 @@ protected:
     virtual void DoDataExchange() {}
 
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void reject() override; // Escape and the caption's close button
     void accept() override;
 
@@ -133,6 +141,10 @@ private:
     void Build(const res::DialogTemplate& dialogTemplate);
     QWidget* MakeControl(const res::ControlTemplate& ct);
     void LayOut();
+    void FitToScreen(int extraHeight);
+    void UseFont(const QFont& font);
+    void ArrangeChildren();
+    QRect TemplateRect(const Entry& entry) const;
     void Initialise();
     void FocusFirstTabStop();
     int DefaultButtonId() const;
@@ -142,9 +154,12 @@ private:
     QPointer<QWidget> bottomStrip_;
     QMenuBar* menuBar_ = nullptr;
     int menuId_ = 0;
+    res::DialogTemplate template_;
     QFont font_;
     DialogBaseUnits units_;
-    QSize clientSize_;
+    QSize clientSize_;    // the template's client area at the current units
+    int stripHeight_ = 0; // the height given to the bottom strip at the last layout
+    bool sized_ = false;  // the dialog has had its first size
     std::vector<Entry> entries_;
     std::map<int, QWidget*> byId_;
     std::map<int, Handler> commandHandlers_;
