@@ -8,8 +8,8 @@ namespace corvane::app {
 
 CorvaneProgram::CorvaneProgram(ProgramServices services)
     : services_(std::move(services)), store_(services_.settingsFolder, settings_),
-      window_(services_.messages),
-      library_(window_, services_.messages, settings_, window_.ListDirty, services_.player),
+      window_(services_.messages), library_(window_, services_.messages, settings_,
+                                            window_.ListDirty, services_.player, services_.clock),
       recorder_(services_.captureDevice, status_, [this] { library_.ClosePlayer(); }),
       controller_(window_, services_.messages, recorder_, status_, settings_, window_.ListDirty,
                   services_.clock)
