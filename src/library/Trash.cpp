@@ -85,6 +85,15 @@ bool EnsureFolder(const std::string& folder)
     return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The home trash with any missing folders above it ($XDG_DATA_HOME itself may not exist yet).
+bool EnsureFolders(const std::string& folder)
+{
+    if (folder.empty() || folder == "/" || EnsureFolder(folder)) {
+        return true;
+    }
+    return errno == ENOENT && EnsureFolders(FolderOf(folder)) && EnsureFolder(folder);
+}
+
 std::string DeletionDate(const platform::SystemTime& t)
 {
     char text[64];
@@ -227,7 +236,7 @@ platform::Result<Removal> MoveToTrash(const std::string& path, const std::string
         const std::optional<dev_t> trashDevice =
             homeTrash.empty() ? std::nullopt : DeviceOf(homeTrash);
         if (trashDevice && *trashDevice == file.st_dev) {
-            if (MoveInto(homeTrash, path, absolutePath, deletionTime)) {
+            if (EnsureFolders(homeTrash) && MoveInto(homeTrash, path, absolutePath, deletionTime)) {
                 return Removal::Trashed;
             }
         } else if (MoveIntoVolumeTrash(MountTop(*folder, file.st_dev), path, absolutePath,
