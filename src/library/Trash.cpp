@@ -231,11 +231,11 @@ platform::Result<Removal> MoveToTrash(const std::string& path, const std::string
     // The file's own name stays as it is (a link is trashed, not what it points to); its folder
     // is resolved, so the description holds the path a file manager restores it to.
     const std::optional<std::string> folder = RealPath(FolderOf(path));
-    if (folder) {
+    const std::optional<dev_t> trashDevice = homeTrash.empty() ? std::nullopt : DeviceOf(homeTrash);
+    // Without a home there is no telling which file system is the home's: no trash then.
+    if (folder && trashDevice) {
         const std::string absolutePath = (*folder == "/" ? "" : *folder) + "/" + NameOf(path);
-        const std::optional<dev_t> trashDevice =
-            homeTrash.empty() ? std::nullopt : DeviceOf(homeTrash);
-        if (trashDevice && *trashDevice == file.st_dev) {
+        if (*trashDevice == file.st_dev) {
             if (EnsureFolders(homeTrash) && MoveInto(homeTrash, path, absolutePath, deletionTime)) {
                 return Removal::Trashed;
             }
