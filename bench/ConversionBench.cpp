@@ -1,15 +1,14 @@
 // The conversion front end against a bare loop that feeds libshine from memory, on the longest
 // recording (300 seconds at 44,100 Hz). The front end should cost at most a few percent more.
+#include "WavFixture.h"
 #include "conversion/ShineApi.h"
 #include "conversion/WavToMp3.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <numbers>
 #include <random>
-#include <stdlib.h>
 #include <vector>
 
 namespace {
@@ -18,18 +17,13 @@ constexpr int kRate = 44100;
 constexpr int kSeconds = 300;
 
 struct Fixture {
-    std::string folder;
-    std::string wav;
-    std::string mp3;
+    corvane::test::TempFolder folder;
+    std::string wav = folder.File("wav.wav");
+    std::string mp3 = folder.File("out.mp3");
     std::vector<std::int16_t> samples;
 
     Fixture()
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-        wav = folder + "/wav.wav";
-        mp3 = folder + "/out.mp3";
         // Speech-like enough: two tones and some noise, so the encoder has real work.
         std::mt19937 random(7);
         std::normal_distribution<double> noise(0.0, 800.0);
@@ -40,28 +34,8 @@ struct Fixture {
                              4000 * std::sin(2 * std::numbers::pi * 1870 * t) + noise(random);
             samples[i] = static_cast<std::int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0)));
         }
-        const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-        unsigned char header[44] = {'R', 'I', 'F', 'F', 0,  0, 0, 0, 'W', 'A', 'V', 'E',
-                                    'f', 'm', 't', ' ', 16, 0, 0, 0, 1,   0,   1,   0};
-        auto put32 = [&](int at, std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) {
-                header[at + i] = static_cast<unsigned char>(v >> (8 * i));
-            }
-        };
-        put32(4, 36 + dataBytes);
-        put32(24, kRate);
-        put32(28, kRate * 2);
-        header[32] = 2;
-        header[34] = 16;
-        std::copy_n("data", 4, header + 36);
-        put32(40, dataBytes);
-        std::FILE* file = std::fopen(wav.c_str(), "wb");
-        std::fwrite(header, 1, sizeof header, file);
-        std::fwrite(samples.data(), 2, samples.size(), file);
-        std::fclose(file);
+        corvane::test::WriteWavFile(wav, {}, samples);
     }
-
-    ~Fixture() { std::filesystem::remove_all(folder); }
 };
 
 Fixture& TheFixture()

@@ -1,5 +1,6 @@
 // One rebuild of the recordings list from a folder of 31,999 recordings, against a bare readdir
 // loop over the same folder (and one that also reads each entry's size, as the list must).
+#include "TestFiles.h"
 #include "library/RecordingsList.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Text.h"
@@ -8,50 +9,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The folder of recordings, made once for the whole run and removed at exit.
+// The folder of recordings, made once for the whole run and removed at exit: 31,999 recording
+// names, one a minute from 2016-01-01 00.00.00 on, each of its own (sparse) size.
 class BenchFolder {
 public:
     BenchFolder()
     {
-        std::string path = (fs::temp_directory_path() / "corvane-list-bench-XXXXXX").string();
-        if (::mkdtemp(path.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        path_ = path;
         char name[64];
-        // 31,999 recording names, one a minute from 2016-01-01 00.00.00 on.
         for (int i = 0; i < corvane::library::kMaxListedEntries; ++i) {
             const int day = i / 1440;
             std::snprintf(name, sizeof name, "2016-%02d-%02d %02d.%02d.00.mp3", 1 + day / 28,
                           1 + day % 28, (i / 60) % 24, i % 60);
-            const int fd = ::open((path_ / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || ::ftruncate(fd, 100000 + i) != 0) {
-                std::perror(name);
-                std::exit(1);
-            }
-            ::close(fd);
+            folder_.MakeFile(name, 100000 + static_cast<std::uintmax_t>(i));
         }
     }
-    ~BenchFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string prefix() const { return path_.string() + "/"; }
+    std::string prefix() const { return folder_.Prefix(); }
 
 private:
-    fs::path path_;
+    corvane::test::TempFolder folder_;
 };
 
 const BenchFolder& Folder()
@@ -90,7 +71,8 @@ void BM_SearchOnly(benchmark::State& state)
 {
     const std::string pattern = Folder().prefix() + "*.Mp3";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(corvane::platform::SearchDirectory(pattern).entries.size());
+        benchmark::DoNotOptimize(
+            corvane::platform::SearchDirectory(pattern).value().entries.size());
     }
 }
 

@@ -1,9 +1,8 @@
 // Loads arbitrary bytes as Settings.dat: the loader must not crash, and the record must come
 // out terminated within its 200 units whatever the file held.
+#include "TestFiles.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
-
-#include "FuzzTempFolder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -21,7 +19,7 @@ namespace {
 // load creates outside the fuzzer's own folder can be removed again.
 std::string FolderNamedBy(const std::uint8_t* data, std::size_t size)
 {
-    corvane::SettingsRecord record;
+    corvane::settings::SettingsRecord record;
     std::memcpy(&record, data, std::min(size, sizeof record));
     record.storageFolder[199] = 0;
     return record.StorageFolderUtf8();
@@ -31,17 +29,15 @@ std::string FolderNamedBy(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string& folder = FuzzFolder();
-    {
-        std::ofstream file(folder + "Settings.dat", std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    static const corvane::test::TempFolder fuzzFolder;
+    const std::string folder = fuzzFolder.Path() + "/";
+    corvane::test::WriteBytes(folder + "Settings.dat", data, size);
     const std::string named = FolderNamedBy(data, size);
     std::error_code error;
     const bool existed = named.empty() || std::filesystem::exists(named, error);
 
-    corvane::SettingsRecord record;
-    corvane::SettingsStore store(folder, record);
+    corvane::settings::SettingsRecord record;
+    corvane::settings::SettingsStore store(folder, record);
     store.LoadSettings();
 
     if (std::find(record.storageFolder.begin(), record.storageFolder.end(), u'\0') ==

@@ -3,8 +3,8 @@
 // the rest of the input fills the file, repeated. Whatever it holds, the leftover is gone
 // afterwards, and it became either a recording that walks as whole frames or a kept WAV file
 // whose header matches its bytes.
-#include "FuzzTempFolder.h"
 #include "Mp3FrameWalker.h"
+#include "TestFiles.h"
 #include "recording/WavHeader.h"
 #include "recording/WavRecovery.h"
 
@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -43,15 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes[i] = data[i % size];
     }
 
-    const std::string folder = FuzzFolder();
+    static const corvane::test::TempFolder fuzzFolder;
+    const std::string folder = fuzzFolder.Path() + "/";
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::filesystem::remove_all(entry.path());
     }
-    {
-        std::ofstream file(folder + "wav.wav", std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
+    corvane::test::WriteBytes(folder + "wav.wav", bytes);
 
     using Kind = corvane::recording::RecoveryOutcome::Kind;
     const corvane::recording::RecoveryOutcome outcome =
@@ -77,9 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case Kind::Kept: {
-        std::ifstream kept(outcome.conversion.keptWavPath, std::ios::binary);
-        const std::vector<std::uint8_t> keptBytes((std::istreambuf_iterator<char>(kept)),
-                                                  std::istreambuf_iterator<char>());
+        const std::vector<std::uint8_t> keptBytes =
+            corvane::test::ReadBytes(outcome.conversion.keptWavPath);
         const auto header =
             corvane::recording::MakeWavHeader(static_cast<std::uint32_t>(expectedSeconds * 88200));
         if (keptBytes.size() != 44 + expectedSeconds * 88200 ||

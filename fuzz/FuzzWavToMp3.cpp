@@ -1,16 +1,15 @@
 // Converts arbitrary bytes as a WAV file, through a file as the program does, at a bitrate the
 // first byte picks: no crash, no hang, nothing read beyond a buffer, and every MP3 that comes
 // out is a run of whole frames that covers the file exactly and decodes.
-#include "FuzzTempFolder.h"
 #include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
+#include "TestFiles.h"
 #include "conversion/WavToMp3.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -19,12 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const int bitrate = kBitrates[data[0] % std::size(kBitrates)];
-    const std::string wav = FuzzFolder() + "in.wav";
-    const std::string mp3 = FuzzFolder() + "out.mp3";
-    {
-        std::ofstream file(wav, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-    }
+    static const corvane::test::TempFolder folder;
+    const std::string wav = folder.File("in.wav");
+    const std::string mp3 = folder.File("out.mp3");
+    corvane::test::WriteBytes(wav, data + 1, size - 1);
     std::filesystem::remove(mp3);
 
     const std::int32_t result = corvane::conversion::EncodeWavToMp3(mp3, wav, bitrate, nullptr);

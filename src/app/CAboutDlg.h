@@ -4,7 +4,7 @@
 
 namespace corvane::app {
 
-// The About box (dialog 100): the program's name and version, its libraries and its licence.
+// The About box (res::IDD_ABOUTBOX): the program's name and version, its libraries and its licence.
 // Its OK button, Enter and Escape close it.
 class CAboutDlg : public ui::Dialog {
 public:

@@ -29,7 +29,7 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
     library::PlayerServices player{{},
                                    [] { return std::make_unique<platform::AlsaPlaybackDevice>(); }};
     CorvaneProgram program(
-        {captureDevice, clock, messages, DefaultSettingsFolder(), std::move(player)});
+        {captureDevice, clock, messages, settings::DefaultSettingsFolder(), std::move(player)});
     program.Window().DoModal();
     return 0;
 }

@@ -9,25 +9,30 @@
 
 namespace corvane::app {
 
-// The main window (dialog 102): recordings list 1001, button 1000 "Start Record", status label
-// 1005 (hidden), menu 130 and the two one-second timers 1002 (list refresh) and 1029 (status
-// label). The program ends when it closes. Window thread only.
+// The main window (res::IDD_CORVANE_DIALOG): the recordings list res::IDC_RECORDINGS_LIST, the
+// button res::IDC_RECORD_BUTTON "Start Record", the status label res::IDC_STATUS_LABEL (hidden),
+// the menu res::IDR_MENU and the two one-second timers res::TIMER_REFRESH_LIST and
+// res::TIMER_REFRESH_STATUS (status label). The program ends when it closes. Window thread only.
 //
 // The parts of the program that live elsewhere plug in through `hooks`; an empty hook does
 // nothing. Set them before DoModal/Create.
 class CCorvaneDlg : public ui::Dialog {
 public:
+    // Each hook by what runs it (control, command and timer names in res::).
     struct Hooks {
-        std::function<void()> loadSettings;         // step 4 of the initialisation
-        std::function<void()> toggleRecording;      // button 1000, and New Recording after its step
-        std::function<void()> playSelected;         // user's selection change in list 1001
-        std::function<void()> deleteSelected;       // menu command 32772
-        std::function<void()> refreshRecordingList; // every tick of timer 1002
-        std::function<void()> showOptions; // menu command 32779 (default: an empty dialog 131)
+        std::function<void()> loadSettings; // step 4 of the initialisation
+        // IDC_RECORD_BUTTON, and ID_ITEMS_NEWRECORDING after its step
+        std::function<void()> toggleRecording;
+        std::function<void()> playSelected;         // user's selection change in the list
+        std::function<void()> deleteSelected;       // ID_ITEMS_DELETEMP3
+        std::function<void()> refreshRecordingList; // every tick of TIMER_REFRESH_LIST
+        // ID_OPTIONS_OPTIONS (default: an empty IDD_OPTIONS dialog)
+        std::function<void()> showOptions;
         std::function<void()> beforeClose; // every way of closing, before the window goes
-        std::function<void()> statusTick;  // every tick of timer 1029, before the label is set
-        // The shared status text: read once a second into label 1005, emptied at start-up. Without
-        // these hooks the window keeps a text of its own.
+        // every tick of TIMER_REFRESH_STATUS, before the label is set
+        std::function<void()> statusTick;
+        // The shared status text: read once a second into IDC_STATUS_LABEL, emptied at
+        // start-up. Without these hooks the window keeps a text of its own.
         std::function<std::u16string()> readStatusText;
         std::function<void()> clearStatusText;
     };
@@ -39,19 +44,20 @@ public:
     int ListDirty = 0;
     // Set once the two timers have been started; they are never started twice.
     bool TimersStarted = false;
-    // Icon 128: the window's icon.
+    // Icon res::IDR_MAINFRAME: the window's icon.
     QIcon WindowIcon;
 
-    // Handlers, by the command, control or timer that runs them.
-    void ToggleRecording();      // 1000
-    void OnNewRecording();       // 32771: shows 1000 and 1005, then ToggleRecording
-    void PlaySelected();         // 1001
-    void DeleteSelected();       // 32772
-    void ShowAboutBox();         // 32773
-    void ConfirmQuit();          // 32777
-    void ShowOptions();          // 32779
-    void RefreshRecordingList(); // timer 1002
-    void RefreshStatusLabel();   // timer 1029
+    // Handlers, by the command, control or timer (names in res::) that runs them.
+    void ToggleRecording(); // IDC_RECORD_BUTTON
+    // ID_ITEMS_NEWRECORDING: shows IDC_RECORD_BUTTON and IDC_STATUS_LABEL, then ToggleRecording
+    void OnNewRecording();
+    void PlaySelected();         // IDC_RECORDINGS_LIST
+    void DeleteSelected();       // ID_ITEMS_DELETEMP3
+    void ShowAboutBox();         // ID_ABOUT_ABOUTCORVANE
+    void ConfirmQuit();          // ID_FILE_QUITPROGRAM
+    void ShowOptions();          // ID_OPTIONS_OPTIONS
+    void RefreshRecordingList(); // TIMER_REFRESH_LIST
+    void RefreshStatusLabel();   // TIMER_REFRESH_STATUS
 
     void OnOK() override;
     void OnCancel() override;

@@ -39,7 +39,7 @@ CorvaneProgram::~CorvaneProgram()
 
 void CorvaneProgram::ShowOptions()
 {
-    Options options(settings_, store_, window_.ListDirty, services_.messages, &window_);
+    settings::Options options(settings_, store_, window_.ListDirty, services_.messages, &window_);
     options.DoModal();
 }
 

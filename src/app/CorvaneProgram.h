@@ -39,8 +39,8 @@ public:
     CorvaneProgram& operator=(const CorvaneProgram&) = delete;
 
     CCorvaneDlg& Window() { return window_; }
-    SettingsRecord& Settings() { return settings_; }
-    SettingsStore& Store() { return store_; }
+    settings::SettingsRecord& Settings() { return settings_; }
+    settings::SettingsStore& Store() { return store_; }
     recording::StatusText& Status() { return status_; }
     recording::Recorder& Recorder() { return recorder_; }
     recording::RecordingController& Controller() { return controller_; }
@@ -50,8 +50,8 @@ private:
     void ShowOptions();
 
     ProgramServices services_;
-    SettingsRecord settings_;
-    SettingsStore store_;
+    settings::SettingsRecord settings_;
+    settings::SettingsStore store_;
     recording::StatusText status_;
     CCorvaneDlg window_;
     library::RecordingsLibrary library_;

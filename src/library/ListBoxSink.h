@@ -5,8 +5,8 @@
 
 namespace corvane::library {
 
-// The recordings list's lines into a list box of a dialog (list box 1001 of the main window).
-// Window thread only.
+// The recordings list's lines into a list box of a dialog (res::IDC_RECORDINGS_LIST of the main
+// window). Window thread only.
 class ListBoxSink final : public ListSink {
 public:
     ListBoxSink(ui::Dialog& dialog, int listBoxId);

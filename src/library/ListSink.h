@@ -5,8 +5,8 @@
 namespace corvane::library {
 
 // Where a rebuild of the recordings list puts its lines: the main window adapts it to its list
-// box (control 1001). All calls come on the window thread, from RefreshRecordingList, in the
-// order ResetContent, AddString for each line from the top line down, FinishContent.
+// box (res::IDC_RECORDINGS_LIST). All calls come on the window thread, from RefreshRecordingList,
+// in the order ResetContent, AddString for each line from the top line down, FinishContent.
 class ListSink {
 public:
     virtual ~ListSink() = default;

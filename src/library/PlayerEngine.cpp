@@ -51,15 +51,15 @@ std::string PlayerEngine::Describe(const std::string& reason, const char* advice
     return "Cannot play \"" + fileName_ + "\": " + reason + ".\n\n" + advice;
 }
 
-PlayerResult PlayerEngine::Open(const std::string& path)
+platform::Result<> PlayerEngine::Open(const std::string& path)
 {
     Close();
     std::lock_guard lock(mutex_);
     path_ = path;
     fileName_ = path;
-    const platform::DecoderResult opened = decoder_.Open(path);
-    if (!opened.ok)
-        return {false, Describe(opened.message, kOpenAdvice)};
+    const platform::Result<> opened = decoder_.Open(path);
+    if (!opened)
+        return platform::MakeError(opened.code(), Describe(opened.message(), kOpenAdvice));
     state_ = PlayerState::Stopped;
     position_ = 0;
     return {};
@@ -72,7 +72,7 @@ void PlayerEngine::Play()
         if (state_ == PlayerState::NoFile || state_ == PlayerState::Playing)
             return;
         if (position_ >= decoder_.LengthFrames()) {
-            decoder_.Seek(0);
+            (void)decoder_.Seek(0);
             position_ = 0;
         }
         state_ = PlayerState::Playing;
@@ -108,7 +108,7 @@ void PlayerEngine::Stop()
     if (state_ == PlayerState::NoFile)
         return;
     HaltLocked(lock, Request::Stop);
-    decoder_.Seek(0);
+    (void)decoder_.Seek(0);
     position_ = 0;
     flush_ = false;
     state_ = PlayerState::Stopped;
@@ -121,7 +121,7 @@ void PlayerEngine::Seek(std::int64_t frame)
         if (state_ == PlayerState::NoFile)
             return;
         frame = std::clamp<std::int64_t>(frame, 0, decoder_.LengthFrames());
-        decoder_.Seek(frame);
+        (void)decoder_.Seek(frame);
         position_ = frame;
         if (busy_)
             flush_ = true;
@@ -184,10 +184,10 @@ void PlayerEngine::PlaySession(std::unique_lock<std::mutex>& lock)
     bool ended = false;
 
     lock.unlock();
-    const platform::DeviceResult opened = device_->Open(format);
+    const platform::Result<> opened = device_->Open(format);
     lock.lock();
-    if (!opened.ok()) {
-        failure = Describe(opened.message, kDeviceAdvice);
+    if (!opened) {
+        failure = Describe(opened.message(), kDeviceAdvice);
     } else {
         std::vector<std::int16_t> buffer(static_cast<std::size_t>(kBlockFrames * format.channels));
         while (request_ == Request::None && failure.empty() && !ended) {
@@ -198,22 +198,22 @@ void PlayerEngine::PlaySession(std::unique_lock<std::mutex>& lock)
             lock.unlock();
             if (discard)
                 device_->Discard();
-            platform::DeviceResult written;
+            platform::Result<> written;
             if (block.samples > 0)
                 written = device_->Write(std::span(buffer.data(), block.samples));
             const std::int64_t pending = device_->PendingFrames();
             lock.lock();
-            if (written.status == platform::DeviceResult::Status::Failed) {
-                failure = Describe(written.message, kDeviceAdvice);
+            if (!written && written.code() == platform::ErrorCode::Cancelled)
+                continue; // the block was not heard; the request ends the session
+            if (!written) {
+                failure = Describe(written.message(), kDeviceAdvice);
                 break;
             }
-            if (written.status == platform::DeviceResult::Status::Interrupted)
-                continue; // the block was not heard; the request ends the session
             if (flush_)
                 continue; // a seek came while writing; the block belongs to the old place
             position_ = std::max<std::int64_t>(0, decoded - pending);
-            if (!block.result.ok)
-                failure = Describe(block.result.message, kDecodeAdvice);
+            if (!block.result)
+                failure = Describe(block.result.message(), kDecodeAdvice);
             else if (block.end)
                 ended = true;
 
@@ -247,16 +247,16 @@ void PlayerEngine::PlaySession(std::unique_lock<std::mutex>& lock)
     const bool byItself = request_ == Request::None;
     if (request_ == Request::Stop) {
         position_ = 0;
-        decoder_.Seek(0);
+        (void)decoder_.Seek(0);
         state_ = PlayerState::Stopped;
     } else if (request_ == Request::Pause) {
-        decoder_.Seek(position_);
+        (void)decoder_.Seek(position_);
         state_ = PlayerState::Paused;
     } else if (ended) {
         position_ = length;
         state_ = PlayerState::Stopped;
     } else {
-        decoder_.Seek(position_);
+        (void)decoder_.Seek(position_);
         state_ = PlayerState::Stopped;
     }
     // The callbacks run before the session counts as over, so that Stop and Close, which wait

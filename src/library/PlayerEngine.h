@@ -13,11 +13,6 @@
 
 namespace corvane::library {
 
-struct PlayerResult {
-    bool ok = true;
-    std::string message; // for the user: the file, what went wrong and what to do
-};
-
 enum class PlayerState {
     NoFile,  // nothing open (never opened, open failed, or closed)
     Stopped, // at the start after Stop, or at the end after playing through
@@ -62,8 +57,9 @@ public:
     PlayerEngine& operator=(const PlayerEngine&) = delete;
 
     // Closes what is open, then opens `path` (UTF-8) at its start, stopped. On failure nothing is
-    // open and the message names the file, the reason and what to do.
-    PlayerResult Open(const std::string& path);
+    // open; the code is the decoder's and the message is the sentence for the user: the file,
+    // the reason and what to do.
+    platform::Result<> Open(const std::string& path);
 
     // From the current position (from the start again when stopped at the end); returns at once.
     // Does nothing when nothing is open or it already plays.

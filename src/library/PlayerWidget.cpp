@@ -187,10 +187,10 @@ PlayerWidget::~PlayerWidget()
 void PlayerWidget::Open()
 {
     HandlerScope scope(handlerDepth_);
-    const PlayerResult opened = engine_->Open(path_.toStdString());
+    const platform::Result<> opened = engine_->Open(path_.toStdString());
     Refresh();
-    if (!opened.ok)
-        ReportError(QString::fromStdString(opened.message));
+    if (!opened)
+        ReportError(QString::fromStdString(opened.message()));
 }
 
 void PlayerWidget::Play()

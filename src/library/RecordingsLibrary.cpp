@@ -18,7 +18,7 @@ constexpr std::size_t kNameUnits = 23;
 } // namespace
 
 RecordingsLibrary::RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
-                                     const SettingsRecord& settings, int& listDirty,
+                                     const settings::SettingsRecord& settings, int& listDirty,
                                      PlayerServices players, const platform::Clock& clock)
     : window_(window), messages_(messages), settings_(settings), listDirty_(listDirty),
       players_(std::move(players)), clock_(clock)

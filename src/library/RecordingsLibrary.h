@@ -13,16 +13,17 @@
 
 namespace corvane::library {
 
-// The recordings of the main window's list box 1001: the list's rebuild on its timer, playback
-// of the selected line in the one player, and the deletion of the selected recording (into the
-// desktop's Trash) after a question. The folder the list shows is watched: whatever changes its
-// entries (another program included) asks for a rebuild, which the next tick makes. Each player
-// it creates runs against `players`. Window thread only; the references must outlive it.
+// The recordings of the main window's list box res::IDC_RECORDINGS_LIST: the list's rebuild on its
+// timer, playback of the selected line in the one player, and the deletion of the selected
+// recording (into the desktop's Trash) after a question. The folder the list shows is watched:
+// whatever changes its entries (another program included) asks for a rebuild, which the next tick
+// makes. Each player it creates runs against `players`. Window thread only; the references must
+// outlive it.
 class RecordingsLibrary {
 public:
     RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
-                      const SettingsRecord& settings, int& listDirty, PlayerServices players,
-                      const platform::Clock& clock);
+                      const settings::SettingsRecord& settings, int& listDirty,
+                      PlayerServices players, const platform::Clock& clock);
     ~RecordingsLibrary();
     RecordingsLibrary(const RecordingsLibrary&) = delete;
     RecordingsLibrary& operator=(const RecordingsLibrary&) = delete;
@@ -53,7 +54,7 @@ private:
 
     ui::Dialog& window_;
     ui::MessageBoxes& messages_;
-    const SettingsRecord& settings_;
+    const settings::SettingsRecord& settings_;
     int& listDirty_;
     const PlayerServices players_;
     const platform::Clock& clock_;

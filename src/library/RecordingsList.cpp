@@ -62,10 +62,14 @@ void RefreshRecordingList(int& listDirty, std::u16string_view storageFolder, Lis
     sink.ResetContent();
     ListedRows = 0;
 
-    platform::DirectorySearchResult found = platform::SearchDirectory(pattern);
-    ListedFolder = std::move(found.folder);
+    // A folder that cannot be read lists nothing.
+    platform::Result<platform::DirectoryListing> found = platform::SearchDirectory(pattern);
+    if (!found) {
+        found = platform::DirectoryListing{};
+    }
+    ListedFolder = std::move(found.value().folder);
     int n = 0;
-    for (const platform::DirectoryEntry& entry : found.entries) {
+    for (const platform::DirectoryEntry& entry : found.value().entries) {
         if (n == kMaxListedEntries) {
             break;
         }

@@ -19,9 +19,9 @@ inline constexpr int kMaxListedEntries = kTableRows - 1;
 extern char16_t NameTable[kTableRows][kNameRowUnits];
 extern char16_t SizeTable[kTableRows][kSizeRowUnits];
 
-// The tick of the list's refresh timer (1002, every 1000 ms), on the window thread.
-// When `listDirty` is not 1, nothing at all happens. Otherwise `listDirty` becomes 0 before the
-// search; the storage folder text followed directly by "*.Mp3" is searched (see
+// The tick of the list's refresh timer (res::TIMER_REFRESH_LIST, every 1000 ms), on the window
+// thread. When `listDirty` is not 1, nothing at all happens. Otherwise `listDirty` becomes 0 before
+// the search; the storage folder text followed directly by "*.Mp3" is searched (see
 // platform::SearchDirectory: the folder text is a name prefix unless it ends in "/", an empty text
 // means the current directory); the sink is emptied, and the lines of the entries found (the first
 // 31,999 of them) are added in the reverse of the search's order, so the last name in ascending

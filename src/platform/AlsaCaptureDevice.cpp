@@ -13,21 +13,25 @@
 namespace corvane::platform {
 namespace {
 
-std::string Describe(const std::string& what, int error)
+// The Error of an ALSA failure (`error` a negative errno value, or 0): the reason is `step`
+// (when not empty), ALSA's error text and ALSA's details of this thread's own failure, for
+// example "No such file or directory; PulseAudio: Unable to connect: Connection refused".
+Error AlsaError(ErrorCode code, std::string step, int error)
 {
-    std::string text = what;
     if (error != 0) {
-        text += ": ";
-        text += snd_strerror(error);
+        if (!step.empty()) {
+            step += ": ";
+        }
+        step += snd_strerror(error);
     }
-    // ALSA's details (such as "PulseAudio: Unable to connect: Connection refused") of this
-    // thread's own failure.
     const std::string detail = TakeAlsaErrorText();
     if (!detail.empty()) {
-        text += " (" + detail + ")";
+        step += step.empty() ? detail : "; " + detail;
     }
-    return text;
+    return MakeError(code, std::move(step));
 }
+
+const Error kNotOpen{ErrorCode::DeviceFailed, "the sound input is not open"};
 
 } // namespace
 
@@ -38,33 +42,20 @@ AlsaCaptureDevice::AlsaCaptureDevice(std::string pcmName) : pcmName_(std::move(p
 
 AlsaCaptureDevice::~AlsaCaptureDevice()
 {
-    Close();
+    (void)Close();
 }
 
-void AlsaCaptureDevice::Fail(const std::string& what, int error)
-{
-    std::lock_guard lock(mutex_);
-    FailLocked(what, error);
-}
-
-void AlsaCaptureDevice::FailLocked(const std::string& what, int error)
-{
-    error_ = Describe(what, error);
-}
-
-bool AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callback,
-                             std::uintptr_t instance)
+Result<> AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callback,
+                                 std::uintptr_t instance)
 {
     {
         std::lock_guard lock(mutex_);
         if (pcm_ != nullptr) {
-            error_ = "The sound input is already open.";
-            return false;
+            return MakeError(ErrorCode::Busy, "the sound input is already open");
         }
     }
     if (format.formatTag != 1 || format.bitsPerSample != 16 || format.channels == 0) {
-        Fail("The sound input supports only 16-bit PCM", 0);
-        return false;
+        return MakeError(ErrorCode::Unsupported, "only 16-bit PCM can be recorded");
     }
     TakeAlsaErrorText();
     // ALSA keeps the configuration it read first; read it again so that a sound server that has
@@ -74,8 +65,8 @@ bool AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callba
     snd_pcm_t* pcm = nullptr;
     int error = snd_pcm_open(&pcm, pcmName_.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
     if (error < 0) {
-        Fail("Cannot open the sound input \"" + pcmName_ + "\"", error);
-        return false;
+        // Not there, held by another program, or no sound server that answers.
+        return AlsaError(ErrnoError(-error, ErrorCode::DeviceFailed).code, "", error);
     }
     snd_pcm_hw_params_t* params = nullptr;
     snd_pcm_hw_params_alloca(&params);
@@ -85,7 +76,7 @@ bool AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callba
     unsigned int periodMicroseconds = 100'000;
     snd_pcm_uframes_t bufferFrames = 0;
     snd_pcm_uframes_t periodFrames = 0;
-    const char* step = "Cannot set the sound input's format";
+    const char* step = "it refused the format";
     if ((error = snd_pcm_hw_params_any(pcm, params)) >= 0 &&
         (error = snd_pcm_hw_params_set_access(pcm, params, SND_PCM_ACCESS_RW_INTERLEAVED)) >= 0 &&
         (error = snd_pcm_hw_params_set_format(pcm, params, SND_PCM_FORMAT_S16_LE)) >= 0 &&
@@ -93,14 +84,13 @@ bool AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callba
         (error = snd_pcm_hw_params_set_rate_near(pcm, params, &rate, nullptr)) >= 0) {
         if (rate != format.samplesPerSecond) {
             snd_pcm_close(pcm);
-            Fail("The sound input does not support " + std::to_string(format.samplesPerSecond) +
-                     " samples per second",
-                 0);
-            return false;
+            return MakeError(ErrorCode::Unsupported, "it does not take " +
+                                                         std::to_string(format.samplesPerSecond) +
+                                                         " samples per second");
         }
         snd_pcm_hw_params_set_buffer_time_near(pcm, params, &bufferMicroseconds, nullptr);
         snd_pcm_hw_params_set_period_time_near(pcm, params, &periodMicroseconds, nullptr);
-        step = "Cannot configure the sound input";
+        step = "it refused the buffer settings";
         error = snd_pcm_hw_params(pcm, params);
     }
     if (error >= 0) {
@@ -109,8 +99,7 @@ bool AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callba
     }
     if (error < 0 || bufferFrames == 0) {
         snd_pcm_close(pcm);
-        Fail(step, error);
-        return false;
+        return AlsaError(ErrorCode::DeviceFailed, step, error);
     }
 
     {
@@ -126,57 +115,52 @@ bool AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callba
         scratch_.assign(chunkFrames_ * bytesPerFrame_, std::byte{0});
         queued_ = nullptr;
         running_ = pcmRunning_ = stopRequested_ = failed_ = quit_ = false;
-        error_.clear();
+        failure_.reset();
     }
     thread_ = std::thread([this] { Run(); });
     if (callback != nullptr) {
         callback(*this, CaptureMessage::Open, instance, nullptr, 0);
     }
-    return true;
+    return {};
 }
 
-bool AlsaCaptureDevice::Prepare(CaptureBlock& block)
+Result<> AlsaCaptureDevice::Prepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
     if (block.data == nullptr || block.bufferLength < bytesPerFrame_) {
-        error_ = "The capture block has no memory.";
-        return false;
+        return MakeError(ErrorCode::InvalidData, "the capture block has no memory");
     }
     block.flags = (block.flags & ~CaptureBlock::kDone) | CaptureBlock::kPrepared;
-    return true;
+    return {};
 }
 
-bool AlsaCaptureDevice::AddBuffer(CaptureBlock& block)
+Result<> AlsaCaptureDevice::AddBuffer(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
     if (pcm_ == nullptr) {
-        error_ = "The sound input is not open.";
-        return false;
+        return kNotOpen;
     }
     if ((block.flags & CaptureBlock::kPrepared) == 0) {
-        error_ = "The capture block is not prepared.";
-        return false;
+        return MakeError(ErrorCode::InvalidData, "the capture block is not prepared");
     }
     if (queued_ != nullptr) {
-        error_ = "A capture block is already queued.";
-        return false;
+        return MakeError(ErrorCode::Busy, "a capture block is already queued");
     }
     block.bytesRecorded = 0;
     block.flags = (block.flags & ~CaptureBlock::kDone) | CaptureBlock::kQueued;
     queued_ = &block;
     wake_.notify_all();
-    return true;
+    return {};
 }
 
-bool AlsaCaptureDevice::Start()
+Result<> AlsaCaptureDevice::Start()
 {
     std::lock_guard lock(mutex_);
     if (pcm_ == nullptr) {
-        error_ = "The sound input is not open.";
-        return false;
+        return kNotOpen;
     }
     if (running_) {
-        return true;
+        return {};
     }
     // The capture thread does not touch the PCM while it is not running.
     int error = snd_pcm_prepare(pcm_);
@@ -184,46 +168,43 @@ bool AlsaCaptureDevice::Start()
         error = snd_pcm_start(pcm_);
     }
     if (error < 0) {
-        FailLocked("Cannot start the sound input", error);
-        return false;
+        return AlsaError(ErrorCode::DeviceFailed, "", error);
     }
     running_ = pcmRunning_ = true;
     failed_ = false;
     wake_.notify_all();
-    return true;
+    return {};
 }
 
-bool AlsaCaptureDevice::Stop()
+Result<> AlsaCaptureDevice::Stop()
 {
     std::unique_lock lock(mutex_);
     if (pcm_ == nullptr) {
-        error_ = "The sound input is not open.";
-        return false;
+        return kNotOpen;
     }
     running_ = false;
     stopRequested_ = true;
     wake_.notify_all();
     wake_.wait(lock, [this] { return !stopRequested_; });
-    return true;
+    return {};
 }
 
-bool AlsaCaptureDevice::Unprepare(CaptureBlock& block)
+Result<> AlsaCaptureDevice::Unprepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
     if (queued_ == &block) {
-        error_ = "The capture block is still queued.";
-        return false;
+        return MakeError(ErrorCode::Busy, "the capture block is still queued");
     }
     block.flags &= ~CaptureBlock::kPrepared;
-    return true;
+    return {};
 }
 
-bool AlsaCaptureDevice::Close()
+Result<> AlsaCaptureDevice::Close()
 {
     {
         std::lock_guard lock(mutex_);
         if (pcm_ == nullptr) {
-            return false;
+            return kNotOpen;
         }
         quit_ = true;
         running_ = false;
@@ -250,13 +231,13 @@ bool AlsaCaptureDevice::Close()
     if (callback != nullptr) {
         callback(*this, CaptureMessage::Close, instance, nullptr, 0);
     }
-    return true;
+    return {};
 }
 
-std::string AlsaCaptureDevice::LastError() const
+std::optional<Error> AlsaCaptureDevice::Failure() const
 {
     std::lock_guard lock(mutex_);
-    return error_;
+    return failure_;
 }
 
 // Hands the queued block back to the owner; called with the lock held, which it releases for
@@ -325,7 +306,7 @@ void AlsaCaptureDevice::Run()
                 snd_pcm_start(pcm_);
                 continue;
             }
-            FailLocked("The sound input stopped", error);
+            failure_ = AlsaError(ErrorCode::DeviceFailed, "", error);
             failed_ = true;
             CaptureCallback callback = callback_;
             const std::uintptr_t instance = instance_;

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +17,7 @@ namespace corvane::platform {
 // The capture device over ALSA: PCM "default" (which the desktop routes to its sound server),
 // 16-bit little-endian mono at the rate of the format. The contract is that of CaptureDevice.
 // ALSA's configuration is read afresh at each Open, so a sound server started after a failed
-// open is found; ALSA's own error printing goes into LastError() instead of stderr.
+// open is found; ALSA's own error printing goes into the Error's reason instead of stderr.
 class AlsaCaptureDevice final : public CaptureDevice {
 public:
     explicit AlsaCaptureDevice(std::string pcmName = "default");
@@ -24,20 +25,18 @@ public:
     AlsaCaptureDevice(const AlsaCaptureDevice&) = delete;
     AlsaCaptureDevice& operator=(const AlsaCaptureDevice&) = delete;
 
-    bool Open(const CaptureFormat& format, CaptureCallback callback,
-              std::uintptr_t instance) override;
-    bool Prepare(CaptureBlock& block) override;
-    bool AddBuffer(CaptureBlock& block) override;
-    bool Start() override;
-    bool Stop() override;
-    bool Unprepare(CaptureBlock& block) override;
-    bool Close() override;
-    std::string LastError() const override;
+    Result<> Open(const CaptureFormat& format, CaptureCallback callback,
+                  std::uintptr_t instance) override;
+    Result<> Prepare(CaptureBlock& block) override;
+    Result<> AddBuffer(CaptureBlock& block) override;
+    Result<> Start() override;
+    Result<> Stop() override;
+    Result<> Unprepare(CaptureBlock& block) override;
+    Result<> Close() override;
+    std::optional<Error> Failure() const override;
 
 private:
     void Run();
-    void Fail(const std::string& what, int error);
-    void FailLocked(const std::string& what, int error);
     void HandBack(std::unique_lock<std::mutex>& lock);
 
     const std::string pcmName_;
@@ -56,7 +55,7 @@ private:
     bool stopRequested_ = false;
     bool failed_ = false;
     bool quit_ = false;
-    std::string error_;
+    std::optional<Error> failure_; // why capture ended by itself
 };
 
 } // namespace corvane::platform

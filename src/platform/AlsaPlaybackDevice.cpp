@@ -18,7 +18,7 @@ AlsaPlaybackDevice::~AlsaPlaybackDevice()
     Close();
 }
 
-DeviceResult AlsaPlaybackDevice::Failure(const char* what, int err)
+Error AlsaPlaybackDevice::Failure(const char* what, int err)
 {
     std::string message = what;
     message += " (";
@@ -29,10 +29,10 @@ DeviceResult AlsaPlaybackDevice::Failure(const char* what, int err)
         message += detail;
     }
     message += ")";
-    return {DeviceResult::Status::Failed, message};
+    return MakeError(ErrorCode::DeviceFailed, message);
 }
 
-DeviceResult AlsaPlaybackDevice::Open(const PcmFormat& format)
+Result<> AlsaPlaybackDevice::Open(const PcmFormat& format)
 {
     Close();
     interrupted_.store(false);
@@ -51,8 +51,7 @@ DeviceResult AlsaPlaybackDevice::Open(const PcmFormat& format)
                              static_cast<unsigned>(format.channels),
                              static_cast<unsigned>(format.sampleRate), 1, kLatencyMicroseconds);
     if (err < 0) {
-        DeviceResult result =
-            Failure("the sound output device refused the recording's format", err);
+        Error result = Failure("the sound output device refused the recording's format", err);
         Close();
         return result;
     }
@@ -70,15 +69,15 @@ DeviceResult AlsaPlaybackDevice::Open(const PcmFormat& format)
     return {};
 }
 
-DeviceResult AlsaPlaybackDevice::Write(std::span<const std::int16_t> samples)
+Result<> AlsaPlaybackDevice::Write(std::span<const std::int16_t> samples)
 {
     if (pcm_ == nullptr)
-        return {DeviceResult::Status::Failed, "the sound output device is not open"};
+        return MakeError(ErrorCode::DeviceFailed, "the sound output device is not open");
     const std::int16_t* data = samples.data();
     auto frames = static_cast<snd_pcm_sframes_t>(samples.size() / static_cast<size_t>(channels_));
     while (frames > 0) {
         if (interrupted_.load())
-            return {DeviceResult::Status::Interrupted, {}};
+            return MakeError(ErrorCode::Cancelled, "interrupted");
         snd_pcm_sframes_t done = snd_pcm_writei(pcm_, data, static_cast<snd_pcm_uframes_t>(frames));
         if (done == -EAGAIN) {
             const int waited = snd_pcm_wait(pcm_, kWaitMilliseconds);

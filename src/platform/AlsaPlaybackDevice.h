@@ -19,15 +19,15 @@ public:
     AlsaPlaybackDevice(const AlsaPlaybackDevice&) = delete;
     AlsaPlaybackDevice& operator=(const AlsaPlaybackDevice&) = delete;
 
-    DeviceResult Open(const PcmFormat& format) override;
-    DeviceResult Write(std::span<const std::int16_t> samples) override;
+    Result<> Open(const PcmFormat& format) override;
+    Result<> Write(std::span<const std::int16_t> samples) override;
     std::int64_t PendingFrames() override;
     void Discard() override;
     void Close() override;
     void Interrupt() override;
 
 private:
-    DeviceResult Failure(const char* what, int err);
+    Error Failure(const char* what, int err);
 
     snd_pcm_t* pcm_ = nullptr;
     int channels_ = 1;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <optional>
 
 namespace corvane::platform {
 
@@ -37,7 +39,7 @@ enum class CaptureMessage : std::uint32_t {
     Open = 958,  // the device has been opened
     Close = 959, // the device has been closed
     Data = 960,  // a queued block is handed back: filled, or partly filled by Stop
-    Error = 961, // capture has ended because the device failed; LastError() says why
+    Error = 961, // capture has ended because the device failed; Failure() says why
 };
 
 class CaptureDevice;
@@ -49,8 +51,10 @@ using CaptureCallback = void (*)(CaptureDevice& device, CaptureMessage message,
                                  std::uint32_t bytesFilled);
 
 // A sound input that fills caller's blocks, one queued block at a time, and hands each back
-// through the callback. Every operation returns false on failure and then LastError() holds a
-// message for the user (for example "No such file or directory", "Connection refused").
+// through the callback. Every operation returns a Result: on failure its Error holds a code and
+// the reason in the system's or the sound server's words (for example "No such file or
+// directory", "Connection refused"), not a sentence; the owner, which knows what the user was
+// doing, builds the sentence.
 //
 // Threads and the callback:
 // - Open delivers Open, and Close delivers Close, on the calling thread before they return.
@@ -63,30 +67,34 @@ using CaptureCallback = void (*)(CaptureDevice& device, CaptureMessage message,
 //   bufferLength and that callback has returned; after that no callback runs until a block is
 //   queued and capture started again. An empty queued block stays queued.
 // - When the device fails while capturing (and a single recovery from an overrun did not help),
-//   capture ends, one Error message is sent and LastError() keeps the reason until the next
-//   Open; blocks already handed back stay handed back, the queued block stays queued (Stop
-//   hands it back if it holds sound).
+//   capture ends, one Error message is sent and Failure() holds the reason from before that
+//   message until the next Open; blocks already handed back stay handed back, the queued block
+//   stays queued (Stop hands it back if it holds sound).
 // - Close stops capture if needed and drops a queued block without handing it back.
 // The operations themselves are called from one thread (the owner's) at a time.
 class CaptureDevice {
 public:
     virtual ~CaptureDevice() = default;
 
-    virtual bool Open(const CaptureFormat& format, CaptureCallback callback,
-                      std::uintptr_t instance) = 0;
+    // Fails with NotFound (no such input), Busy (held, or already open), NoServer, Unsupported
+    // (a format it cannot take) or DeviceFailed.
+    virtual Result<> Open(const CaptureFormat& format, CaptureCallback callback,
+                          std::uintptr_t instance) = 0;
     // Marks a block usable by the device; a block must be prepared before AddBuffer.
-    virtual bool Prepare(CaptureBlock& block) = 0;
+    virtual Result<> Prepare(CaptureBlock& block) = 0;
     // Queues a prepared block for filling; sets bytesRecorded to 0. Fails when a block is
     // already queued or the block is not prepared.
-    virtual bool AddBuffer(CaptureBlock& block) = 0;
-    virtual bool Start() = 0;
-    virtual bool Stop() = 0;
+    virtual Result<> AddBuffer(CaptureBlock& block) = 0;
+    virtual Result<> Start() = 0;
+    virtual Result<> Stop() = 0;
     // Fails while the block is queued.
-    virtual bool Unprepare(CaptureBlock& block) = 0;
-    virtual bool Close() = 0;
+    virtual Result<> Unprepare(CaptureBlock& block) = 0;
+    // Fails, doing nothing, when the device is not open.
+    virtual Result<> Close() = 0;
 
-    // The message of the last failure (of an operation, or of capture itself). Any thread.
-    virtual std::string LastError() const = 0;
+    // Why capture ended by itself (after an Error message); empty while it has not, and again
+    // after the next Open. Failures of the operations come back in their own Results. Any thread.
+    virtual std::optional<Error> Failure() const = 0;
 };
 
 } // namespace corvane::platform

@@ -39,12 +39,6 @@ int OpenFolder(const std::string& folder)
     return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-DirectorySearchStatus StatusOfOpenError(int error)
-{
-    return (error == ENOENT || error == ENOTDIR) ? DirectorySearchStatus::FolderMissing
-                                                 : DirectorySearchStatus::FolderUnreadable;
-}
-
 // Size and kind of one matching entry; false when the entry has gone since it was read.
 bool DescribeEntry(int folderFd, const std::string& name, std::uint64_t& size, bool& isFolder)
 {
@@ -210,32 +204,27 @@ bool NameLess(std::string_view a, std::string_view b)
     return a < b;
 }
 
-DirectorySearchResult SearchDirectory(std::string_view pattern)
+Result<DirectoryListing> SearchDirectory(std::string_view pattern)
 {
-    DirectorySearchResult result;
+    DirectoryListing listing;
     const std::size_t slash = pattern.rfind('/');
     const std::string_view namePattern =
         slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
-    result.folder =
+    listing.folder =
         slash == std::string_view::npos ? std::string() : std::string(pattern.substr(0, slash + 1));
 
-    if (result.folder.find('\0') != std::string::npos) {
-        result.status = DirectorySearchStatus::FolderMissing;
-        result.error = EINVAL;
-        return result;
+    if (listing.folder.find('\0') != std::string::npos) {
+        return MakeError(ErrorCode::NotFound, std::generic_category().message(EINVAL));
     }
-    const int folderFd = OpenFolder(result.folder);
+    const int folderFd = OpenFolder(listing.folder);
     if (folderFd < 0) {
-        result.error = errno;
-        result.status = StatusOfOpenError(result.error);
-        return result;
+        return ErrnoError(errno, ErrorCode::ReadFailed);
     }
     DIR* folder = ::fdopendir(folderFd);
     if (folder == nullptr) {
-        result.error = errno;
-        result.status = DirectorySearchStatus::FolderUnreadable;
+        const int error = errno;
         ::close(folderFd);
-        return result;
+        return ErrnoError(error, ErrorCode::ReadFailed);
     }
 
     for (;;) {
@@ -243,9 +232,9 @@ DirectorySearchResult SearchDirectory(std::string_view pattern)
         const dirent* entry = ::readdir(folder);
         if (entry == nullptr) {
             if (errno != 0) {
-                result.error = errno;
-                result.status = DirectorySearchStatus::FolderUnreadable;
-                result.entries.clear();
+                const int error = errno;
+                ::closedir(folder);
+                return ErrnoError(error, ErrorCode::ReadFailed);
             }
             break;
         }
@@ -253,15 +242,13 @@ DirectorySearchResult SearchDirectory(std::string_view pattern)
         if (name == "." || name == ".." || !MatchesNamePattern(name, namePattern)) {
             continue;
         }
-        DirectoryEntry& found = result.entries.emplace_back();
+        DirectoryEntry& found = listing.entries.emplace_back();
         found.name.assign(name);
         found.isFolder = entry->d_type == DT_DIR;
     }
-    if (result.status == DirectorySearchStatus::Ok) {
-        result.entries = DescribeAndSort(folderFd, result.entries);
-    }
+    listing.entries = DescribeAndSort(folderFd, listing.entries);
     ::closedir(folder);
-    return result;
+    return listing;
 }
 
 } // namespace corvane::platform

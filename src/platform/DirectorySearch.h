@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,24 +16,17 @@ struct DirectoryEntry {
     bool isFolder = false;
 };
 
-enum class DirectorySearchStatus {
-    Ok,              // the folder was read (it may have held no matching entry)
-    FolderMissing,   // the folder does not exist or is not a folder
-    FolderUnreadable // the folder exists but could not be read (permissions, I/O error)
-};
-
-struct DirectorySearchResult {
-    DirectorySearchStatus status = DirectorySearchStatus::Ok;
-    int error = 0; // errno of the failure when status is not Ok
+// What SearchDirectory found in a folder that could be read (it may hold no matching entry).
+struct DirectoryListing {
     // The folder that was searched, as a prefix to put directly before an entry's name to reach
     // the entry: the pattern up to and including its last "/", or "" for the current directory.
     std::string folder;
-    // Every matching entry, in ascending order of NameLess; empty unless status is Ok.
+    // Every matching entry, in ascending order of NameLess.
     std::vector<DirectoryEntry> entries;
 };
 
-// Searches one folder with a pattern in the manner of the recorder's original file system, so
-// that a storage folder text followed directly by "*.Mp3" lists its recordings:
+// Searches one folder with a pattern, so that a storage folder text followed directly by "*.Mp3"
+// lists its recordings whether it was typed with its final "/" or without:
 // - the part of the pattern after its last "/" is matched against the names of the folder given
 //   by the part up to that "/" (no "/" at all: the current directory); so a folder text without
 //   a trailing "/", such as "/tmp/rec", is a name prefix in its parent folder ("/tmp/rec*.Mp3");
@@ -39,9 +34,10 @@ struct DirectorySearchResult {
 // - "." and ".." never match; sub-folders, hidden files and other entries are listed like files;
 // - an entry that vanishes while the folder is read is left out.
 // For a folder of thousands of entries the sizes are read by a few short-lived helper threads,
-// all joined before the search returns. The search holds no descriptor once it returns and
-// reports failures in its result. Safe on any thread.
-DirectorySearchResult SearchDirectory(std::string_view pattern);
+// all joined before the search returns. The search holds no descriptor once it returns. A folder
+// that does not exist or is not a folder gives NotFound; one that cannot be read, AccessDenied
+// or ReadFailed, with the system's reason. Safe on any thread.
+Result<DirectoryListing> SearchDirectory(std::string_view pattern);
 
 // Whether a name matches the name part of a pattern: "*" matches any run of characters
 // (also none), "?" exactly one character (one UTF-8 sequence, or one stray byte), and every other
@@ -49,7 +45,9 @@ DirectorySearchResult SearchDirectory(std::string_view pattern);
 bool MatchesNamePattern(std::string_view name, std::string_view pattern);
 
 // The order in which SearchDirectory returns names: bytes compared with ASCII letters folded to
-// upper case, as the original file system orders names; names equal but for case in byte order.
+// upper case, so that a name's case does not move it about the list (the list matches names
+// without regard to case too); names equal but for case in byte order, so that the order is
+// total and the same on every search.
 bool NameLess(std::string_view a, std::string_view b);
 
 } // namespace corvane::platform

@@ -2,12 +2,12 @@
 
 namespace corvane::platform {
 
-DeviceResult MemoryPlaybackDevice::Open(const PcmFormat& format)
+Result<> MemoryPlaybackDevice::Open(const PcmFormat& format)
 {
     std::lock_guard lock(mutex_);
     interrupted_ = false;
     if (!failOpen_.empty())
-        return {DeviceResult::Status::Failed, failOpen_};
+        return MakeError(ErrorCode::DeviceFailed, failOpen_);
     format_ = format;
     open_ = true;
     ++openCount_;
@@ -15,11 +15,11 @@ DeviceResult MemoryPlaybackDevice::Open(const PcmFormat& format)
     return {};
 }
 
-DeviceResult MemoryPlaybackDevice::Write(std::span<const std::int16_t> samples)
+Result<> MemoryPlaybackDevice::Write(std::span<const std::int16_t> samples)
 {
     std::unique_lock lock(mutex_);
     if (!open_)
-        return {DeviceResult::Status::Failed, "the sound output device is not open"};
+        return MakeError(ErrorCode::DeviceFailed, "the sound output device is not open");
     // Bounded, so that a test that forgets to release cannot hang forever.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (holdAfter_ && samples_.size() >= *holdAfter_ && !interrupted_) {
@@ -30,7 +30,7 @@ DeviceResult MemoryPlaybackDevice::Write(std::span<const std::int16_t> samples)
     }
     held_ = false;
     if (interrupted_)
-        return {DeviceResult::Status::Interrupted, {}};
+        return MakeError(ErrorCode::Cancelled, "interrupted");
     samples_.insert(samples_.end(), samples.begin(), samples.end());
     changed_.notify_all();
     return {};

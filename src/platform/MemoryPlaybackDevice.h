@@ -22,8 +22,8 @@ namespace corvane::platform {
 // may be called from any thread.
 class MemoryPlaybackDevice final : public PlaybackDevice {
 public:
-    DeviceResult Open(const PcmFormat& format) override;
-    DeviceResult Write(std::span<const std::int16_t> samples) override;
+    Result<> Open(const PcmFormat& format) override;
+    Result<> Write(std::span<const std::int16_t> samples) override;
     std::int64_t PendingFrames() override { return 0; }
     void Discard() override;
     void Close() override;

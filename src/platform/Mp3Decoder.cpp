@@ -43,13 +43,13 @@ void Mp3Decoder::Close()
     format_ = {};
 }
 
-DecoderResult Mp3Decoder::Fail(std::string reason)
+Error Mp3Decoder::Fail(ErrorCode code, std::string reason)
 {
     Close();
-    return {false, std::move(reason)};
+    return MakeError(code, std::move(reason));
 }
 
-DecoderResult Mp3Decoder::Open(const std::string& path)
+Result<> Mp3Decoder::Open(const std::string& path)
 {
     Close();
     InitialiseLibrary();
@@ -58,18 +58,19 @@ DecoderResult Mp3Decoder::Open(const std::string& path)
     if (fd_ < 0) {
         const int err = errno;
         if (err == ENOENT)
-            return Fail("the file does not exist");
-        return Fail(std::string("the file cannot be read (") + std::strerror(err) + ")");
+            return Fail(ErrorCode::NotFound, "the file does not exist");
+        return Fail(err == EACCES ? ErrorCode::AccessDenied : ErrorCode::ReadFailed,
+                    std::string("the file cannot be read (") + std::strerror(err) + ")");
     }
     struct stat info {};
     if (::fstat(fd_, &info) == 0 && !S_ISREG(info.st_mode))
-        return Fail("it is not a file");
+        return Fail(ErrorCode::NotRegularFile, "it is not a file");
 
     int err = MPG123_OK;
     handle_ = mpg123_new(nullptr, &err);
     if (handle_ == nullptr)
-        return Fail(std::string("the MP3 decoder could not start (") + mpg123_plain_strerror(err) +
-                    ")");
+        return Fail(ErrorCode::Unsupported, std::string("the MP3 decoder could not start (") +
+                                                mpg123_plain_strerror(err) + ")");
     mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
     // Only 16-bit output, at whatever rate and channel count the file has.
     mpg123_format_none(handle_);
@@ -80,25 +81,27 @@ DecoderResult Mp3Decoder::Open(const std::string& path)
         mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
     if (mpg123_open_fd(handle_, fd_) != MPG123_OK)
-        return Fail(std::string("it cannot be opened as MP3 (") + mpg123_strerror(handle_) + ")");
+        return Fail(ErrorCode::InvalidData,
+                    std::string("it cannot be opened as MP3 (") + mpg123_strerror(handle_) + ")");
     long rate = 0;
     int channels = 0;
     int encoding = 0;
     if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
         channels <= 0)
-        return Fail("it holds no MP3 sound that can be decoded");
+        return Fail(ErrorCode::InvalidData, "it holds no MP3 sound that can be decoded");
     // Freeze the format, so that a later frame cannot switch it under the player.
     mpg123_format_none(handle_);
     mpg123_format(handle_, rate, channels, MPG123_ENC_SIGNED_16);
     format_ = {rate, channels};
 
     if (mpg123_scan(handle_) != MPG123_OK)
-        return Fail(std::string("it cannot be read through (") + mpg123_strerror(handle_) + ")");
+        return Fail(ErrorCode::InvalidData,
+                    std::string("it cannot be read through (") + mpg123_strerror(handle_) + ")");
     const off_t length = mpg123_length(handle_);
     length_ = length > 0 ? static_cast<std::int64_t>(length) : 0;
     if (mpg123_seek(handle_, 0, SEEK_SET) < 0)
-        return Fail(std::string("it cannot be read from the start (") + mpg123_strerror(handle_) +
-                    ")");
+        return Fail(ErrorCode::ReadFailed, std::string("it cannot be read from the start (") +
+                                               mpg123_strerror(handle_) + ")");
     open_ = true;
     return {};
 }
@@ -111,17 +114,17 @@ std::int64_t Mp3Decoder::PositionFrames() const
     return position > 0 ? static_cast<std::int64_t>(position) : 0;
 }
 
-DecoderResult Mp3Decoder::Seek(std::int64_t frame)
+Result<> Mp3Decoder::Seek(std::int64_t frame)
 {
     if (!open_)
-        return {false, "no file is open"};
+        return MakeError(ErrorCode::NotFound, "no file is open");
     if (frame < 0)
         frame = 0;
     if (frame > length_)
         frame = length_;
     if (mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) < 0)
-        return {false,
-                std::string("it cannot be played from there (") + mpg123_strerror(handle_) + ")"};
+        return MakeError(ErrorCode::ReadFailed, std::string("it cannot be played from there (") +
+                                                    mpg123_strerror(handle_) + ")");
     return {};
 }
 
@@ -130,7 +133,7 @@ DecodedBlock Mp3Decoder::Read(std::span<std::int16_t> buffer)
     DecodedBlock block;
     if (!open_) {
         block.end = true;
-        block.result = {false, "no file is open"};
+        block.result = MakeError(ErrorCode::NotFound, "no file is open");
         return block;
     }
     const size_t frameSamples = static_cast<size_t>(format_.channels);
@@ -150,8 +153,9 @@ DecodedBlock Mp3Decoder::Read(std::span<std::int16_t> buffer)
         if (err == MPG123_NEW_FORMAT || err == MPG123_OK)
             continue;
         block.end = true;
-        block.result = {false, std::string("it is damaged and cannot be decoded further (") +
-                                   mpg123_strerror(handle_) + ")"};
+        block.result = MakeError(ErrorCode::InvalidData,
+                                 std::string("it is damaged and cannot be decoded further (") +
+                                     mpg123_strerror(handle_) + ")");
         break;
     }
     block.samples = filled / sizeof(std::int16_t) / frameSamples * frameSamples;

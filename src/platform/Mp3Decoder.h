@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PlaybackDevice.h"
+#include "platform/Result.h"
 
 #include <cstdint>
 #include <span>
@@ -10,17 +11,10 @@ struct mpg123_handle_struct;
 
 namespace corvane::platform {
 
-// The outcome of a decoder operation; `message` is a reason in plain words ("the file does not
-// exist", "it holds no MP3 sound") when `ok` is false, for the caller to put into its message.
-struct DecoderResult {
-    bool ok = true;
-    std::string message;
-};
-
 struct DecodedBlock {
     std::size_t samples = 0; // samples written to the buffer (frames * channels)
     bool end = false;        // the end of the sound was reached; no more samples follow
-    DecoderResult result;    // not ok: the file could not be decoded further
+    Result<> result;         // not ok: the file could not be decoded further
 };
 
 // Decodes an MP3 file with libmpg123 into signed 16-bit samples, interleaved when the file has
@@ -37,8 +31,10 @@ public:
     Mp3Decoder& operator=(const Mp3Decoder&) = delete;
 
     // Opens `path` (UTF-8), reads far enough to know its format and scans it for its exact length.
-    // Whatever was open before is closed first. On failure nothing stays open.
-    DecoderResult Open(const std::string& path);
+    // Whatever was open before is closed first. On failure nothing stays open, and the Error's
+    // message is a reason in plain words ("the file does not exist", "it holds no MP3 sound")
+    // for the caller to put into its sentence.
+    Result<> Open(const std::string& path);
     void Close();
     bool IsOpen() const { return open_; }
 
@@ -47,13 +43,13 @@ public:
     std::int64_t PositionFrames() const;
 
     // Moves to `frame` (clamped to 0..LengthFrames()); the next Read starts there.
-    DecoderResult Seek(std::int64_t frame);
+    Result<> Seek(std::int64_t frame);
 
     // Decodes into `buffer` up to its size, a whole number of frames.
     DecodedBlock Read(std::span<std::int16_t> buffer);
 
 private:
-    DecoderResult Fail(std::string reason);
+    Error Fail(ErrorCode code, std::string reason);
 
     mpg123_handle_struct* handle_ = nullptr;
     int fd_ = -1;

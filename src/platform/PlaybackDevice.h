@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <cstdint>
 #include <span>
-#include <string>
 
 namespace corvane::platform {
 
@@ -11,16 +12,6 @@ namespace corvane::platform {
 struct PcmFormat {
     long sampleRate = 44100;
     int channels = 1;
-};
-
-// The outcome of a device operation. `message` says in plain words what went wrong when `status`
-// is not Ok; it is empty otherwise.
-struct DeviceResult {
-    enum class Status { Ok, Interrupted, Failed };
-    Status status = Status::Ok;
-    std::string message;
-
-    bool ok() const { return status == Status::Ok; }
 };
 
 // An output for decoded sound.
@@ -32,14 +23,15 @@ class PlaybackDevice {
 public:
     virtual ~PlaybackDevice() = default;
 
-    // Opens the output for `format`. On failure nothing stays open and the message names the
-    // reason (no device, server not running, format refused). Clears a pending Interrupt.
-    virtual DeviceResult Open(const PcmFormat& format) = 0;
+    // Opens the output for `format`. On failure nothing stays open and the Error gives the reason
+    // (no device, server not running, format refused) in the system's or the server's words.
+    // Clears a pending Interrupt.
+    virtual Result<> Open(const PcmFormat& format) = 0;
 
     // Queues all of `samples` (interleaved, a whole number of frames) for output, waiting for room
-    // as the device plays. Returns Interrupted early, having queued only part, once Interrupt has
-    // been called since the last Open; Failed when the output broke.
-    virtual DeviceResult Write(std::span<const std::int16_t> samples) = 0;
+    // as the device plays. Returns ErrorCode::Cancelled early, having queued only part, once
+    // Interrupt has been called since the last Open; DeviceFailed when the output broke.
+    virtual Result<> Write(std::span<const std::int16_t> samples) = 0;
 
     // Frames queued by Write that have not been heard yet (0 when not open or unknown).
     virtual std::int64_t PendingFrames() = 0;
@@ -51,7 +43,7 @@ public:
     // Harmless when not open.
     virtual void Close() = 0;
 
-    // Makes a Write in progress, and every later one until the next Open, return Interrupted
+    // Makes a Write in progress, and every later one until the next Open, return Cancelled
     // promptly. Safe on any thread.
     virtual void Interrupt() = 0;
 };

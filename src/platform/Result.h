@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -55,6 +57,37 @@ private:
 inline Error MakeError(ErrorCode code, std::string message)
 {
     return Error{code, std::move(message)};
+}
+
+// The Error of a failed system call: a code for `error` (an errno value), `otherwise` where none
+// fits, and the system's own text as the reason ("No such file or directory").
+inline Error ErrnoError(int error, ErrorCode otherwise)
+{
+    ErrorCode code = otherwise;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        code = ErrorCode::NotFound;
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        code = ErrorCode::AccessDenied;
+        break;
+    case EISDIR:
+        code = ErrorCode::NotRegularFile;
+        break;
+    case EBUSY:
+    case EWOULDBLOCK:
+        code = ErrorCode::Busy;
+        break;
+    case ECONNREFUSED:
+        code = ErrorCode::NoServer;
+        break;
+    default:
+        break;
+    }
+    return Error{code, std::generic_category().message(error)};
 }
 
 } // namespace corvane::platform

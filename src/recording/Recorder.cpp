@@ -80,8 +80,8 @@ bool Recorder::BeginRecording(const std::string& wavPath)
     }
     deviceFailed_ = false;
     captureResult_ = 0;
-    captureError_.clear();
-    fileError_.clear();
+    captureError_.reset();
+    fileError_.reset();
     wavPath_ = wavPath;
     active_ = true;
 
@@ -91,28 +91,25 @@ bool Recorder::BeginRecording(const std::string& wavPath)
 
     const int fd = open(wavPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        fileError_ =
-            "Cannot create the recording file \"" + wavPath + "\": " + std::strerror(errno) + ".";
+        fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         return false;
     }
     // The lock, held until the file is closed, keeps a second running program from emptying a
     // recording in progress (or recovering it as a leftover).
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        fileError_ = "The recording file \"" + wavPath +
-                     "\" is in use by another running Corvane; stop its recording first.";
+        fileError_ = platform::MakeError(platform::ErrorCode::Busy,
+                                         "it is in use by another running Corvane");
         close(fd);
         return false;
     }
     if (ftruncate(fd, 0) != 0) {
-        fileError_ =
-            "Cannot empty the recording file \"" + wavPath + "\": " + std::strerror(errno) + ".";
+        fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         close(fd);
         return false;
     }
     if (!WriteAll(fd, reinterpret_cast<const std::byte*>(WavHeaderImage_.data()),
                   WavHeaderImage_.size())) {
-        fileError_ =
-            "Cannot write the recording file \"" + wavPath + "\": " + std::strerror(errno) + ".";
+        fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         close(fd);
         return false;
     }
@@ -128,20 +125,21 @@ bool Recorder::BeginRecording(const std::string& wavPath)
 int Recorder::OpenCaptureDevice()
 {
     CaptureHeader = CaptureBlock{CaptureBuffer.data(), kBlockBytes, 0, 0, 0, 0};
-    if (!device_.Open(platform::CaptureFormat{}, &Recorder::OnCaptureBlock,
-                      reinterpret_cast<std::uintptr_t>(this))) {
-        captureError_ = device_.LastError();
+    if (const auto opened = device_.Open(platform::CaptureFormat{}, &Recorder::OnCaptureBlock,
+                                         reinterpret_cast<std::uintptr_t>(this));
+        !opened) {
+        captureError_ = opened.error();
         return captureResult_ = kOpenFailed;
     }
     deviceOpen_ = true;
     // An unprepared block makes the next step fail, which reports it.
-    device_.Prepare(CaptureHeader);
-    if (!device_.AddBuffer(CaptureHeader)) {
-        captureError_ = device_.LastError();
+    (void)device_.Prepare(CaptureHeader);
+    if (const auto queued = device_.AddBuffer(CaptureHeader); !queued) {
+        captureError_ = queued.error();
         return captureResult_ = kQueueFailed;
     }
-    if (!device_.Start()) {
-        captureError_ = device_.LastError();
+    if (const auto started = device_.Start(); !started) {
+        captureError_ = started.error();
         return captureResult_ = kStartFailed;
     }
     return captureResult_ = kCaptureRunning;
@@ -179,7 +177,7 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
     const std::uint32_t filled = std::min(bytesFilled, kBlockBytes);
     if (filled == 0) {
         if (!stopping_) {
-            device.AddBuffer(CaptureHeader);
+            (void)device.AddBuffer(CaptureHeader);
         }
         return;
     }
@@ -189,7 +187,7 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
     std::fill(CopyBuffer.begin() + filled, CopyBuffer.end(), std::byte{0});
     if (!stopping_) {
         CaptureHeader.bytesRecorded = 0;
-        device.AddBuffer(CaptureHeader);
+        (void)device.AddBuffer(CaptureHeader);
     }
     if (!WriteAll(WavFile, CopyBuffer.data(), CopyBuffer.size())) {
         // Disk full or the like: this second is not counted, nothing more is appended, and the
@@ -219,16 +217,16 @@ std::int32_t Recorder::FinishRecording()
     if (deviceOpen_) {
         // The device hands back the block it was filling before Stop returns; it is appended
         // above but not queued again.
-        device_.Stop();
-        if (deviceFailed_ && captureError_.empty()) {
-            captureError_ = device_.LastError();
+        (void)device_.Stop();
+        if (deviceFailed_ && !captureError_) {
+            captureError_ = device_.Failure();
         }
         {
             std::lock_guard lock(mutex_);
             capturing_ = false;
         }
-        device_.Unprepare(CaptureHeader);
-        device_.Close();
+        (void)device_.Unprepare(CaptureHeader);
+        (void)device_.Close();
         deviceOpen_ = false;
     }
     std::int32_t seconds = 0;
@@ -239,18 +237,16 @@ std::int32_t Recorder::FinishRecording()
         capturing_ = false;
         seconds = SecondsRecorded_;
         fd = std::exchange(WavFile, -1);
-        if (writeFailed_ && fileError_.empty()) {
-            fileError_ = "Cannot write the recording file \"" + wavPath_ +
-                         "\": " + std::strerror(writeErrno_) + ". The recording was cut short.";
+        if (writeFailed_ && !fileError_) {
+            fileError_ = platform::ErrnoError(writeErrno_, platform::ErrorCode::WriteFailed);
         }
     }
     WavHeaderImage_ = MakeWavHeader(static_cast<std::uint32_t>(seconds) * kBlockBytes);
     if (fd >= 0) {
         if (!WriteAll(fd, reinterpret_cast<const std::byte*>(WavHeaderImage_.data()),
                       WavHeaderImage_.size(), 0) &&
-            fileError_.empty()) {
-            fileError_ = "Cannot write the header of the recording file \"" + wavPath_ +
-                         "\": " + std::strerror(errno) + ".";
+            !fileError_) {
+            fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         }
         close(fd);
     }
@@ -264,21 +260,20 @@ std::int32_t Recorder::SecondsRecorded() const
     return SecondsRecorded_;
 }
 
-std::string Recorder::CaptureError() const
+std::optional<platform::Error> Recorder::CaptureError() const
 {
-    if (captureError_.empty() && deviceFailed_) {
-        return device_.LastError();
+    if (!captureError_ && deviceFailed_) {
+        return device_.Failure();
     }
     return captureError_;
 }
 
-std::string Recorder::FileError() const
+std::optional<platform::Error> Recorder::FileError() const
 {
-    if (fileError_.empty()) {
+    if (!fileError_) {
         std::lock_guard lock(mutex_);
         if (writeFailed_) {
-            return "Cannot write the recording file \"" + wavPath_ +
-                   "\": " + std::strerror(writeErrno_) + ". The recording was cut short.";
+            return platform::ErrnoError(writeErrno_, platform::ErrorCode::WriteFailed);
         }
     }
     return fileError_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaptureDevice.h"
+#include "platform/Result.h"
 #include "recording/StatusText.h"
 #include "recording/WavHeader.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace corvane::recording {
@@ -77,11 +79,12 @@ public:
     // OpenCaptureDevice's result for the current or last recording (0 before it ran).
     int CaptureResult() const { return captureResult_; }
     // Why the device did not open, queue or start, or why capture ended early (the device
-    // failed mid-way); empty when capture ran without fault.
-    std::string CaptureError() const;
-    // Why the WAV file could not be created or written (disk full, ...); empty when it could.
-    // Once a write failed, no more sound is appended, and the header still matches the file.
-    std::string FileError() const;
+    // failed mid-way), as the device gave it; empty when capture ran without fault.
+    std::optional<platform::Error> CaptureError() const;
+    // Why the WAV file could not be created or written: the system's reason (disk full, ...), or
+    // Busy when another running program records into it; empty when it could. Once a write
+    // failed, no more sound is appended, and the header still matches the file.
+    std::optional<platform::Error> FileError() const;
 
 private:
     void HandleBlock(platform::CaptureDevice& device, platform::CaptureBlock* block,
@@ -112,8 +115,8 @@ private:
     bool deviceOpen_ = false;
     bool active_ = false;
     int captureResult_ = 0;
-    std::string captureError_;
-    std::string fileError_;
+    std::optional<platform::Error> captureError_;
+    std::optional<platform::Error> fileError_;
     std::string wavPath_;
 };
 

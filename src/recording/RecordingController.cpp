@@ -28,6 +28,12 @@ bool IsFolder(const std::string& folder)
            S_ISDIR(info.st_mode);
 }
 
+// The reason a lower level gave, for a sentence built here.
+std::string Reason(const std::optional<platform::Error>& error)
+{
+    return error ? error->message : std::string();
+}
+
 // Keeps the wait cursor up while the conversion holds the window thread.
 class BusyCursor {
 public:
@@ -41,7 +47,7 @@ public:
 
 RecordingController::RecordingController(ui::Dialog& window, ui::MessageBoxes& messages,
                                          Recorder& recorder, StatusText& status,
-                                         const SettingsRecord& settings, int& listDirty,
+                                         const settings::SettingsRecord& settings, int& listDirty,
                                          const platform::Clock& clock)
     : window_(window), messages_(messages), recorder_(recorder), status_(status),
       settings_(settings), listDirty_(listDirty), clock_(clock)
@@ -90,14 +96,18 @@ void RecordingController::Start()
         }
         RecordingActive_ = false;
         window_.ShowControl(res::IDC_STATUS_LABEL, false);
-        if (!fileReady) {
+        const std::optional<platform::Error> fileError = recorder_.FileError();
+        if (!fileReady && fileError && fileError->code == platform::ErrorCode::Busy) {
             Tell("The recording could not start: the file \"" + DisplayPath(wavPath) +
-                 "\" could not be written (" + recorder_.FileError() +
+                 "\" is in use by another running Corvane; stop its recording first.");
+        } else if (!fileReady) {
+            Tell("The recording could not start: the file \"" + DisplayPath(wavPath) +
+                 "\" could not be written (" + Reason(fileError) +
                  ").\n\nCheck that the storage folder can be written to and has free space, "
                  "or choose another folder in Options.");
         } else {
             Tell("The recording could not start: the sound input could not be opened (" +
-                 recorder_.CaptureError() +
+                 Reason(recorder_.CaptureError()) +
                  ").\n\nCheck that a microphone is connected and that the sound server "
                  "(PipeWire or PulseAudio) is running, then try again.");
         }
@@ -168,12 +178,12 @@ void RecordingController::Stop()
     std::string problems;
     // Where the conversion could keep nothing, its own message says the sound is lost.
     const bool kept = outcome.converted || !outcome.keptWavPath.empty();
-    if (!recorder_.CaptureError().empty()) {
-        problems += "The sound input failed during the recording (" + recorder_.CaptureError() +
+    if (const auto captureError = recorder_.CaptureError()) {
+        problems += "The sound input failed during the recording (" + captureError->message +
                     (kept ? "); the sound recorded until then is kept.\n\n" : ").\n\n");
     }
-    if (!recorder_.FileError().empty()) {
-        problems += "Writing the recording failed (" + recorder_.FileError() +
+    if (const auto fileError = recorder_.FileError()) {
+        problems += "Writing the recording failed (" + fileError->message +
                     (kept ? "); the sound written until then is kept." : ").") +
                     " Free some space in the storage folder before the next recording.\n\n";
     }
@@ -192,8 +202,8 @@ void RecordingController::CheckCapture()
 {
     // Sound that can no longer reach the file is lost while the user speaks on: stop now.
     const bool deviceFailed =
-        recorder_.CaptureResult() == Recorder::kCaptureRunning && !recorder_.CaptureError().empty();
-    if (RecordingActive_ && (deviceFailed || !recorder_.FileError().empty())) {
+        recorder_.CaptureResult() == Recorder::kCaptureRunning && recorder_.CaptureError();
+    if (RecordingActive_ && (deviceFailed || recorder_.FileError())) {
         Stop();
     }
 }

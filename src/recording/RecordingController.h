@@ -11,11 +11,11 @@
 
 namespace corvane::recording {
 
-// The Start Record / Stop Record command of the main window: button 1000 and status label 1005
-// of `window`. Start hands the temporary WAV file of the storage folder to the recorder; Stop
-// finishes it, converts it into the MP3 file named by the local time of the stop, deletes it, and
-// asks for a rebuild of the list. Everything runs on the window thread; the conversion runs
-// inside Stop. The references must outlive the controller.
+// The Start Record / Stop Record command of the main window: the button res::IDC_RECORD_BUTTON and
+// the status label res::IDC_STATUS_LABEL of `window`. Start hands the temporary WAV file of the
+// storage folder to the recorder; Stop finishes it, converts it into the MP3 file named by the
+// local time of the stop, deletes it, and asks for a rebuild of the list. Everything runs on the
+// window thread; the conversion runs inside Stop. The references must outlive the controller.
 //
 // What the user is told, in a message box owned by the window: a recording that cannot start
 // (no storage folder, the WAV file cannot be created, the sound input cannot be opened: the
@@ -28,10 +28,10 @@ namespace corvane::recording {
 class RecordingController {
 public:
     RecordingController(ui::Dialog& window, ui::MessageBoxes& messages, Recorder& recorder,
-                        StatusText& status, const SettingsRecord& settings, int& listDirty,
-                        const platform::Clock& clock);
+                        StatusText& status, const settings::SettingsRecord& settings,
+                        int& listDirty, const platform::Clock& clock);
 
-    // Button 1000 and menu command New Recording: Start when idle, Stop when recording.
+    // res::IDC_RECORD_BUTTON and menu command New Recording: Start when idle, Stop when recording.
     void ToggleRecording();
     bool RecordingActive() const { return RecordingActive_; }
 
@@ -54,7 +54,7 @@ private:
     ui::MessageBoxes& messages_;
     Recorder& recorder_;
     StatusText& status_;
-    const SettingsRecord& settings_;
+    const settings::SettingsRecord& settings_;
     int& listDirty_;
     const platform::Clock& clock_;
 

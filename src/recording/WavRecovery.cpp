@@ -19,25 +19,18 @@ namespace {
 constexpr std::int64_t kHeaderBytes = 44;
 constexpr std::int64_t kSecondBytes = 88200;
 
-std::string Reason(const char* what, const std::string& path)
-{
-    return std::string(what) + " \"" + DisplayPath(path) + "\": " + std::strerror(errno);
-}
-
 } // namespace
 
-std::int32_t RepairWavHeader(const std::string& wavPath, std::string& error)
+platform::Result<std::int32_t> RepairWavHeader(const std::string& wavPath)
 {
     const int fd = ::open(wavPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        error = Reason("Could not open", wavPath);
-        return -1;
+        return platform::ErrnoError(errno, platform::ErrorCode::ReadFailed);
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "\"" + DisplayPath(wavPath) + "\" is not a regular file.";
         ::close(fd);
-        return -1;
+        return platform::MakeError(platform::ErrorCode::NotRegularFile, "it is not a regular file");
     }
     constexpr std::int64_t kMaxSeconds =
         (std::numeric_limits<std::uint32_t>::max() - 36) / kSecondBytes;
@@ -53,11 +46,12 @@ std::int32_t RepairWavHeader(const std::string& wavPath, std::string& error)
         ok = ::pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size()) &&
              (info.st_size == length || ::ftruncate(fd, length) == 0) && ::fsync(fd) == 0;
     }
-    if (!ok) {
-        error = Reason("Could not repair", wavPath);
-    }
+    const int error = ok ? 0 : errno;
     ::close(fd);
-    return ok ? static_cast<std::int32_t>(seconds) : -1;
+    if (!ok) {
+        return platform::ErrnoError(error, platform::ErrorCode::WriteFailed);
+    }
+    return static_cast<std::int32_t>(seconds);
 }
 
 RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::int32_t bitrateKbps)
@@ -98,15 +92,15 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
     // Named by the moment the sound last reached the file, read before the repair touches it.
     const platform::SystemTime lastWrite = platform::LocalTimeOf(info.st_mtime);
 
-    std::string error;
-    outcome.seconds = RepairWavHeader(wavPath, error);
-    if (outcome.seconds < 0) {
+    const platform::Result<std::int32_t> repaired = RepairWavHeader(wavPath);
+    if (!repaired) {
         outcome.kind = RecoveryOutcome::Kind::Untouched;
-        outcome.seconds = 0;
-        outcome.message = "A recording that was interrupted could not be recovered. " + error +
+        outcome.message = "A recording that was interrupted could not be recovered from \"" +
+                          DisplayPath(wavPath) + "\": " + repaired.message() +
                           ". The file is left as it is.";
         return outcome;
     }
+    outcome.seconds = repaired.value();
     if (outcome.seconds == 0) {
         ::unlink(wavPath.c_str());
         outcome.kind = RecoveryOutcome::Kind::Removed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "recording/RecordingConversion.h"
 
 #include <cstdint>
@@ -25,9 +26,9 @@ struct RecoveryOutcome {
 
 // Gives a temporary WAV file the header that its length calls for: the whole seconds of sound
 // after the 44 header bytes (a trailing part of a second is cut off), at most as many as a
-// 32-bit data size can count. Returns the seconds, or -1 with `error` set when the file cannot
-// be read, written or cut.
-std::int32_t RepairWavHeader(const std::string& wavPath, std::string& error);
+// 32-bit data size can count. Returns the seconds, or the system's reason when the file cannot
+// be read, written or cut (NotRegularFile when it is no plain file).
+platform::Result<std::int32_t> RepairWavHeader(const std::string& wavPath);
 
 // Looks for the temporary WAV file in `storageFolder` (UTF-8) that a recording which never
 // stopped leaves behind with its placeholder header. One without a whole second of sound is

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace corvane {
+namespace corvane::settings {
 namespace {
 
 bool IsWhiteSpace(char16_t unit)
@@ -44,4 +44,4 @@ std::int32_t BitrateFromText(std::u16string_view text)
                              : static_cast<std::int32_t>(magnitude);
 }
 
-} // namespace corvane
+} // namespace corvane::settings

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace corvane {
+namespace corvane::settings {
 
 // The bitrate the Options dialog stores for the text of its bitrate field, read the way the
 // C runtime's _wtol reads a number: white space (space, tab, line feed, vertical tab, form feed,
@@ -13,4 +13,4 @@ namespace corvane {
 // come back, and the conversion decides what it can encode.
 std::int32_t BitrateFromText(std::u16string_view text);
 
-} // namespace corvane
+} // namespace corvane::settings

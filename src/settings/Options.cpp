@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace corvane {
+namespace corvane::settings {
 namespace {
 
 // What the field texts are read into: 200 units with the terminator.
@@ -16,8 +16,8 @@ constexpr int kFieldUnits = 200;
 
 Options::Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
                  ui::MessageBoxes& messages, QWidget* parent)
-    : ui::Dialog(res::IDD_OPTIONS, parent), m_settings(settings), m_store(store),
-      m_listDirty(listDirty), m_messages(messages)
+    : ui::Dialog(res::IDD_OPTIONS, parent), settings_(settings), store_(store),
+      listDirty_(listDirty), messages_(messages)
 {
     setObjectName(QStringLiteral("Options"));
     OnCommand(res::IDC_OPTIONS_SAVE, [this] { SaveOptions(); });
@@ -30,19 +30,25 @@ void Options::DoDataExchange()
     for (std::u16string_view choice : BitrateChoices) {
         ComboAddString(res::IDC_BITRATE_COMBO, choice);
     }
-    const std::string bitrate = std::to_string(m_settings.bitrateKbps);
+    const std::string bitrate = std::to_string(settings_.bitrateKbps);
     SetText(res::IDC_BITRATE_COMBO, std::u16string(bitrate.begin(), bitrate.end()));
-    SetText(res::IDC_FOLDER_EDIT, m_settings.StorageFolder());
+    SetText(res::IDC_FOLDER_EDIT, settings_.StorageFolder());
 }
 
 void Options::SaveOptions()
 {
-    m_settings.bitrateKbps = BitrateFromText(GetText(res::IDC_BITRATE_COMBO, kFieldUnits));
-    m_settings.SetStorageFolder(GetText(res::IDC_FOLDER_EDIT, kFieldUnits));
-    const SettingsSaveResult result = m_store.SaveSettings();
-    m_listDirty = 1;
-    if (!result.saved) {
-        m_messages.Warn(this, platform::Utf8ToUtf16(result.message), u"Options");
+    settings_.bitrateKbps = BitrateFromText(GetText(res::IDC_BITRATE_COMBO, kFieldUnits));
+    settings_.SetStorageFolder(GetText(res::IDC_FOLDER_EDIT, kFieldUnits));
+    const platform::Result<> saved = store_.SaveSettings();
+    listDirty_ = 1;
+    if (!saved) {
+        messages_.Warn(this,
+                       platform::Utf8ToUtf16(
+                           "Could not save the settings to \"" + store_.SettingsFilePath() +
+                           "\": " + saved.message() +
+                           ". The new settings apply until the program ends. Check that the "
+                           "folder exists, can be written to and has free space, then save again."),
+                       u"Options");
     }
     OnOK();
 }
@@ -52,4 +58,4 @@ void Options::CloseOptions()
     OnCancel();
 }
 
-} // namespace corvane
+} // namespace corvane::settings

@@ -8,13 +8,14 @@
 #include <array>
 #include <string_view>
 
-namespace corvane {
+namespace corvane::settings {
 
-// The Options dialog (template 131): the bitrate in combo box 1007, typed or chosen from
-// BitrateChoices, and the storage folder in edit field 1008. Save (button 1, the default button,
-// so also Enter in either field) stores both in the record and in Settings.dat, creates the
-// storage folder and sets `listDirty`; Cancel (button 1000), Escape and the caption's close
-// button (command 2) close it and change nothing.
+// The Options dialog (res::IDD_OPTIONS): the bitrate in the combo box res::IDC_BITRATE_COMBO,
+// typed or chosen from BitrateChoices, and the storage folder in the edit field
+// res::IDC_FOLDER_EDIT. Save (res::IDC_OPTIONS_SAVE, the default button, so also Enter in either
+// field) stores both in the record and in Settings.dat, creates the storage folder and sets
+// `listDirty`; Cancel (res::IDC_OPTIONS_CANCEL), Escape and the caption's close button
+// (res::IDCANCEL) close it and change nothing.
 //
 // Construct one for each opening and run it with DoModal(); every opening starts from the
 // record as it is. `store` must be the store of `settings`; all references must outlive the
@@ -44,10 +45,10 @@ protected:
     void DoDataExchange() override;
 
 private:
-    SettingsRecord& m_settings;
-    SettingsStore& m_store;
-    int& m_listDirty;
-    ui::MessageBoxes& m_messages;
+    SettingsRecord& settings_;
+    SettingsStore& store_;
+    int& listDirty_;
+    ui::MessageBoxes& messages_;
 };
 
-} // namespace corvane
+} // namespace corvane::settings

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-namespace corvane {
+namespace corvane::settings {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::string SettingsRecord::StorageFolderPath() const
     return folder;
 }
 
-} // namespace corvane
+} // namespace corvane::settings

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace corvane {
+namespace corvane::settings {
 
 // The program's settings. Its byte image in memory is the settings file: no header, no version,
 // no checksum. The program keeps one instance for its whole life; it is read and written on the
@@ -50,4 +50,4 @@ static_assert(sizeof(SettingsRecord) == 404);
 
 inline constexpr std::size_t kSettingsFileSize = sizeof(SettingsRecord);
 
-} // namespace corvane
+} // namespace corvane::settings

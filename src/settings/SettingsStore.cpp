@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace corvane {
+namespace corvane::settings {
 
 namespace {
 
@@ -37,25 +37,14 @@ std::string HomeFolder()
     return {};
 }
 
-// One component only, like the original folder creation: a missing parent is not made, and an
-// existing folder or any other failure is not an error here.
+// One component only: a missing parent is not made, so that a mistyped folder leaves no trail of
+// new folders behind. An existing folder or any other failure is not an error here; what is
+// written into the folder afterwards meets the failure and reports it.
 void CreateFolder(const std::string& path)
 {
     if (!path.empty()) {
         ::mkdir(path.c_str(), 0777);
     }
-}
-
-std::string ErrorText(int error)
-{
-    return std::error_code(error, std::generic_category()).message();
-}
-
-SettingsSaveResult SaveFailure(const std::string& file, int error)
-{
-    return {false, "Could not save the settings to \"" + file + "\": " + ErrorText(error) +
-                       ". The new settings apply until the program ends. Check that the folder "
-                       "exists, can be written to and has free space, then save again."};
 }
 
 bool WriteAll(int fd, const std::byte* data, std::size_t size)
@@ -90,34 +79,34 @@ std::string DefaultSettingsFolder()
 }
 
 SettingsStore::SettingsStore(std::string settingsFolder, SettingsRecord& record)
-    : m_settingsFolder(std::move(settingsFolder)), m_record(record)
+    : settingsFolder_(std::move(settingsFolder)), record_(record)
 {
-    if (!m_settingsFolder.empty() && m_settingsFolder.back() != '/') {
-        m_settingsFolder.push_back('/');
+    if (!settingsFolder_.empty() && settingsFolder_.back() != '/') {
+        settingsFolder_.push_back('/');
     }
-    m_settingsFile = m_settingsFolder + kSettingsFileName;
+    settingsFile_ = settingsFolder_ + kSettingsFileName;
 }
 
 void SettingsStore::LoadSettings()
 {
-    CreateFolder(m_settingsFolder);
-    m_record = SettingsRecord{};
+    CreateFolder(settingsFolder_);
+    record_ = SettingsRecord{};
     if (ReadSettingsFile()) {
-        auto& folder = m_record.storageFolder;
+        auto& folder = record_.storageFolder;
         if (std::find(folder.begin(), folder.end(), u'\0') == folder.end()) {
             folder.back() = u'\0';
         }
     } else {
-        m_record = SettingsRecord{};
-        m_record.bitrateKbps = kDefaultBitrateKbps;
-        m_record.SetStorageFolder(platform::Utf8ToUtf16(m_settingsFolder));
+        record_ = SettingsRecord{};
+        record_.bitrateKbps = kDefaultBitrateKbps;
+        record_.SetStorageFolder(platform::Utf8ToUtf16(settingsFolder_));
     }
     CreateStorageFolder();
 }
 
-SettingsSaveResult SettingsStore::SaveSettings()
+platform::Result<> SettingsStore::SaveSettings()
 {
-    SettingsSaveResult result = WriteSettingsFile();
+    platform::Result<> result = WriteSettingsFile();
     CreateStorageFolder();
     return result;
 }
@@ -125,7 +114,7 @@ SettingsSaveResult SettingsStore::SaveSettings()
 bool SettingsStore::ReadSettingsFile()
 {
     // O_NONBLOCK: a FIFO of that name must not hang the start-up; it is refused below.
-    const int fd = ::open(m_settingsFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(settingsFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return false;
     }
@@ -152,28 +141,28 @@ bool SettingsStore::ReadSettingsFile()
     }
     ::close(fd);
     // A short file fills the record from its start; the rest stays zero.
-    std::memcpy(&m_record, image.data(), filled);
+    std::memcpy(&record_, image.data(), filled);
     return true;
 }
 
-SettingsSaveResult SettingsStore::WriteSettingsFile()
+platform::Result<> SettingsStore::WriteSettingsFile()
 {
     // Replacing by rename would pass over a file the user made read-only; honour it instead.
     struct stat old {};
-    const bool haveOld = ::stat(m_settingsFile.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (haveOld && ::faccessat(AT_FDCWD, m_settingsFile.c_str(), W_OK, AT_EACCESS) != 0) {
-        return SaveFailure(m_settingsFile, errno);
+    const bool haveOld = ::stat(settingsFile_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (haveOld && ::faccessat(AT_FDCWD, settingsFile_.c_str(), W_OK, AT_EACCESS) != 0) {
+        return platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
     }
 
-    std::string temporary = m_settingsFile + ".XXXXXX";
+    std::string temporary = settingsFile_ + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        return SaveFailure(m_settingsFile, errno);
+        return platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
     }
     ::fchmod(fd, haveOld ? (old.st_mode & 07777) : 0644);
 
     std::array<std::byte, kSettingsFileSize> image{};
-    std::memcpy(image.data(), &m_record, image.size());
+    std::memcpy(image.data(), &record_, image.size());
     int error = 0;
     if (!WriteAll(fd, image.data(), image.size()) || ::fsync(fd) != 0) {
         error = errno;
@@ -181,31 +170,31 @@ SettingsSaveResult SettingsStore::WriteSettingsFile()
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }
-    if (error == 0 && m_beforeReplace) {
-        m_beforeReplace();
+    if (error == 0 && beforeReplace_) {
+        beforeReplace_();
     }
-    if (error == 0 && ::rename(temporary.c_str(), m_settingsFile.c_str()) != 0) {
+    if (error == 0 && ::rename(temporary.c_str(), settingsFile_.c_str()) != 0) {
         error = errno;
     }
     if (error != 0) {
         ::unlink(temporary.c_str());
-        return SaveFailure(m_settingsFile, error);
+        return platform::ErrnoError(error, platform::ErrorCode::WriteFailed);
     }
 
     // Make the rename itself durable. The new file is in place already, so a failure here is
     // not reported: there is nothing the user could do about it.
-    const std::string folder = m_settingsFolder.empty() ? "." : m_settingsFolder;
+    const std::string folder = settingsFolder_.empty() ? "." : settingsFolder_;
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
         ::fsync(folderFd);
         ::close(folderFd);
     }
-    return {true, {}};
+    return {};
 }
 
 void SettingsStore::CreateStorageFolder() const
 {
-    CreateFolder(m_record.StorageFolderUtf8());
+    CreateFolder(record_.StorageFolderUtf8());
 }
 
-} // namespace corvane
+} // namespace corvane::settings

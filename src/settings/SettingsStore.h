@@ -1,18 +1,12 @@
 #pragma once
 
 #include "SettingsRecord.h"
+#include "platform/Result.h"
 
 #include <functional>
 #include <string>
 
-namespace corvane {
-
-// What a Save did. When `saved` is false, `message` tells the user what happened and what to do;
-// it names the settings file and the system's reason.
-struct SettingsSaveResult {
-    bool saved = false;
-    std::string message;
-};
+namespace corvane::settings {
 
 // The settings folder of the program: "$HOME/Corvane/", with the home folder taken from the
 // passwd database when HOME is unset or empty. Always ends with "/".
@@ -27,9 +21,9 @@ public:
     // program's one record.
     SettingsStore(std::string settingsFolder, SettingsRecord& record);
 
-    const std::string& SettingsFolder() const { return m_settingsFolder; }
+    const std::string& SettingsFolder() const { return settingsFolder_; }
     // The settings folder followed by "Settings.dat".
-    const std::string& SettingsFilePath() const { return m_settingsFile; }
+    const std::string& SettingsFilePath() const { return settingsFile_; }
 
     // Called once at start-up. Creates the settings folder (its last component only), then fills
     // the record: from the first 404 bytes of Settings.dat when it can be read (a shorter file
@@ -43,21 +37,22 @@ public:
     // whatever became of the file). The file is replaced whole: a new file in the same folder is
     // written, flushed to disk and renamed over the old one, so a crash or a full disk leaves
     // either the old file or the new one, never a part. On failure the old file is untouched,
-    // no temporary file is left, and the result says why. The record is never changed.
-    SettingsSaveResult SaveSettings();
+    // no temporary file is left, and the Error gives the system's reason (the caller names the
+    // file in its sentence). The record is never changed.
+    platform::Result<> SaveSettings();
 
     // Test seam: called after the new file is written and flushed, before it replaces the old.
-    void SetBeforeReplaceHook(std::function<void()> hook) { m_beforeReplace = std::move(hook); }
+    void SetBeforeReplaceHook(std::function<void()> hook) { beforeReplace_ = std::move(hook); }
 
 private:
     bool ReadSettingsFile();
-    SettingsSaveResult WriteSettingsFile();
+    platform::Result<> WriteSettingsFile();
     void CreateStorageFolder() const;
 
-    std::string m_settingsFolder;
-    std::string m_settingsFile;
-    SettingsRecord& m_record;
-    std::function<void()> m_beforeReplace;
+    std::string settingsFolder_;
+    std::string settingsFile_;
+    SettingsRecord& record_;
+    std::function<void()> beforeReplace_;
 };
 
-} // namespace corvane
+} // namespace corvane::settings

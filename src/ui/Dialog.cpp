@@ -206,7 +206,8 @@ QWidget* Dialog::MakeControl(const res::ControlTemplate& ct)
         auto* edit = new QLineEdit(ToQ(ct.text), client_);
         edit->setFocusPolicy(focus);
         edit->setFrame((s & res::style::Border) != 0);
-        // Like the original edit field, a change by the program is reported as well.
+        // A change by the program is reported as well as one by the user, so that whatever
+        // follows the field stays in step however its text was set.
         connect(edit, &QLineEdit::textChanged, this, [this, id](const QString&) {
             if (const Handler* h = FindHandler(editChangeHandlers_, id)) {
                 (*h)();

@@ -22,13 +22,13 @@ namespace corvane::ui {
 // dialog units converted with the template font's metrics, and its controls are found by their
 // numeric ids. Everything here runs on the window thread.
 //
-// Routing: a click of push button N, a menu command N and the standard commands (1 accept,
-// 2 cancel) all go through SendCommand(N), which calls the handler registered with OnCommand(N);
-// with none registered, command 1 runs OnOK and command 2 runs OnCancel. Enter clicks the push
-// button that has the focus, otherwise the template's default button, otherwise sends command 1.
-// Escape and the caption's close button send command 2. A list box's selection change made by the
-// user (never one made by the program) calls the OnSelChange handler, an edit field's text change
-// the OnEditChange handler.
+// Routing: a click of push button N, a menu command N and the standard commands (res::IDOK
+// accept, res::IDCANCEL cancel) all go through SendCommand(N), which calls the handler registered
+// with OnCommand(N); with none registered, res::IDOK runs OnOK and res::IDCANCEL runs OnCancel.
+// Enter clicks the push button that has the focus, otherwise the template's default button,
+// otherwise sends res::IDOK. Escape and the caption's close button send res::IDCANCEL. A list
+// box's selection change made by the user (never one made by the program) calls the OnSelChange
+// handler, an edit field's text change the OnEditChange handler.
 //
 // Timers tick on the window thread in whichever event loop runs: this dialog's, a nested dialog's
 // or a message box's; never inside a handler unless that handler itself runs a modal loop.
@@ -51,7 +51,7 @@ public:
     Dialog& operator=(const Dialog&) = delete;
 
     // Runs OnInitDialog, then the dialog's own modal loop until EndDialog; returns the code given
-    // to EndDialog (1 after OnOK, 2 after OnCancel).
+    // to EndDialog (res::IDOK after OnOK, res::IDCANCEL after OnCancel).
     int DoModal();
     // Runs OnInitDialog and shows the dialog without a modal loop of its own (tests use this and
     // drive it from their own loop). Closing hides it; Result() then holds the code.
@@ -61,8 +61,8 @@ public:
     int Result() const { return result(); }
     bool IsOpen() const { return isVisible(); }
 
-    virtual void OnOK();     // EndDialog(1)
-    virtual void OnCancel(); // EndDialog(2)
+    virtual void OnOK();     // EndDialog(res::IDOK)
+    virtual void OnCancel(); // EndDialog(res::IDCANCEL)
 
     void SendCommand(int id);
     void OnCommand(int id, Handler handler);

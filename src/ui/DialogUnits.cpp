@@ -6,7 +6,8 @@
 namespace corvane::ui {
 namespace {
 
-// a * b / c rounded half away from zero, as the window system's MulDiv.
+// a * b / c rounded half away from zero: every position and size lands on its nearest pixel,
+// and a negative offset mirrors its positive one.
 int MulDiv(int a, int b, int c)
 {
     const long long p = static_cast<long long>(a) * b;

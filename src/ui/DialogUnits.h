@@ -18,8 +18,10 @@ struct DialogBaseUnits {
 // equal Liberation Mono), the size in points, bold or normal. Window thread only.
 QFont TemplateFont(std::u16string_view face, int pointSize, bool bold);
 
-// Base units measured the way the original window system does: the width of the 52 letters
-// A-Z a-z halved and rounded per pair ((width / 26 + 1) / 2), and the font's ascent + descent.
+// The base units of a font, which scale every template's dialog units: the width of the 52
+// letters A-Z a-z halved and rounded per pair ((width / 26 + 1) / 2), and the font's ascent +
+// descent. Measured from the dialog's own font, a template keeps its proportions (text fits its
+// controls) at any font size.
 DialogBaseUnits MeasureBaseUnits(const QFont& font);
 
 // Dialog units to pixels, each value rounded to the nearest pixel (half away from zero):

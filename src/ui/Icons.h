@@ -6,8 +6,8 @@ class QPalette;
 
 namespace corvane::ui {
 
-// Icon resource `iconId` (for example 128, the program's icon); a null icon when there is none.
-// Window thread only.
+// Icon resource `iconId` (for example res::IDR_MAINFRAME, the program's icon); a null icon when
+// there is none. Window thread only.
 QIcon LoadIcon(int iconId);
 
 enum class MediaGlyph { Play, Pause, Stop };

@@ -20,11 +20,10 @@
 #include <filesystem>
 #include <memory>
 
-using namespace corvane;
-using namespace corvane::app;
-using corvane::testing::ScriptedMessageBoxes;
+using corvane::test::ScriptedMessageBoxes;
 namespace fs = std::filesystem;
 
+namespace corvane::app {
 namespace {
 
 constexpr int kList = res::IDC_RECORDINGS_LIST;
@@ -153,9 +152,9 @@ void LibraryTest::newFolderSavedInOptionsIsListedWithinASecond()
     const std::string other = f.Dir() + "other/";
     fs::create_directory(other);
     test::WriteBytes(other + "x.mp3", {1, 2, 3});
-    testing::ModalAnswerer answerer;
+    test::ModalAnswerer answerer;
     answerer.Act([&](QWidget* dialog) {
-        auto* options = static_cast<Options*>(dialog);
+        auto* options = static_cast<settings::Options*>(dialog);
         options->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT)->setText(QString::fromStdString(other));
         QTest::keyClick(options->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT), Qt::Key_Return);
     });
@@ -332,5 +331,7 @@ void LibraryTest::startingARecordingClosesThePlayer()
     QTest::mouseClick(f.program.Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton);
 }
 
-QTEST_MAIN(LibraryTest)
+} // namespace corvane::app
+
+QTEST_MAIN(corvane::app::LibraryTest)
 #include "LibraryTest.moc"

@@ -17,11 +17,10 @@
 #include <string>
 #include <vector>
 
-using namespace corvane;
-using namespace corvane::app;
-using corvane::testing::ModalAnswerer;
-using corvane::testing::ScriptedMessageBoxes;
+using corvane::test::ModalAnswerer;
+using corvane::test::ScriptedMessageBoxes;
 
+namespace corvane::app {
 namespace {
 
 // A main window whose hooks write what they were asked to do into `calls`.
@@ -214,10 +213,9 @@ void MainWindowTest::aboutBoxByMenuCommand()
     f.dlg.MenuCommand(res::ID_ABOUT_ABOUTCORVANE)->trigger();
     QVERIFY(answerer.answered());
     QCOMPARE(caption, QStringLiteral("About Corvane(c)"));
-    // 235 x 127 dialog units in Courier New 9 bold.
-    const ui::DialogBaseUnits units =
-        ui::MeasureBaseUnits(ui::TemplateFont(u"Courier New", 9, true));
-    QCOMPARE(size, QSize(ui::DluToPixelsX(units, 235), ui::DluToPixelsY(units, 127)));
+    // 235 x 127 dialog units in Courier New 9 bold, drawn as Liberation Mono 12 pixels high
+    // (average width 7, height 14): 411.25 x 222.25 pixels.
+    QCOMPARE(size, QSize(411, 222));
     const QString all = lines.join('\n');
     QVERIFY2(all.contains("Corvane(c) version 1.0.0"), qPrintable(all));
     QVERIFY(all.contains("Shine"));
@@ -340,5 +338,7 @@ void MainWindowTest::defaultOptionsDialog()
     QVERIFY(f.dlg.IsOpen());
 }
 
-QTEST_MAIN(MainWindowTest)
+} // namespace corvane::app
+
+QTEST_MAIN(corvane::app::MainWindowTest)
 #include "MainWindowTest.moc"

@@ -3,16 +3,9 @@
 // storage folder removed while the program runs. Each case checks what is left on disk and what
 // the user is told.
 #include "FileSizeLimit.h"
-#include "Mp3Decode.h"
-#include "Mp3FrameWalker.h"
-#include "ScriptedCaptureDevice.h"
-#include "ScriptedMessageBoxes.h"
-#include "TestTime.h"
+#include "ProgramFixture.h"
 #include "WavFixture.h"
-#include "app/CorvaneProgram.h"
-#include "platform/MemoryPlaybackDevice.h"
 #include "platform/Text.h"
-#include "resources/ResourceIds.h"
 
 #include <QTest>
 #include <cerrno>
@@ -27,23 +20,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-using namespace corvane;
-using namespace corvane::app;
-using corvane::testing::ScriptedMessageBoxes;
 namespace fs = std::filesystem;
 
+namespace corvane::app {
 namespace {
 
 constexpr std::uintmax_t kSecond = 88200;
 constexpr std::uintmax_t kHeader = 44;
 const std::string kName = "2016-02-03 09.05.07";
 
-test::ScriptedCaptureDevice::Script Blocks(int blocks)
-{
-    test::ScriptedCaptureDevice::Script script;
-    script.blocks = blocks;
-    return script;
-}
+using test::Blocks;
+using test::CheckMp3;
+using test::FilesIn;
 
 // Makes a folder immutable (no file can be created, renamed or removed in it; root included),
 // and mutable again when it goes.
@@ -114,66 +102,14 @@ private:
     std::string error_;
 };
 
-// A program over a scripted sound input; its settings live in a private folder and its
-// recordings in the folder "rec/" inside it, so that the storage folder can fail alone.
-struct Fixture {
+// A program whose recordings go into the folder "rec/" inside its settings folder, so that the
+// storage folder can fail alone.
+struct Fixture : test::ScriptedProgram {
     explicit Fixture(test::ScriptedCaptureDevice::Script script = Blocks(3))
-        : device(std::move(script))
+        : ProgramFixture("rec/", test::MemoryPlayer(), std::move(script))
     {
-        fs::create_directory(Storage());
-        program = std::make_unique<CorvaneProgram>(ProgramServices{
-            device,
-            clock,
-            boxes,
-            folder.Path() + "/",
-            {{}, [] { return std::make_unique<platform::MemoryPlaybackDevice>(); }}});
     }
-    bool Start()
-    {
-        program->Window().Create();
-        program->Settings().SetStorageFolder(platform::Utf8ToUtf16(Storage()));
-        return QTest::qWaitForWindowExposed(&program->Window());
-    }
-    CCorvaneDlg& Window() { return program->Window(); }
-    void Click() { QTest::mouseClick(Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton); }
-    bool Recording() const { return program->Controller().RecordingActive(); }
-    std::string Storage() const { return folder.Path() + "/rec/"; }
-    std::u16string Warnings() const
-    {
-        std::u16string all;
-        for (const auto& shown : boxes.shown()) {
-            all += shown.text + u"\n";
-        }
-        return all;
-    }
-    bool Warned(std::string_view part) const
-    {
-        return Warnings().find(platform::Utf8ToUtf16(part)) != std::u16string::npos;
-    }
-
-    test::TempFolder folder;
-    test::FixedClock clock;
-    ScriptedMessageBoxes boxes;
-    test::ScriptedCaptureDevice device;
-    std::unique_ptr<CorvaneProgram> program;
 };
-
-std::vector<std::string> FilesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(dir, error)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at)
-{
-    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
-           (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
 
 // A WAV file of whole seconds whose header says exactly what follows it.
 void CheckWav(const std::string& path, std::uintmax_t seconds)
@@ -181,21 +117,8 @@ void CheckWav(const std::string& path, std::uintmax_t seconds)
     const std::vector<std::uint8_t> bytes = test::ReadBytes(path);
     QVERIFY2(bytes.size() >= kHeader, path.c_str());
     QCOMPARE(bytes.size(), kHeader + seconds * kSecond);
-    QCOMPARE(Le32(bytes, 40), std::uint32_t(seconds * kSecond)); // data size
-    QCOMPARE(Le32(bytes, 4), std::uint32_t(seconds * kSecond + 36));
-}
-
-// An MP3 file of whole frames that decodes to `seconds` of sound (the encoder completes the last
-// frame with silence, and may hold a frame or two more).
-void CheckMp3(const std::string& path, std::size_t seconds)
-{
-    QVERIFY2(fs::exists(path), path.c_str());
-    const test::Mp3Walk walk = test::WalkMp3File(path);
-    QVERIFY2(walk.addsUp, walk.problem.c_str());
-    const test::DecodedMp3 decoded = test::DecodeMp3File(path);
-    QVERIFY2(decoded.ok, decoded.error.c_str());
-    QVERIFY(decoded.samples.size() >= seconds * 44100);
-    QVERIFY(decoded.samples.size() < seconds * 44100 + 3 * 1152 + 1152);
+    QCOMPARE(test::U32At(bytes, 40), std::uint32_t(seconds * kSecond)); // data size
+    QCOMPARE(test::U32At(bytes, 4), std::uint32_t(seconds * kSecond + 36));
 }
 
 } // namespace
@@ -233,12 +156,13 @@ void ProgramFaultTest::diskFullWhileRecording()
     }
     QVERIFY(!f.Recording());
     const auto header = f.program->Recorder().WavHeaderImage();
-    QCOMPARE(Le32(std::vector<std::uint8_t>(header.begin(), header.end()), 40),
+    QCOMPARE(test::U32At(std::vector<std::uint8_t>(header.begin(), header.end()), 40),
              std::uint32_t(2 * kSecond));
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
-    QVERIFY2(f.Warned("Writing the recording failed"),
+    // One sentence, with the system's reason in it (not a second sentence about the file).
+    QVERIFY2(f.Warned("Writing the recording failed (" + std::string(std::strerror(EFBIG)) +
+                      "); the sound written until then is kept."),
              qPrintable(QString::fromStdU16String(f.Warnings())));
-    QVERIFY(f.Warned(std::strerror(EFBIG)));
     QCOMPARE(FilesIn(f.Storage()), std::vector<std::string>{kName + ".mp3"});
     CheckMp3(f.Storage() + kName + ".mp3", 2);
 }
@@ -339,15 +263,16 @@ void ProgramFaultTest::folderFailingDuringConversion()
 void ProgramFaultTest::storageFolderRemovedWhileRecording()
 {
     Fixture f;
+    test::WriteBytes(f.Storage() + "2016-01-01 00.00.00.mp3", {1});
     QVERIFY(f.Start());
+    QVERIFY(f.WaitForList({"2016-01-01 00.00.00.mp3"}));
     f.Click();
     QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
     fs::remove_all(f.Storage());
-    f.Window().ListDirty = 0;
     f.Click();
     QVERIFY(!f.Recording());
     QCOMPARE(f.Window().GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
-    QCOMPARE(f.Window().ListDirty, 1);
+    QVERIFY(f.WaitForList({})); // the list follows the folder that is gone
     // Nothing half-made appears: the folder is not made again with a part of a file in it.
     QVERIFY(!fs::exists(f.Storage()));
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
@@ -372,23 +297,18 @@ void ProgramFaultTest::storageFolderRemovedWhileIdle()
     QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
     f.Click();
     CheckMp3(f.Storage() + kName + ".mp3", 3);
-    CCorvaneDlg& w = f.Window();
-    // Where the list box is filled, the recording shows within a tick or two.
-    const bool listed =
-        QTest::qWaitFor([&] { return w.ListGetCount(res::IDC_RECORDINGS_LIST) == 1; }, 3000);
+    QVERIFY(f.WaitForList({kName + ".mp3"}));
 
     fs::remove_all(f.Storage());
     f.Click();
     QVERIFY(!f.Recording());
     QVERIFY(f.Warned("does not exist"));
-    QCOMPARE(w.ListDirty, 1);
     QVERIFY(!f.device.IsOpen());
     QVERIFY(!fs::exists(f.Storage()));
-    if (listed) {
-        QVERIFY(
-            QTest::qWaitFor([&] { return w.ListGetCount(res::IDC_RECORDINGS_LIST) == 0; }, 3000));
-    }
+    QVERIFY(f.WaitForList({})); // the list follows the folder that is gone
 }
 
-QTEST_MAIN(ProgramFaultTest)
+} // namespace corvane::app
+
+QTEST_MAIN(corvane::app::ProgramFaultTest)
 #include "ProgramFaultTest.moc"

@@ -1,57 +1,29 @@
 // The whole program over real sound: ALSA's default input routed to a private PulseAudio server
 // that each test starts itself, with a tone played into its null sink.
 #include "Mp3Decode.h"
-#include "ScriptedMessageBoxes.h"
+#include "ProgramFixture.h"
 #include "TestSoundServer.h"
-#include "TestTime.h"
 #include "ToneAnalysis.h"
 #include "WavFixture.h"
-#include "app/CorvaneProgram.h"
 #include "platform/AlsaCaptureDevice.h"
 #include "platform/AlsaPlaybackDevice.h"
-#include "resources/ResourceIds.h"
 
 #include <QTest>
 #include <filesystem>
 #include <memory>
 
-using namespace corvane;
-using namespace corvane::app;
-using corvane::testing::ScriptedMessageBoxes;
 namespace fs = std::filesystem;
 
+namespace corvane::app {
 namespace {
 
-struct Fixture {
+// A program over ALSA's default input, its recordings in its settings folder.
+struct Fixture : test::ProgramFixture<platform::AlsaCaptureDevice> {
     Fixture()
-        : program(ProgramServices{
-              device,
-              clock,
-              boxes,
-              folder.Path() + "/",
-              {{}, [] { return std::make_unique<platform::AlsaPlaybackDevice>(); }}})
+        : ProgramFixture("", {{}, [] { return std::make_unique<platform::AlsaPlaybackDevice>(); }})
     {
     }
-    bool Start()
-    {
-        program.Window().Create();
-        return QTest::qWaitForWindowExposed(&program.Window());
-    }
-    void Click()
-    {
-        QTest::mouseClick(program.Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton);
-    }
-    std::string Mp3() const { return folder.Path() + "/2016-02-03 09.05.07.mp3"; }
-    bool WaitForStatus(std::u16string_view text, int ms)
-    {
-        return QTest::qWaitFor([&] { return program.Status().Get() == text; }, ms);
-    }
-
-    test::TempFolder folder;
-    test::FixedClock clock;
-    ScriptedMessageBoxes boxes;
-    platform::AlsaCaptureDevice device;
-    CorvaneProgram program;
+    std::string Mp3() const { return Storage() + "2016-02-03 09.05.07.mp3"; }
 };
 
 } // namespace
@@ -77,7 +49,7 @@ void ProgramSoundTest::recordsTheToneIntoAnMp3()
 
     QVERIFY(f.Start());
     f.Click();
-    QVERIFY(f.program.Controller().RecordingActive());
+    QVERIFY(f.program->Controller().RecordingActive());
     QVERIFY(f.WaitForStatus(u"3", 10000));
     f.Click();
     QVERIFY(f.boxes.shown().empty());
@@ -102,8 +74,8 @@ void ProgramSoundTest::serverKilledMidwayIsToldAndWhatWasRecordedIsKept()
     f.Click();
     QVERIFY(f.WaitForStatus(u"1", 10000));
     server.Kill();
-    QVERIFY(QTest::qWaitFor([&] { return !f.program.Controller().RecordingActive(); }, 10000));
-    QCOMPARE(f.program.Window().GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
+    QVERIFY(QTest::qWaitFor([&] { return !f.program->Controller().RecordingActive(); }, 10000));
+    QCOMPARE(f.program->Window().GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
     QVERIFY(f.boxes.shown()[0].text.find(u"sound input failed") != std::u16string::npos);
     const test::DecodedMp3 decoded = test::DecodeMp3File(f.Mp3());
@@ -117,18 +89,20 @@ void ProgramSoundTest::serverStartedLaterIsFoundByTheNextStart()
     Fixture f;
     QVERIFY(f.Start());
     f.Click();
-    QVERIFY(!f.program.Controller().RecordingActive());
+    QVERIFY(!f.program->Controller().RecordingActive());
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
     QVERIFY(f.boxes.shown()[0].text.find(u"could not be opened") != std::u16string::npos);
 
     QVERIFY2(server.Start(), server.Error().c_str());
     f.Click();
-    QVERIFY(f.program.Controller().RecordingActive());
+    QVERIFY(f.program->Controller().RecordingActive());
     QVERIFY(f.WaitForStatus(u"1", 10000));
     f.Click();
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
     QVERIFY(test::DecodeMp3File(f.Mp3()).ok);
 }
 
-QTEST_MAIN(ProgramSoundTest)
+} // namespace corvane::app
+
+QTEST_MAIN(corvane::app::ProgramSoundTest)
 #include "ProgramSoundTest.moc"

@@ -68,7 +68,7 @@ protected:
 
 TEST_F(PlayerEngineTest, PlaysTheWholeFileInOrderAndStopsAtTheEnd)
 {
-    ASSERT_TRUE(engine_->Open(tone_).ok);
+    ASSERT_TRUE(engine_->Open(tone_).ok());
     PlayerStatus status = engine_->Status();
     EXPECT_EQ(status.state, PlayerState::Stopped);
     EXPECT_EQ(status.positionFrames, 0);
@@ -102,7 +102,7 @@ TEST_F(PlayerEngineTest, PlaysTheWholeFileInOrderAndStopsAtTheEnd)
 
 TEST_F(PlayerEngineTest, StopSilencesReleasesAndRewinds)
 {
-    ASSERT_TRUE(engine_->Open(tone_).ok);
+    ASSERT_TRUE(engine_->Open(tone_).ok());
     device_->HoldAfter(5000);
     engine_->Play();
     ASSERT_TRUE(device_->WaitUntilHeld(10s));
@@ -129,7 +129,7 @@ TEST_F(PlayerEngineTest, StopSilencesReleasesAndRewinds)
 
 TEST_F(PlayerEngineTest, PauseKeepsThePlaceAndResumesSeamlessly)
 {
-    ASSERT_TRUE(engine_->Open(tone_).ok);
+    ASSERT_TRUE(engine_->Open(tone_).ok());
     device_->HoldAfter(10000);
     engine_->Play();
     ASSERT_TRUE(device_->WaitUntilHeld(10s));
@@ -148,7 +148,7 @@ TEST_F(PlayerEngineTest, PauseKeepsThePlaceAndResumesSeamlessly)
 
 TEST_F(PlayerEngineTest, SeekMovesThePlace)
 {
-    ASSERT_TRUE(engine_->Open(tone_).ok);
+    ASSERT_TRUE(engine_->Open(tone_).ok());
 
     // Stopped: the next Play starts there.
     engine_->Seek(20000);
@@ -191,11 +191,11 @@ TEST_F(PlayerEngineTest, FilesThatCannotBeOpenedAreReported)
     };
     for (const Case& c : {Case{"gone.mp3", "does not exist"}, Case{"text.mp3", "no MP3 sound"}}) {
         const std::string path = folder_.File(c.name);
-        const PlayerResult result = engine_->Open(path);
-        EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.message.find(path), std::string::npos) << result.message;
-        EXPECT_NE(result.message.find(c.reason), std::string::npos) << result.message;
-        EXPECT_NE(result.message.find("select it again"), std::string::npos) << result.message;
+        const platform::Result<> result = engine_->Open(path);
+        ASSERT_FALSE(result);
+        EXPECT_NE(result.message().find(path), std::string::npos) << result.message();
+        EXPECT_NE(result.message().find(c.reason), std::string::npos) << result.message();
+        EXPECT_NE(result.message().find("select it again"), std::string::npos) << result.message();
         EXPECT_EQ(engine_->Status().state, PlayerState::NoFile);
         engine_->Play(); // harmless
         engine_->Stop();
@@ -208,7 +208,7 @@ TEST_F(PlayerEngineTest, FilesThatCannotBeOpenedAreReported)
 TEST_F(PlayerEngineTest, NoOutputDeviceIsReportedAndPlayCanBeTriedAgain)
 {
     device_->FailOpen("no sound output device could be opened (No such device)");
-    ASSERT_TRUE(engine_->Open(tone_).ok);
+    ASSERT_TRUE(engine_->Open(tone_).ok());
     engine_->Play();
     ASSERT_TRUE(WaitFor([&] { return !Errors().empty(); }));
     ASSERT_TRUE(WaitForState(PlayerState::Stopped));
@@ -227,7 +227,7 @@ TEST_F(PlayerEngineTest, NoOutputDeviceIsReportedAndPlayCanBeTriedAgain)
 
 TEST_F(PlayerEngineTest, CloseWhilePlayingReleasesEverything)
 {
-    ASSERT_TRUE(engine_->Open(tone_).ok);
+    ASSERT_TRUE(engine_->Open(tone_).ok());
     device_->HoldAfter(3000);
     engine_->Play();
     ASSERT_TRUE(device_->WaitUntilHeld(10s));
@@ -239,11 +239,11 @@ TEST_F(PlayerEngineTest, CloseWhilePlayingReleasesEverything)
 
     // Opening another file while one plays replaces it; the destructor ends a playback too.
     device_->Release();
-    ASSERT_TRUE(engine_->Open(tone_).ok);
+    ASSERT_TRUE(engine_->Open(tone_).ok());
     device_->HoldAfter(device_->SampleCount() + 3000);
     engine_->Play();
     ASSERT_TRUE(device_->WaitUntilHeld(10s));
-    ASSERT_TRUE(engine_->Open(tone_).ok);
+    ASSERT_TRUE(engine_->Open(tone_).ok());
     EXPECT_FALSE(device_->IsOpen());
     EXPECT_EQ(engine_->Status().state, PlayerState::Stopped);
     engine_->Play();

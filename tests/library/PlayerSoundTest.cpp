@@ -80,7 +80,7 @@ TEST(PlayerSoundTest, PlaysAToneOnTheSinkAndStopSilencesIt)
 
     Errors errors;
     auto engine = MakeEngine(errors);
-    ASSERT_TRUE(engine->Open(mp3).ok);
+    ASSERT_TRUE(engine->Open(mp3).ok());
 
     const std::string captured = server.Root() + "/monitor.wav";
     test::ChildProcess recorder = server.StartRecordingMonitor(captured);
@@ -135,7 +135,7 @@ TEST(PlayerSoundTest, NoSoundServerIsReported)
     ASSERT_TRUE(test::WriteMp3(mp3, test::MakeTone(1000.0, 44100, 22050)));
     Errors errors;
     auto engine = MakeEngine(errors);
-    ASSERT_TRUE(engine->Open(mp3).ok);
+    ASSERT_TRUE(engine->Open(mp3).ok());
     engine->Play();
     std::string message;
     for (int i = 0; i < 1000 && message.empty(); ++i) {

@@ -15,6 +15,7 @@ using corvane::library::PlayerState;
 using corvane::library::PlayerWidget;
 using corvane::platform::MemoryPlaybackDevice;
 
+namespace corvane::library {
 namespace {
 
 // Hands the player a device that the test keeps, so it can be looked at after the player is
@@ -24,11 +25,11 @@ public:
     explicit SharedDevice(std::shared_ptr<MemoryPlaybackDevice> device) : device_(std::move(device))
     {
     }
-    corvane::platform::DeviceResult Open(const corvane::platform::PcmFormat& f) override
+    corvane::platform::Result<> Open(const corvane::platform::PcmFormat& f) override
     {
         return device_->Open(f);
     }
-    corvane::platform::DeviceResult Write(std::span<const std::int16_t> s) override
+    corvane::platform::Result<> Write(std::span<const std::int16_t> s) override
     {
         return device_->Write(s);
     }
@@ -222,5 +223,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(PlayerWidgetTest)
+} // namespace corvane::library
+
+QTEST_MAIN(corvane::library::PlayerWidgetTest)
 #include "PlayerWidgetTest.moc"

@@ -1,5 +1,6 @@
 #include "library/RecordingsList.h"
 
+#include "TestFiles.h"
 #include "platform/Text.h"
 
 #include <cstdio>
@@ -48,29 +49,12 @@ public:
 
 class RecordingsListTest : public ::testing::Test {
 protected:
-    RecordingsListTest()
-    {
-        std::string path = (fs::temp_directory_path() / "corvane-list-XXXXXX").string();
-        if (::mkdtemp(path.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        folder_ = path;
-    }
-    ~RecordingsListTest() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-    std::string prefix() const { return folder_.string() + "/"; }
+    std::string prefix() const { return folder_.Prefix(); }
     std::u16string folderText() const { return Utf8ToUtf16(prefix()); }
 
-    void MakeFile(const std::string& name, off_t size = 0) const
+    void MakeFile(const std::string& name, std::uintmax_t size = 0) const
     {
-        const int fd = ::open((folder_ / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0) << name;
-        ASSERT_EQ(::ftruncate(fd, size), 0) << name;
-        ::close(fd);
+        folder_.MakeFile(name, size);
     }
 
     // One tick of the refresh timer with a rebuild asked for.
@@ -89,7 +73,7 @@ protected:
         return ::lstat(path.c_str(), &info) == 0;
     }
 
-    fs::path folder_;
+    test::TempFolder folder_;
     FakeList list_;
 };
 
@@ -114,7 +98,7 @@ TEST_F(RecordingsListTest, NewestRecordingOnTop)
     MakeFile("2016-12-01 08.00.00.mp3", 12345678901); // sparse
     MakeFile("notes.txt", 3);
     MakeFile("empty.mp3");
-    fs::create_directory(folder_ / "b.mp3");
+    fs::create_directory(folder_.File("b.mp3"));
     Rebuild();
     const std::vector<std::u16string> expected = {
         u"empty.mp3 -          0",
@@ -141,7 +125,7 @@ TEST_F(RecordingsListTest, EmptyOrMissingFolderGivesEmptyList)
     Rebuild();
     ASSERT_EQ(list_.count(), 1);
     const std::u16string oldLine = list_.lines[0];
-    fs::remove_all(folder_);
+    fs::remove_all(folder_.Path());
     Rebuild();
     EXPECT_TRUE(list_.lines.empty());
     EXPECT_EQ(list_.resets, 4);
@@ -196,7 +180,7 @@ TEST_F(RecordingsListTest, SelectedLineReachesItsOwnFile)
         {u"", "rec1.mp3"},                                      // the current directory
     };
     const fs::path previous = fs::current_path();
-    fs::current_path(folder_);
+    fs::current_path(folder_.Path());
     for (const Case& c : cases) {
         Rebuild(c.folderText);
         EXPECT_EQ(list_.PathOf(0), c.line0Path);
@@ -233,9 +217,7 @@ TEST_F(RecordingsListTest, KeepsTheFirst31999Entries)
     char name[32];
     for (int i = 0; i < kFiles; ++i) {
         std::snprintf(name, sizeof name, "%05d.mp3", i);
-        const int fd = ::open((folder_ / name).c_str(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
+        folder_.MakeFile(name);
     }
     Rebuild();
     ASSERT_EQ(list_.count(), kMaxListedEntries);

@@ -1,7 +1,7 @@
 #include "library/Trash.h"
 
 #include "TestTime.h"
-#include "WavFixture.h"
+#include "TestFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,16 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadBytes;
+using test::ReadText;
 using test::WriteBytes;
 
 const platform::SystemTime kWhen = test::MakeTime(2016, 5, 17, 14, 5, 9);
 constexpr const char* kInfoDate = "DeletionDate=2016-05-17T14:05:09\n";
-
-std::string ReadText(const std::string& path)
-{
-    const std::vector<std::uint8_t> bytes = ReadBytes(path);
-    return {bytes.begin(), bytes.end()};
-}
 
 std::string Info(const std::string& encodedPath)
 {

@@ -2,6 +2,7 @@
 
 #include "TestSoundServer.h"
 #include "ToneAnalysis.h"
+#include "WavFixture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -49,7 +50,7 @@ struct Listener {
             const auto* samples = reinterpret_cast<const std::int16_t*>(block->data);
             self->sound.insert(self->sound.end(), samples, samples + bytesFilled / 2);
             if (self->requeue) {
-                device.AddBuffer(*block);
+                (void)device.AddBuffer(*block);
             }
             if (self->filled.size() == 1) {
                 std::this_thread::sleep_for(self->stallInFirstBlock);
@@ -68,11 +69,28 @@ struct Listener {
     }
 };
 
-bool Begin(AlsaCaptureDevice& device, Listener& listener)
+// Opens, queues the listener's block and starts; the first failure, or done.
+platform::Result<> Begin(AlsaCaptureDevice& device, Listener& listener)
 {
     listener.callerThread = std::this_thread::get_id();
-    return device.Open(CaptureFormat{}, &Listener::Callback, listener.Instance()) &&
-           device.Prepare(listener.block) && device.AddBuffer(listener.block) && device.Start();
+    platform::Result<> result =
+        device.Open(CaptureFormat{}, &Listener::Callback, listener.Instance());
+    if (result) {
+        result = device.Prepare(listener.block);
+    }
+    if (result) {
+        result = device.AddBuffer(listener.block);
+    }
+    if (result) {
+        result = device.Start();
+    }
+    return result;
+}
+
+// The reason a device operation failed, for an assertion's message.
+std::string Why(const platform::Result<>& result)
+{
+    return result ? "" : result.message();
 }
 
 // A tone played into the private server comes back in whole one-second blocks at the pace of
@@ -89,7 +107,10 @@ TEST(AlsaCaptureDeviceTest, CapturesToneInSecondsAndStopHandsBackPartialBlock)
     AlsaCaptureDevice device;
     Listener listener;
     const auto started = Clock::now();
-    ASSERT_TRUE(Begin(device, listener)) << device.LastError();
+    {
+        const platform::Result<> begun = Begin(device, listener);
+        ASSERT_TRUE(begun) << Why(begun);
+    }
     ASSERT_TRUE(listener.WaitUntil(std::chrono::seconds(20),
                                    [](Listener& l) { return l.filled.size() >= 3; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -97,7 +118,8 @@ TEST(AlsaCaptureDeviceTest, CapturesToneInSecondsAndStopHandsBackPartialBlock)
         std::lock_guard lock(listener.mutex);
         listener.requeue = false; // so that the handed-back block is not queued again
     }
-    ASSERT_TRUE(device.Stop()) << device.LastError();
+    const platform::Result<> stopped = device.Stop();
+    ASSERT_TRUE(stopped) << Why(stopped);
     std::size_t afterStop = 0;
     {
         std::lock_guard lock(listener.mutex);
@@ -142,17 +164,21 @@ TEST(AlsaCaptureDeviceTest, OpenWithoutServerFailsReadablyAndLaterOpenFindsServe
     test::TestSoundServer server(false);
     AlsaCaptureDevice device;
     Listener listener;
-    EXPECT_FALSE(device.Open(CaptureFormat{}, &Listener::Callback, listener.Instance()));
-    const std::string message = device.LastError();
+    const platform::Result<> opened =
+        device.Open(CaptureFormat{}, &Listener::Callback, listener.Instance());
+    ASSERT_FALSE(opened);
+    const std::string message = opened.message();
     std::printf("no server: %s\n", message.c_str());
-    EXPECT_NE(message.find("Cannot open the sound input"), std::string::npos);
     EXPECT_TRUE(message.find("No such file or directory") != std::string::npos ||
                 message.find("Connection refused") != std::string::npos)
         << message;
     EXPECT_FALSE(device.Close());
 
     ASSERT_TRUE(server.Start()) << server.Error();
-    ASSERT_TRUE(Begin(device, listener)) << device.LastError();
+    {
+        const platform::Result<> begun = Begin(device, listener);
+        ASSERT_TRUE(begun) << Why(begun);
+    }
     EXPECT_TRUE(listener.WaitUntil(std::chrono::seconds(20),
                                    [](Listener& l) { return !l.filled.empty(); }));
     EXPECT_TRUE(device.Stop());
@@ -168,7 +194,10 @@ TEST(AlsaCaptureDeviceTest, OverrunIsRecovered)
     AlsaCaptureDevice device;
     Listener listener;
     listener.stallInFirstBlock = std::chrono::milliseconds(2500);
-    ASSERT_TRUE(Begin(device, listener)) << device.LastError();
+    {
+        const platform::Result<> begun = Begin(device, listener);
+        ASSERT_TRUE(begun) << Why(begun);
+    }
     ASSERT_TRUE(listener.WaitUntil(std::chrono::seconds(30),
                                    [](Listener& l) { return l.filled.size() >= 3; }));
     EXPECT_TRUE(device.Stop());
@@ -176,7 +205,7 @@ TEST(AlsaCaptureDeviceTest, OverrunIsRecovered)
     std::lock_guard lock(listener.mutex);
     EXPECT_EQ(std::count(listener.messages.begin(), listener.messages.end(), CaptureMessage::Error),
               0)
-        << device.LastError();
+        << device.Failure().value_or(platform::Error{}).message;
 }
 
 // A server that dies mid-capture ends the capture with an Error message and a reason; blocks
@@ -187,7 +216,10 @@ TEST(AlsaCaptureDeviceTest, ServerDeathEndsCaptureWithError)
     ASSERT_TRUE(server.IsRunning()) << server.Error();
     AlsaCaptureDevice device;
     Listener listener;
-    ASSERT_TRUE(Begin(device, listener)) << device.LastError();
+    {
+        const platform::Result<> begun = Begin(device, listener);
+        ASSERT_TRUE(begun) << Why(begun);
+    }
     ASSERT_TRUE(listener.WaitUntil(std::chrono::seconds(20),
                                    [](Listener& l) { return !l.filled.empty(); }));
     server.Kill();
@@ -195,9 +227,11 @@ TEST(AlsaCaptureDeviceTest, ServerDeathEndsCaptureWithError)
         return std::find(l.messages.begin(), l.messages.end(), CaptureMessage::Error) !=
                l.messages.end();
     }));
-    const std::string message = device.LastError();
-    std::printf("server killed: %s\n", message.c_str());
-    EXPECT_NE(message.find("The sound input stopped"), std::string::npos);
+    const std::optional<platform::Error> failure = device.Failure();
+    ASSERT_TRUE(failure.has_value());
+    std::printf("server killed: %s\n", failure->message.c_str());
+    EXPECT_EQ(failure->code, platform::ErrorCode::DeviceFailed);
+    EXPECT_FALSE(failure->message.empty());
     {
         std::lock_guard lock(listener.mutex);
         EXPECT_GE(listener.filled.size(), 1u);

@@ -1,5 +1,7 @@
 #include "platform/DirectorySearch.h"
 
+#include "TestFiles.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,50 +15,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for each test, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string path = (fs::temp_directory_path() / "corvane-search-XXXXXX").string();
-        if (::mkdtemp(path.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        path_ = path;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+using test::TempFolder;
 
-    const fs::path& path() const { return path_; }
-    std::string prefix() const { return path_.string() + "/"; }
-
-    void MakeFile(const std::string& name, off_t size = 0) const
-    {
-        const int fd = ::open((path_ / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0) << name;
-        EXPECT_EQ(::ftruncate(fd, size), 0);
-        ::close(fd);
-    }
-
-private:
-    fs::path path_;
-};
-
-std::vector<std::string> Names(const DirectorySearchResult& result)
+std::vector<std::string> Names(const Result<DirectoryListing>& result)
 {
     std::vector<std::string> names;
-    for (const DirectoryEntry& entry : result.entries) {
+    for (const DirectoryEntry& entry : result.value().entries) {
         names.push_back(entry.name);
     }
     return names;
 }
 
-TEST(DirectorySearchTest, MatchesNamesAsTheOriginalFileSystem)
+TEST(DirectorySearchTest, MatchesNamePatternsWithoutRegardToLetterCase)
 {
     struct Case {
         const char* name;
@@ -102,13 +72,14 @@ TEST(DirectorySearchTest, ListsEveryMatchingEntryWithItsSize)
     folder.MakeFile(".hidden.mp3", 7);
     folder.MakeFile("d.mp3x", 9);
     folder.MakeFile("e.wav", 9);
-    fs::create_directory(folder.path() / "f.mp3");
-    fs::create_symlink(folder.path() / "a.mp3", folder.path() / "g.mp3");
-    fs::create_symlink(folder.path() / "gone", folder.path() / "h.mp3");
+    fs::create_directory(fs::path(folder.Path()) / "f.mp3");
+    fs::create_symlink(fs::path(folder.Path()) / "a.mp3", fs::path(folder.Path()) / "g.mp3");
+    fs::create_symlink(fs::path(folder.Path()) / "gone", fs::path(folder.Path()) / "h.mp3");
 
-    const DirectorySearchResult result = SearchDirectory(folder.prefix() + "*.Mp3");
-    ASSERT_EQ(result.status, DirectorySearchStatus::Ok);
-    EXPECT_EQ(result.folder, folder.prefix());
+    const Result<DirectoryListing> found = SearchDirectory(folder.Prefix() + "*.Mp3");
+    ASSERT_TRUE(found) << found.message();
+    const DirectoryListing& result = found.value();
+    EXPECT_EQ(result.folder, folder.Prefix());
     struct Expected {
         const char* name;
         std::uint64_t size;
@@ -142,7 +113,7 @@ TEST(DirectorySearchTest, OrdersNamesWithoutRegardToCase)
                                                "b.mp3",
                                                "C.mp3",
                                                "_x.mp3"};
-    const std::vector<std::string> names = Names(SearchDirectory(folder.prefix() + "*.Mp3"));
+    const std::vector<std::string> names = Names(SearchDirectory(folder.Prefix() + "*.Mp3"));
     EXPECT_EQ(names, expected);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), NameLess));
 }
@@ -153,13 +124,13 @@ TEST(DirectorySearchTest, FolderTextWithoutSlashIsANamePrefixInItsParent)
     folder.MakeFile("rec1.mp3");
     folder.MakeFile("Rec2.MP3");
     folder.MakeFile("other.mp3");
-    fs::create_directory(folder.path() / "rec");
+    fs::create_directory(fs::path(folder.Path()) / "rec");
     // A file inside the folder "rec" is not in the folder searched.
-    std::ofstream(folder.path() / "rec" / "inside.mp3").put('x');
+    std::ofstream(fs::path(folder.File("rec")) / "inside.mp3").put('x');
 
-    const DirectorySearchResult result = SearchDirectory(folder.path().string() + "/rec*.Mp3");
-    EXPECT_EQ(result.status, DirectorySearchStatus::Ok);
-    EXPECT_EQ(result.folder, folder.prefix());
+    const Result<DirectoryListing> result = SearchDirectory(folder.Path() + "/rec*.Mp3");
+    ASSERT_TRUE(result) << result.message();
+    EXPECT_EQ(result.value().folder, folder.Prefix());
     EXPECT_EQ(Names(result), (std::vector<std::string>{"rec1.mp3", "Rec2.MP3"}));
 }
 
@@ -168,12 +139,12 @@ TEST(DirectorySearchTest, PatternWithoutFolderSearchesTheCurrentDirectory)
     TempFolder folder;
     folder.MakeFile("here.mp3", 3);
     const fs::path previous = fs::current_path();
-    fs::current_path(folder.path());
-    const DirectorySearchResult result = SearchDirectory("*.Mp3");
+    fs::current_path(folder.Path());
+    const Result<DirectoryListing> result = SearchDirectory("*.Mp3");
     fs::current_path(previous);
 
-    EXPECT_EQ(result.status, DirectorySearchStatus::Ok);
-    EXPECT_EQ(result.folder, "");
+    ASSERT_TRUE(result) << result.message();
+    EXPECT_EQ(result.value().folder, "");
     EXPECT_EQ(Names(result), std::vector<std::string>{"here.mp3"});
 }
 
@@ -182,11 +153,11 @@ TEST(DirectorySearchTest, MissingFolderGivesNoEntries)
     TempFolder folder;
     folder.MakeFile("file.mp3");
     for (const std::string& pattern :
-         {folder.prefix() + "missing/*.Mp3", folder.prefix() + "file.mp3/*.Mp3"}) {
-        const DirectorySearchResult result = SearchDirectory(pattern);
-        EXPECT_EQ(result.status, DirectorySearchStatus::FolderMissing) << pattern;
-        EXPECT_NE(result.error, 0);
-        EXPECT_TRUE(result.entries.empty());
+         {folder.Prefix() + "missing/*.Mp3", folder.Prefix() + "file.mp3/*.Mp3"}) {
+        const Result<DirectoryListing> result = SearchDirectory(pattern);
+        ASSERT_FALSE(result) << pattern;
+        EXPECT_EQ(result.code(), ErrorCode::NotFound) << pattern;
+        EXPECT_FALSE(result.message().empty());
     }
 }
 

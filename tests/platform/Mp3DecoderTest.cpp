@@ -27,7 +27,7 @@ protected:
 TEST_F(Mp3DecoderTest, DecodesFormatLengthAndTone)
 {
     Mp3Decoder decoder;
-    ASSERT_TRUE(decoder.Open(tone_).ok);
+    ASSERT_TRUE(decoder.Open(tone_).ok());
     EXPECT_EQ(decoder.Format().sampleRate, 44100);
     EXPECT_EQ(decoder.Format().channels, 1);
     // Whole frames of 1152 samples, about the second that went in.
@@ -46,10 +46,10 @@ TEST_F(Mp3DecoderTest, SeekIsSampleExactAndClamped)
 {
     const std::vector<std::int16_t> all = DecodeAll(tone_);
     Mp3Decoder decoder;
-    ASSERT_TRUE(decoder.Open(tone_).ok);
+    ASSERT_TRUE(decoder.Open(tone_).ok());
     std::vector<std::int16_t> buffer(1000);
     for (const std::int64_t target : {std::int64_t{12345}, std::int64_t{0}, std::int64_t{30000}}) {
-        ASSERT_TRUE(decoder.Seek(target).ok);
+        ASSERT_TRUE(decoder.Seek(target).ok());
         EXPECT_EQ(decoder.PositionFrames(), target);
         const DecodedBlock block = decoder.Read(buffer);
         ASSERT_EQ(block.samples, buffer.size());
@@ -57,12 +57,12 @@ TEST_F(Mp3DecoderTest, SeekIsSampleExactAndClamped)
             buffer, std::span(all).subspan(static_cast<std::size_t>(target), buffer.size())))
             << target;
     }
-    ASSERT_TRUE(decoder.Seek(decoder.LengthFrames() + 100000).ok);
+    ASSERT_TRUE(decoder.Seek(decoder.LengthFrames() + 100000).ok());
     EXPECT_EQ(decoder.PositionFrames(), decoder.LengthFrames());
     const DecodedBlock atEnd = decoder.Read(buffer);
     EXPECT_EQ(atEnd.samples, 0u);
     EXPECT_TRUE(atEnd.end);
-    EXPECT_TRUE(atEnd.result.ok);
+    EXPECT_TRUE(atEnd.result.ok());
 }
 
 TEST_F(Mp3DecoderTest, FormatFollowsTheFileAndStereoIsInterleaved)
@@ -72,7 +72,7 @@ TEST_F(Mp3DecoderTest, FormatFollowsTheFileAndStereoIsInterleaved)
     ASSERT_TRUE(test::WriteMp3(file, test::MakeTone(440.0, 48000, 24000), 48000,
                                test::MakeTone(2000.0, 48000, 24000)));
     Mp3Decoder decoder;
-    ASSERT_TRUE(decoder.Open(file).ok);
+    ASSERT_TRUE(decoder.Open(file).ok());
     EXPECT_EQ(decoder.Format().sampleRate, 48000);
     EXPECT_EQ(decoder.Format().channels, 2);
     const std::vector<std::int16_t> all = DecodeAll(file);
@@ -94,15 +94,17 @@ TEST_F(Mp3DecoderTest, UnplayableFilesGiveAReason)
     std::filesystem::create_directory(folder_.File("folder.mp3"));
     struct Case {
         const char* name;
-        const char* reason;
+        ErrorCode code;
     };
-    for (const Case& c : {Case{"missing.mp3", "does not exist"}, Case{"empty.mp3", "no MP3 sound"},
-                          Case{"text.mp3", "no MP3 sound"}, Case{"folder.mp3", "not a file"}}) {
+    for (const Case& c :
+         {Case{"missing.mp3", ErrorCode::NotFound}, Case{"empty.mp3", ErrorCode::InvalidData},
+          Case{"text.mp3", ErrorCode::InvalidData},
+          Case{"folder.mp3", ErrorCode::NotRegularFile}}) {
         Mp3Decoder decoder;
-        const DecoderResult result = decoder.Open(folder_.File(c.name));
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_NE(result.message.find(c.reason), std::string::npos)
-            << c.name << ": " << result.message;
+        const Result<> result = decoder.Open(folder_.File(c.name));
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.code(), c.code) << c.name << ": " << result.message();
+        EXPECT_FALSE(result.message().empty()) << c.name;
         EXPECT_FALSE(decoder.IsOpen()) << c.name;
         std::vector<std::int16_t> buffer(100);
         EXPECT_TRUE(decoder.Read(buffer).end) << c.name;
@@ -116,7 +118,7 @@ TEST_F(Mp3DecoderTest, ATruncatedFileDecodesUpToTheCut)
     bytes.resize(bytes.size() / 2 + 100);
     test::WriteBytes(cut, bytes);
     Mp3Decoder decoder;
-    ASSERT_TRUE(decoder.Open(cut).ok);
+    ASSERT_TRUE(decoder.Open(cut).ok());
     const std::vector<std::int16_t> all = DecodeAll(cut);
     EXPECT_GT(all.size(), 15000u);
     EXPECT_LT(all.size(), 30000u);

@@ -34,5 +34,21 @@ TEST(ResultTest, CarriesAMoveOnlyValueOrTheErrorWithItsCode)
     EXPECT_EQ(Done(true).code(), ErrorCode::WriteFailed);
 }
 
+TEST(ResultTest, ErrnoErrorGivesACodeAndTheSystemsText)
+{
+    struct Case {
+        int error;
+        ErrorCode code;
+    };
+    for (const Case& c :
+         {Case{ENOENT, ErrorCode::NotFound}, Case{EACCES, ErrorCode::AccessDenied},
+          Case{ECONNREFUSED, ErrorCode::NoServer}, Case{EROFS, ErrorCode::AccessDenied},
+          Case{EISDIR, ErrorCode::NotRegularFile}, Case{ENOSPC, ErrorCode::WriteFailed}}) {
+        const Error error = ErrnoError(c.error, ErrorCode::WriteFailed);
+        EXPECT_EQ(error.code, c.code) << c.error;
+        EXPECT_EQ(error.message, std::generic_category().message(c.error));
+    }
+}
+
 } // namespace
 } // namespace corvane::platform

@@ -1,28 +1,16 @@
 #include "TestSoundServer.h"
 
 #include "ToneAnalysis.h"
+#include "WavFixture.h"
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace corvane::test {
 namespace {
-
-std::vector<std::int16_t> ReadWavSamples(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::int16_t> samples;
-    if (bytes.size() > 44) {
-        samples.resize((bytes.size() - 44) / 2);
-        std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
-    }
-    return samples;
-}
 
 // The private server must carry a tone from paplay to the sink's monitor, and come back after a
 // crash: the capture and playback tests stand on both.
@@ -40,7 +28,7 @@ TEST(TestSoundServerTest, CarriesToneToMonitorAndSurvivesRestart)
         EXPECT_TRUE(server.Play(tone, std::chrono::seconds(20)));
         TestSoundServer::StopRecording(recorder);
 
-        const std::vector<std::int16_t> samples = ReadWavSamples(captured);
+        const std::vector<std::int16_t> samples = SamplesOf(ReadBytes(captured));
         ASSERT_GT(samples.size(), 22050u) << "log: " << server.LogPath();
         const ToneMeasure measure = MeasureTone(samples, 44100.0, 1000.0);
         EXPECT_NEAR(measure.dominantHz, 1000.0, 20.0);

@@ -68,7 +68,7 @@ std::vector<std::int16_t> DecodeAll(const std::string& path)
 {
     platform::Mp3Decoder decoder;
     std::vector<std::int16_t> all;
-    if (!decoder.Open(path).ok)
+    if (!decoder.Open(path).ok())
         return all;
     std::vector<std::int16_t> buffer(4096);
     for (int guard = 0; guard < 1000000; ++guard) {

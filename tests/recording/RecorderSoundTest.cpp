@@ -1,12 +1,13 @@
-#include "RecordingFiles.h"
 #include "TestSoundServer.h"
 #include "ToneAnalysis.h"
+#include "WavFixture.h"
 #include "platform/AlsaCaptureDevice.h"
 #include "recording/Recorder.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -15,16 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kSecond = Recorder::kBlockBytes;
-
-std::vector<std::int16_t> Samples(const std::vector<std::uint8_t>& bytes, std::size_t first,
-                                  std::size_t count)
-{
-    std::vector<std::int16_t> samples(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        samples[i] = SampleAt(bytes, first + i);
-    }
-    return samples;
-}
 
 // Polls the count (bounded) until it reaches `seconds`; notes when each second arrived.
 bool WaitForSeconds(const Recorder& recorder, std::int32_t seconds,
@@ -49,7 +40,7 @@ TEST(RecorderSoundTest, RecordsToneFromDefaultInputInRealTime)
 {
     test::TestSoundServer server;
     ASSERT_TRUE(server.IsRunning()) << server.Error();
-    TempFolder folder;
+    test::TempFolder folder;
     const std::string tone = folder.File("tone.wav");
     ASSERT_TRUE(test::WriteToneWav(tone, 1000.0, 10.0, 0.5));
     test::ChildProcess player = server.StartPlaying(tone);
@@ -60,8 +51,10 @@ TEST(RecorderSoundTest, RecordsToneFromDefaultInputInRealTime)
     Recorder recorder(device, status, [] {});
     const std::string wav = folder.File("wav.wav");
     const auto started = Clock::now();
-    ASSERT_TRUE(recorder.BeginRecording(wav)) << recorder.FileError();
-    ASSERT_EQ(recorder.CaptureResult(), Recorder::kCaptureRunning) << recorder.CaptureError();
+    ASSERT_TRUE(recorder.BeginRecording(wav))
+        << recorder.FileError().value_or(platform::Error{}).message;
+    ASSERT_EQ(recorder.CaptureResult(), Recorder::kCaptureRunning)
+        << recorder.CaptureError().value_or(platform::Error{}).message;
     std::vector<Clock::time_point> arrivals;
     ASSERT_TRUE(WaitForSeconds(recorder, 3, arrivals));
     EXPECT_EQ(status.Get(), u"3");
@@ -79,42 +72,44 @@ TEST(RecorderSoundTest, RecordsToneFromDefaultInputInRealTime)
     // Three whole seconds plus the partly filled one that stopping handed back.
     EXPECT_GE(seconds, 4);
     EXPECT_LE(seconds, 5);
-    const auto bytes = ReadBytes(wav);
+    const auto bytes = test::ReadBytes(wav);
     ASSERT_EQ(bytes.size(), 44u + static_cast<std::size_t>(seconds) * kSecond);
-    EXPECT_EQ(U32At(bytes, 40), static_cast<std::uint32_t>(seconds) * kSecond);
-    EXPECT_EQ(U32At(bytes, 4), static_cast<std::uint32_t>(seconds) * kSecond + 36);
+    EXPECT_EQ(test::U32At(bytes, 40), static_cast<std::uint32_t>(seconds) * kSecond);
+    EXPECT_EQ(test::U32At(bytes, 4), static_cast<std::uint32_t>(seconds) * kSecond + 36);
 
     // The second second holds the tone (the first may begin before the player).
-    const auto middle = Samples(bytes, 44100, 44100);
+    const auto middle = test::SamplesOf(bytes, 44100, 44100);
     const test::ToneMeasure measure = test::MeasureTone(middle, 44100.0, 1000.0);
     std::printf("dominant %.1f Hz, rms %.0f\n", measure.dominantHz, measure.rms);
     EXPECT_NEAR(measure.dominantHz, 1000.0, 10.0);
     EXPECT_NEAR(measure.rms, 0.5 * 32767.0 / std::sqrt(2.0), 3000.0);
     // The last second ends in silence where the handed-back block was not filled.
-    const auto tail = Samples(bytes, static_cast<std::size_t>(seconds) * 44100 - 4410, 4410);
+    const auto tail =
+        test::SamplesOf(bytes, static_cast<std::size_t>(seconds) * 44100 - 4410, 4410);
     EXPECT_EQ(test::MeasureTone(tail, 44100.0, 1000.0).rms, 0.0);
 }
 
 TEST(RecorderSoundTest, NoSoundServerGivesCodeOneMessageAndEmptyWav)
 {
     test::TestSoundServer server(false);
-    TempFolder folder;
+    test::TempFolder folder;
     platform::AlsaCaptureDevice device;
     StatusText status;
     Recorder recorder(device, status, [] {});
     const std::string wav = folder.File("wav.wav");
     ASSERT_TRUE(recorder.BeginRecording(wav));
     EXPECT_EQ(recorder.CaptureResult(), Recorder::kOpenFailed);
-    const std::string message = recorder.CaptureError();
+    ASSERT_TRUE(recorder.CaptureError());
+    const std::string message = recorder.CaptureError()->message;
     std::printf("message: %s\n", message.c_str());
     EXPECT_TRUE(message.find("Connection refused") != std::string::npos ||
                 message.find("No such file or directory") != std::string::npos)
         << message;
     EXPECT_EQ(recorder.FinishRecording(), 0);
-    const auto bytes = ReadBytes(wav);
+    const auto bytes = test::ReadBytes(wav);
     ASSERT_EQ(bytes.size(), 44u);
-    EXPECT_EQ(U32At(bytes, 4), 36u);
-    EXPECT_EQ(U32At(bytes, 40), 0u);
+    EXPECT_EQ(test::U32At(bytes, 4), 36u);
+    EXPECT_EQ(test::U32At(bytes, 40), 0u);
 }
 
 // The sound server dies mid-recording: the seconds already captured stay in the file, the
@@ -123,7 +118,7 @@ TEST(RecorderSoundTest, ServerDyingMidwayKeepsSecondsAndTellsWhy)
 {
     test::TestSoundServer server;
     ASSERT_TRUE(server.IsRunning()) << server.Error();
-    TempFolder folder;
+    test::TempFolder folder;
     platform::AlsaCaptureDevice device;
     StatusText status;
     Recorder recorder(device, status, [] {});
@@ -133,16 +128,17 @@ TEST(RecorderSoundTest, ServerDyingMidwayKeepsSecondsAndTellsWhy)
     ASSERT_TRUE(WaitForSeconds(recorder, 1, arrivals));
     server.Kill();
     const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (recorder.CaptureError().empty() && Clock::now() < deadline) {
+    while (!recorder.CaptureError() && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const std::int32_t seconds = recorder.FinishRecording();
-    std::printf("message: %s\n", recorder.CaptureError().c_str());
-    EXPECT_NE(recorder.CaptureError().find("The sound input stopped"), std::string::npos);
+    ASSERT_TRUE(recorder.CaptureError());
+    std::printf("message: %s\n", recorder.CaptureError()->message.c_str());
+    EXPECT_EQ(recorder.CaptureError()->code, platform::ErrorCode::DeviceFailed);
     EXPECT_GE(seconds, 1);
-    const auto bytes = ReadBytes(wav);
+    const auto bytes = test::ReadBytes(wav);
     EXPECT_EQ(bytes.size(), 44u + static_cast<std::size_t>(seconds) * kSecond);
-    EXPECT_EQ(U32At(bytes, 40), static_cast<std::uint32_t>(seconds) * kSecond);
+    EXPECT_EQ(test::U32At(bytes, 40), static_cast<std::uint32_t>(seconds) * kSecond);
 }
 
 } // namespace

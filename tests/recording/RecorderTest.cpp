@@ -1,9 +1,11 @@
 #include "recording/Recorder.h"
 
-#include "RecordingFiles.h"
 #include "ScriptedCaptureDevice.h"
+#include "WavFixture.h"
 
 #include <csignal>
+#include <filesystem>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/resource.h>
@@ -28,7 +30,7 @@ struct Rig {
     StatusText status;
     int playerClosed = 0;
     Recorder recorder;
-    TempFolder folder;
+    test::TempFolder folder;
     std::string wav = folder.File("wav.wav");
 };
 
@@ -37,9 +39,9 @@ void ExpectConsistentFile(const std::vector<std::uint8_t>& bytes, std::int32_t s
 {
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-    EXPECT_EQ(U32At(bytes, 40), static_cast<std::uint32_t>(seconds) * kSecond);
-    EXPECT_EQ(U32At(bytes, 4), U32At(bytes, 40) + 36);
-    EXPECT_EQ(bytes.size(), 44u + U32At(bytes, 40));
+    EXPECT_EQ(test::U32At(bytes, 40), static_cast<std::uint32_t>(seconds) * kSecond);
+    EXPECT_EQ(test::U32At(bytes, 4), test::U32At(bytes, 40) + 36);
+    EXPECT_EQ(bytes.size(), 44u + test::U32At(bytes, 40));
     const WavHeaderBytes expected = MakeWavHeader(static_cast<std::uint32_t>(seconds) * kSecond);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin()));
 }
@@ -57,13 +59,13 @@ TEST(RecorderTest, NoBlockBeforeFinishGivesEmptyWav)
     EXPECT_EQ(format.bitsPerSample, 16u);
     EXPECT_EQ(format.blockAlign, 2u);
     // The first recording of a run has 44 zero bytes as its placeholder.
-    EXPECT_EQ(ReadBytes(rig.wav), std::vector<std::uint8_t>(44, 0));
+    EXPECT_EQ(test::ReadBytes(rig.wav), std::vector<std::uint8_t>(44, 0));
 
     EXPECT_EQ(rig.recorder.FinishRecording(), 0);
-    const auto bytes = ReadBytes(rig.wav);
+    const auto bytes = test::ReadBytes(rig.wav);
     ExpectConsistentFile(bytes, 0);
     EXPECT_EQ(bytes.size(), 44u);
-    EXPECT_EQ(U32At(bytes, 4), 36u);
+    EXPECT_EQ(test::U32At(bytes, 4), 36u);
     EXPECT_FALSE(rig.device.IsOpen());
     EXPECT_FALSE(rig.device.BlockQueued());
 }
@@ -91,15 +93,15 @@ TEST(RecorderTest, StopsAtThreeHundredSecondsWithTimeLimit)
 
     EXPECT_EQ(rig.recorder.FinishRecording(), 300);
     EXPECT_EQ(rig.status.Get(), u"Time Limit");
-    const auto bytes = ReadBytes(rig.wav);
+    const auto bytes = test::ReadBytes(rig.wav);
     EXPECT_EQ(bytes.size(), 26'460'044u);
-    EXPECT_EQ(U32At(bytes, 40), 26'460'000u);
-    EXPECT_EQ(U32At(bytes, 4), 26'460'036u);
+    EXPECT_EQ(test::U32At(bytes, 40), 26'460'000u);
+    EXPECT_EQ(test::U32At(bytes, 4), 26'460'036u);
     ExpectConsistentFile(bytes, 300);
     // The seconds are in capture order.
     for (std::int16_t second = 1; second <= 300; second += 37) {
-        EXPECT_EQ(SampleAt(bytes, static_cast<std::size_t>(second - 1) * 44100), second);
-        EXPECT_EQ(SampleAt(bytes, static_cast<std::size_t>(second) * 44100 - 1), second);
+        EXPECT_EQ(test::SampleAt(bytes, static_cast<std::size_t>(second - 1) * 44100), second);
+        EXPECT_EQ(test::SampleAt(bytes, static_cast<std::size_t>(second) * 44100 - 1), second);
     }
 }
 
@@ -116,12 +118,12 @@ TEST(RecorderTest, SecondRecordingStartsWithPreviousFinalHeaderAsPlaceholder)
 
     ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
     ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
-    const auto during = ReadBytes(rig.wav);
+    const auto during = test::ReadBytes(rig.wav);
     ASSERT_EQ(during.size(), 44u + 2 * kSecond); // emptied, then two new seconds
     EXPECT_TRUE(std::equal(first.begin(), first.end(), during.begin()));
     EXPECT_EQ(rig.playerClosed, 2);
     EXPECT_EQ(rig.recorder.FinishRecording(), 2);
-    ExpectConsistentFile(ReadBytes(rig.wav), 2);
+    ExpectConsistentFile(test::ReadBytes(rig.wav), 2);
 }
 
 TEST(RecorderTest, MessagesOtherThanDataAreIgnored)
@@ -134,8 +136,8 @@ TEST(RecorderTest, MessagesOtherThanDataAreIgnored)
     ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
     EXPECT_EQ(rig.status.Get(), u"3");
     EXPECT_EQ(rig.recorder.FinishRecording(), 3);
-    ExpectConsistentFile(ReadBytes(rig.wav), 3);
-    EXPECT_EQ(rig.recorder.CaptureError(), "");
+    ExpectConsistentFile(test::ReadBytes(rig.wav), 3);
+    EXPECT_FALSE(rig.recorder.CaptureError());
 }
 
 // Whichever step of opening the device fails, the recording still ends with a valid empty file
@@ -157,10 +159,11 @@ TEST(RecorderTest, DeviceThatFailsToOpenQueueOrStartStillEndsWithEmptyHeader)
         Rig rig(script);
         ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
         EXPECT_EQ(rig.recorder.CaptureResult(), c.code);
-        EXPECT_NE(rig.recorder.CaptureError().find("scripted"), std::string::npos);
+        ASSERT_TRUE(rig.recorder.CaptureError());
+        EXPECT_NE(rig.recorder.CaptureError()->message.find("scripted"), std::string::npos);
         ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
         EXPECT_EQ(rig.recorder.FinishRecording(), 0);
-        ExpectConsistentFile(ReadBytes(rig.wav), 0);
+        ExpectConsistentFile(test::ReadBytes(rig.wav), 0);
         EXPECT_FALSE(rig.device.IsOpen());
         EXPECT_FALSE(rig.device.BlockQueued());
     }
@@ -177,13 +180,13 @@ TEST(RecorderTest, PartlyFilledLastBlockIsAppendedWithSilence)
     ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
     ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
     EXPECT_EQ(rig.recorder.FinishRecording(), 3);
-    const auto bytes = ReadBytes(rig.wav);
+    const auto bytes = test::ReadBytes(rig.wav);
     ExpectConsistentFile(bytes, 3);
-    EXPECT_EQ(SampleAt(bytes, 2 * 44100 - 1), 2);
-    EXPECT_EQ(SampleAt(bytes, 2 * 44100), ScriptedCaptureDevice::kPartialSample);
-    EXPECT_EQ(SampleAt(bytes, 2 * 44100 + 499), ScriptedCaptureDevice::kPartialSample);
+    EXPECT_EQ(test::SampleAt(bytes, 2 * 44100 - 1), 2);
+    EXPECT_EQ(test::SampleAt(bytes, 2 * 44100), ScriptedCaptureDevice::kPartialSample);
+    EXPECT_EQ(test::SampleAt(bytes, 2 * 44100 + 499), ScriptedCaptureDevice::kPartialSample);
     for (std::size_t i = 2 * 44100 + 500; i < 3 * 44100; ++i) {
-        ASSERT_EQ(SampleAt(bytes, i), 0) << i;
+        ASSERT_EQ(test::SampleAt(bytes, i), 0) << i;
     }
     EXPECT_FALSE(rig.device.BlockQueued());
 }
@@ -198,7 +201,7 @@ TEST(RecorderTest, PartlyFilledBlockDoesNotPassTheLimit)
     ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
     EXPECT_EQ(rig.recorder.FinishRecording(), 300);
     EXPECT_EQ(rig.status.Get(), u"Time Limit");
-    ExpectConsistentFile(ReadBytes(rig.wav), 300);
+    ExpectConsistentFile(test::ReadBytes(rig.wav), 300);
 }
 
 TEST(RecorderTest, DeviceFailingMidwayKeepsDeliveredSecondsAndTellsWhy)
@@ -209,10 +212,12 @@ TEST(RecorderTest, DeviceFailingMidwayKeepsDeliveredSecondsAndTellsWhy)
     Rig rig(script);
     ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
     ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
-    EXPECT_NE(rig.recorder.CaptureError().find("gone"), std::string::npos);
+    ASSERT_TRUE(rig.recorder.CaptureError());
+    EXPECT_EQ(rig.recorder.CaptureError()->code, platform::ErrorCode::DeviceFailed);
     EXPECT_EQ(rig.recorder.FinishRecording(), 2);
-    EXPECT_NE(rig.recorder.CaptureError().find("gone"), std::string::npos);
-    ExpectConsistentFile(ReadBytes(rig.wav), 2);
+    ASSERT_TRUE(rig.recorder.CaptureError());
+    EXPECT_EQ(rig.recorder.CaptureError()->code, platform::ErrorCode::DeviceFailed);
+    ExpectConsistentFile(test::ReadBytes(rig.wav), 2);
 }
 
 TEST(RecorderTest, WavFileThatCannotBeCreatedIsReportedAndNoCaptureStarts)
@@ -222,25 +227,25 @@ TEST(RecorderTest, WavFileThatCannotBeCreatedIsReportedAndNoCaptureStarts)
     Rig rig(script);
     const std::string wav = rig.folder.File("missing/wav.wav");
     EXPECT_FALSE(rig.recorder.BeginRecording(wav));
-    EXPECT_NE(rig.recorder.FileError().find(wav), std::string::npos);
-    EXPECT_NE(rig.recorder.FileError().find("No such file or directory"), std::string::npos);
+    ASSERT_TRUE(rig.recorder.FileError());
+    EXPECT_EQ(rig.recorder.FileError()->code, platform::ErrorCode::NotFound);
     EXPECT_FALSE(rig.device.IsOpen());
     EXPECT_EQ(rig.recorder.FinishRecording(), 0);
     EXPECT_FALSE(std::filesystem::exists(wav));
 
     // The next recording into a good path works normally.
     ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
-    EXPECT_EQ(rig.recorder.FileError(), "");
+    EXPECT_FALSE(rig.recorder.FileError());
     ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
     EXPECT_EQ(rig.recorder.FinishRecording(), 5);
-    ExpectConsistentFile(ReadBytes(rig.wav), 5);
+    ExpectConsistentFile(test::ReadBytes(rig.wav), 5);
 }
 
 // A full disk (here: a file size limit) stops the appending; the header still matches what the
 // file holds, and the error is kept for the caller. Runs in a child process for the limit.
 TEST(RecorderTest, FailedWriteIsNotCountedAndHeaderMatchesFile)
 {
-    TempFolder folder;
+    test::TempFolder folder;
     const std::string wav = folder.File("wav.wav");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -260,14 +265,14 @@ TEST(RecorderTest, FailedWriteIsNotCountedAndHeaderMatchesFile)
             _exit(11);
         }
         const int seconds = recorder.FinishRecording();
-        const auto bytes = ReadBytes(wav);
+        const auto bytes = test::ReadBytes(wav);
         if (seconds != 2) {
             _exit(12);
         }
-        if (bytes.size() != 44 + 2 * kSecond || U32At(bytes, 40) != 2 * kSecond) {
+        if (bytes.size() != 44 + 2 * kSecond || test::U32At(bytes, 40) != 2 * kSecond) {
             _exit(13);
         }
-        if (recorder.FileError().find("File too large") == std::string::npos) {
+        if (!recorder.FileError() || recorder.FileError()->message != std::strerror(EFBIG)) {
             _exit(14);
         }
         if (status.Get() != u"2") {
@@ -301,7 +306,7 @@ TEST(RecorderTest, StopRacingBlockDeliveryKeepsFileConsistent)
         EXPECT_LE(seconds, Recorder::kMaxSeconds);
         EXPECT_FALSE(rig.device.IsOpen());
         EXPECT_FALSE(rig.device.BlockQueued());
-        ExpectConsistentFile(ReadBytes(rig.wav), seconds);
+        ExpectConsistentFile(test::ReadBytes(rig.wav), seconds);
         if (::testing::Test::HasFailure()) {
             break;
         }

@@ -152,7 +152,8 @@ TEST(WavRecoveryTest, FileBeingRecordedIntoIsNeitherRecoveredNorEmptied)
     StatusText status;
     Recorder recorder(device, status, [] {});
     EXPECT_FALSE(recorder.BeginRecording(wav));
-    EXPECT_NE(recorder.FileError().find("another running Corvane"), std::string::npos);
+    ASSERT_TRUE(recorder.FileError());
+    EXPECT_EQ(recorder.FileError()->code, platform::ErrorCode::Busy);
     recorder.FinishRecording();
     EXPECT_EQ(test::ReadBytes(wav), before);
 

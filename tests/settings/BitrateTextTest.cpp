@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-namespace corvane {
+namespace corvane::settings {
 namespace {
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -53,4 +53,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
 } // namespace
-} // namespace corvane
+} // namespace corvane::settings

@@ -3,10 +3,10 @@
 #include "FileSizeLimit.h"
 #include "ModalAnswerer.h"
 #include "ScriptedMessageBoxes.h"
+#include "TestFiles.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
 #include "settings/SettingsStore.h"
-#include "ui/DialogUnits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,33 +14,24 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
 
-using namespace corvane;
 namespace fs = std::filesystem;
-using Kind = corvane::testing::ScriptedMessageBoxes::Kind;
+using Kind = corvane::test::ScriptedMessageBoxes::Kind;
 
+namespace corvane::settings {
 namespace {
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 QString Q(std::u16string_view text)
 {
@@ -76,7 +67,7 @@ private slots:
     void runsModally();
 
 private:
-    std::string Root() const { return m_dir->path().toStdString(); }
+    std::string Root() const { return dir_->Path(); }
     std::string SettingsFolder() const { return Root() + "/Corvane/"; }
     std::string SettingsFile() const { return SettingsFolder() + "Settings.dat"; }
 
@@ -84,63 +75,62 @@ private:
     void Start();
     // Opens a new dialog on the current state, shown and active.
     Options& Open();
-    QComboBox* Bitrate() { return m_options->ControlAs<QComboBox>(res::IDC_BITRATE_COMBO); }
-    QLineEdit* Folder() { return m_options->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT); }
+    QComboBox* Bitrate() { return options_->ControlAs<QComboBox>(res::IDC_BITRATE_COMBO); }
+    QLineEdit* Folder() { return options_->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT); }
     // Replaces a field's text the way a user does: focus, select all, type.
     void Type(QWidget* field, const QString& text);
     void ClickSave()
     {
-        QTest::mouseClick(m_options->Control(res::IDC_OPTIONS_SAVE), Qt::LeftButton);
+        QTest::mouseClick(options_->Control(res::IDC_OPTIONS_SAVE), Qt::LeftButton);
     }
     // What the next start of the program loads.
     SettingsRecord LoadedAtNextStart();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_previousCwd;
-    std::unique_ptr<SettingsRecord> m_record;
-    std::unique_ptr<SettingsStore> m_store;
-    int m_listDirty = 0;
-    std::unique_ptr<testing::ScriptedMessageBoxes> m_messages;
-    std::unique_ptr<Options> m_options;
+    std::unique_ptr<test::TempFolder> dir_;
+    QString previousCwd_;
+    std::unique_ptr<SettingsRecord> record_;
+    std::unique_ptr<SettingsStore> store_;
+    int listDirty_ = 0;
+    std::unique_ptr<test::ScriptedMessageBoxes> messages_;
+    std::unique_ptr<Options> options_;
 };
 
 void OptionsTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_previousCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    m_messages = std::make_unique<testing::ScriptedMessageBoxes>();
+    dir_ = std::make_unique<test::TempFolder>();
+    previousCwd_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QString::fromStdString(dir_->Path())));
+    messages_ = std::make_unique<test::ScriptedMessageBoxes>();
     Start();
 }
 
 void OptionsTest::cleanup()
 {
-    m_options.reset();
-    m_store.reset();
-    m_record.reset();
-    QDir::setCurrent(m_previousCwd);
-    m_dir.reset();
+    options_.reset();
+    store_.reset();
+    record_.reset();
+    QDir::setCurrent(previousCwd_);
+    dir_.reset();
 }
 
 void OptionsTest::Start()
 {
-    m_options.reset();
-    m_record = std::make_unique<SettingsRecord>();
-    m_store = std::make_unique<SettingsStore>(SettingsFolder(), *m_record);
-    m_store->LoadSettings();
-    m_listDirty = 0;
+    options_.reset();
+    record_ = std::make_unique<SettingsRecord>();
+    store_ = std::make_unique<SettingsStore>(SettingsFolder(), *record_);
+    store_->LoadSettings();
+    listDirty_ = 0;
 }
 
 Options& OptionsTest::Open()
 {
-    m_options.reset();
-    m_options = std::make_unique<Options>(*m_record, *m_store, m_listDirty, *m_messages);
-    m_options->Create();
-    if (!QTest::qWaitForWindowActive(m_options.get())) {
+    options_.reset();
+    options_ = std::make_unique<Options>(*record_, *store_, listDirty_, *messages_);
+    options_->Create();
+    if (!QTest::qWaitForWindowActive(options_.get())) {
         qWarning("the Options dialog did not become active");
     }
-    return *m_options;
+    return *options_;
 }
 
 void OptionsTest::Type(QWidget* field, const QString& text)
@@ -179,23 +169,26 @@ void OptionsTest::templateFontGeometryAndTabOrder()
     QVERIFY(font.bold());
     QVERIFY(QFontInfo(font).bold());
 
-    const ui::DialogBaseUnits& units = dlg.BaseUnits();
-    QCOMPARE(dlg.ClientArea()->size(),
-             QSize(ui::DluToPixelsX(units, 186), ui::DluToPixelsY(units, 95)));
+    // Courier New 10 bold is drawn as Liberation Mono 13 pixels high: 7.8-pixel glyphs give an
+    // average width of 8, ascent 11 plus descent 4 a height of 15. 186 x 95 dialog units:
+    // 372 x 178.125 pixels.
+    QCOMPARE(dlg.BaseUnits().avgCharWidth, 8);
+    QCOMPARE(dlg.BaseUnits().charHeight, 15);
+    QCOMPARE(dlg.ClientArea()->size(), QSize(372, 178));
     struct Expected {
         int id;
-        int x, y, cx, cy;
+        QRect pixels; // from the template's dialog units, rounded half away from zero
     };
-    for (const Expected& e : {Expected{res::IDC_OPTIONS_SAVE, 7, 69, 82, 19},
-                              Expected{res::IDC_BITRATE_COMBO, 95, 7, 84, 19},
-                              Expected{res::IDC_OPTIONS_CANCEL, 98, 70, 81, 18},
-                              Expected{res::IDC_FOLDER_EDIT, 7, 41, 172, 12}}) {
-        const QRect want = ui::DluToPixels(units, e.x, e.y, e.cx, e.cy);
+    for (const Expected& e :
+         {Expected{res::IDC_OPTIONS_SAVE, QRect(14, 129, 164, 36)},    // 7, 69, 82, 19
+          Expected{res::IDC_BITRATE_COMBO, QRect(190, 13, 168, 36)},   // 95, 7, 84, 19
+          Expected{res::IDC_OPTIONS_CANCEL, QRect(196, 131, 162, 34)}, // 98, 70, 81, 18
+          Expected{res::IDC_FOLDER_EDIT, QRect(14, 77, 344, 23)}}) {   // 7, 41, 172, 12
         const QRect got = dlg.Control(e.id)->geometry();
-        QCOMPARE(got.topLeft(), want.topLeft());
-        QCOMPARE(got.width(), want.width());
+        QCOMPARE(got.topLeft(), e.pixels.topLeft());
+        QCOMPARE(got.width(), e.pixels.width());
         if (e.id != res::IDC_BITRATE_COMBO) { // the combo's height includes its dropped list
-            QCOMPARE(got.height(), want.height());
+            QCOMPARE(got.height(), e.pixels.height());
         }
         QCOMPARE(dlg.Control(e.id)->font().family(), font.family());
     }
@@ -236,11 +229,11 @@ void OptionsTest::opensWithTheCurrentValues()
     QFETCH(QString, shown);
     std::u16string folder = platform::Utf8ToUtf16(SettingsFolder());
     if (!firstStart) {
-        m_record->bitrateKbps = bitrate;
+        record_->bitrateKbps = bitrate;
         folder = platform::Utf8ToUtf16(Root()) + u"/Aufnahmen \u00e4\U0001F3A4/";
-        m_record->SetStorageFolder(folder);
+        record_->SetStorageFolder(folder);
     }
-    QCOMPARE(m_record->bitrateKbps, bitrate);
+    QCOMPARE(record_->bitrateKbps, bitrate);
 
     Options& dlg = Open();
     QCOMPARE(Bitrate()->currentText(), shown);
@@ -263,10 +256,10 @@ void OptionsTest::saveWithoutChangeCreatesTheFile()
     ClickSave();
     QVERIFY(!dlg.IsOpen());
     QCOMPARE(dlg.Result(), res::IDOK);
-    QCOMPARE(m_listDirty, 1);
-    QVERIFY(m_messages->shown().empty());
+    QCOMPARE(listDirty_, 1);
+    QVERIFY(messages_->shown().empty());
 
-    const std::string bytes = ReadBytes(SettingsFile());
+    const std::string bytes = test::ReadText(SettingsFile());
     QCOMPARE(bytes.size(), std::size_t{404});
     QCOMPARE(bytes.substr(0, 5), std::string("\x20\0\0\0/", 5));
     const SettingsRecord next = LoadedAtNextStart();
@@ -284,15 +277,15 @@ void OptionsTest::chosenBitrateHoldsOnReopenAndNextStart()
     }
     QCOMPARE(Bitrate()->currentText(), QStringLiteral("128"));
     ClickSave();
-    QCOMPARE(m_record->bitrateKbps, 128);
+    QCOMPARE(record_->bitrateKbps, 128);
 
     Open();
     QCOMPARE(Bitrate()->currentText(), QStringLiteral("128"));
     QCOMPARE(Bitrate()->currentIndex(), -1);
-    m_options->CloseOptions();
+    options_->CloseOptions();
 
     Start();
-    QCOMPARE(m_record->bitrateKbps, 128);
+    QCOMPARE(record_->bitrateKbps, 128);
     Open();
     QCOMPARE(Bitrate()->currentText(), QStringLiteral("128"));
 }
@@ -317,7 +310,7 @@ void OptionsTest::typedBitrateIsReadAsANumber()
     Open();
     Type(Bitrate(), typed);
     ClickSave();
-    QCOMPARE(m_record->bitrateKbps, stored);
+    QCOMPARE(record_->bitrateKbps, stored);
     QCOMPARE(LoadedAtNextStart().bitrateKbps, stored);
     // The field shows the number the next time, not what was typed.
     Open();
@@ -342,18 +335,18 @@ void OptionsTest::folderIsStoredAsTyped()
     QFETCH(QString, typed);
     QFETCH(int, keep);
     QFETCH(bool, created);
-    const QString root = m_dir->path();
+    const QString root = QString::fromStdString(dir_->Path());
     typed.replace("<root>", root);
     typed.replace("<long>", QString(250 - root.size() - 1, u'x'));
     const QString stored = keep < 0 ? typed : typed.left(keep);
     Open();
     Type(Folder(), typed);
     ClickSave();
-    QCOMPARE(Q(m_record->StorageFolder()), stored);
-    QCOMPARE(m_record->storageFolder[static_cast<std::size_t>(stored.size())], u'\0');
+    QCOMPARE(Q(record_->StorageFolder()), stored);
+    QCOMPARE(record_->storageFolder[static_cast<std::size_t>(stored.size())], u'\0');
     QCOMPARE(Q(LoadedAtNextStart().StorageFolder()), stored);
     QCOMPARE(fs::is_directory(stored.toStdString()), created);
-    QCOMPARE(m_listDirty, 1);
+    QCOMPARE(listDirty_, 1);
     // Settings.dat stays in the settings folder whatever the storage folder.
     QVERIFY(fs::is_regular_file(SettingsFile()));
 }
@@ -369,17 +362,17 @@ void OptionsTest::enterInEitherFieldSaves()
 {
     QFETCH(int, field);
     Options& dlg = Open();
-    const QString folder = m_dir->path() + "/entered/";
+    const QString folder = QString::fromStdString(dir_->Path()) + "/entered/";
     Type(Bitrate(), "64");
     Type(Folder(), folder);
     dlg.Control(field)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(!dlg.IsOpen());
     QCOMPARE(dlg.Result(), res::IDOK);
-    QCOMPARE(m_record->bitrateKbps, 64);
-    QCOMPARE(Q(m_record->StorageFolder()), folder);
+    QCOMPARE(record_->bitrateKbps, 64);
+    QCOMPARE(Q(record_->StorageFolder()), folder);
     QCOMPARE(LoadedAtNextStart().bitrateKbps, 64);
-    QCOMPARE(m_listDirty, 1);
+    QCOMPARE(listDirty_, 1);
     QCOMPARE(Bitrate()->count(), 13); // Enter added nothing to the list
 }
 
@@ -395,13 +388,13 @@ void OptionsTest::closingWithoutSaveChangesNothing()
 {
     QFETCH(QString, how);
     const std::u16string oldFolder = platform::Utf8ToUtf16(Root()) + u"/old/";
-    m_record->bitrateKbps = 48;
-    m_record->SetStorageFolder(oldFolder);
-    QVERIFY(m_store->SaveSettings().saved);
-    const std::string oldFile = ReadBytes(SettingsFile());
+    record_->bitrateKbps = 48;
+    record_->SetStorageFolder(oldFolder);
+    QVERIFY(store_->SaveSettings().ok());
+    const std::string oldFile = test::ReadText(SettingsFile());
 
     Options& dlg = Open();
-    const QString typedFolder = m_dir->path() + "/typed/";
+    const QString typedFolder = QString::fromStdString(dir_->Path()) + "/typed/";
     Type(Bitrate(), "256");
     Type(Folder(), typedFolder);
     if (how == "cancel") {
@@ -413,12 +406,12 @@ void OptionsTest::closingWithoutSaveChangesNothing()
     }
     QVERIFY(!dlg.IsOpen());
     QCOMPARE(dlg.Result(), res::IDCANCEL);
-    QCOMPARE(m_record->bitrateKbps, 48);
-    QVERIFY(m_record->StorageFolder() == oldFolder);
-    QCOMPARE(ReadBytes(SettingsFile()), oldFile);
-    QCOMPARE(m_listDirty, 0);
+    QCOMPARE(record_->bitrateKbps, 48);
+    QVERIFY(record_->StorageFolder() == oldFolder);
+    QCOMPARE(test::ReadText(SettingsFile()), oldFile);
+    QCOMPARE(listDirty_, 0);
     QVERIFY(!fs::exists(typedFolder.toStdString()));
-    QVERIFY(m_messages->shown().empty());
+    QVERIFY(messages_->shown().empty());
 }
 
 void OptionsTest::failedSaveWarnsAndKeepsTheValues_data()
@@ -431,13 +424,13 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues_data()
 void OptionsTest::failedSaveWarnsAndKeepsTheValues()
 {
     QFETCH(bool, removeFolder);
-    m_record->bitrateKbps = 48;
-    m_record->SetStorageFolder(platform::Utf8ToUtf16(Root()) + u"/old/");
-    QVERIFY(m_store->SaveSettings().saved);
-    std::string oldFile = ReadBytes(SettingsFile());
+    record_->bitrateKbps = 48;
+    record_->SetStorageFolder(platform::Utf8ToUtf16(Root()) + u"/old/");
+    QVERIFY(store_->SaveSettings().ok());
+    std::string oldFile = test::ReadText(SettingsFile());
 
     Options& dlg = Open();
-    const QString folder = m_dir->path() + "/new/";
+    const QString folder = QString::fromStdString(dir_->Path()) + "/new/";
     Type(Bitrate(), "160");
     Type(Folder(), folder);
     if (removeFolder) {
@@ -451,8 +444,8 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
 
     QVERIFY(!dlg.IsOpen());
     QCOMPARE(dlg.Result(), res::IDOK);
-    QCOMPARE(m_messages->shown().size(), std::size_t{1});
-    const auto& box = m_messages->shown().front();
+    QCOMPARE(messages_->shown().size(), std::size_t{1});
+    const auto& box = messages_->shown().front();
     QVERIFY(box.kind == Kind::Warning);
     QCOMPARE(box.owner, static_cast<QWidget*>(&dlg));
     QVERIFY(!box.caption.empty());
@@ -460,10 +453,10 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
     QVERIFY2(Q(box.text).contains(QString::fromStdString(SettingsFile())), qPrintable(Q(box.text)));
 
     // The old file (or none) is what the next start finds; the new values hold for this run.
-    QCOMPARE(ReadBytes(SettingsFile()), oldFile);
-    QCOMPARE(m_record->bitrateKbps, 160);
-    QCOMPARE(Q(m_record->StorageFolder()), folder);
-    QCOMPARE(m_listDirty, 1);
+    QCOMPARE(test::ReadText(SettingsFile()), oldFile);
+    QCOMPARE(record_->bitrateKbps, 160);
+    QCOMPARE(Q(record_->StorageFolder()), folder);
+    QCOMPARE(listDirty_, 1);
     QVERIFY(fs::is_directory(folder.toStdString()));
     Open();
     QCOMPARE(Bitrate()->currentText(), QStringLiteral("160"));
@@ -472,8 +465,8 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
 
 void OptionsTest::runsModally()
 {
-    Options dlg(*m_record, *m_store, m_listDirty, *m_messages);
-    testing::ModalAnswerer answerer;
+    Options dlg(*record_, *store_, listDirty_, *messages_);
+    test::ModalAnswerer answerer;
     answerer.Act([](QWidget* window) {
         auto* options = static_cast<Options*>(window);
         auto* combo = options->ControlAs<QComboBox>(res::IDC_BITRATE_COMBO);
@@ -483,9 +476,11 @@ void OptionsTest::runsModally()
     QCOMPARE(dlg.DoModal(), res::IDOK);
     QVERIFY(answerer.answered());
     QCOMPARE(answerer.window, static_cast<QWidget*>(&dlg));
-    QCOMPARE(m_record->bitrateKbps, 96);
+    QCOMPARE(record_->bitrateKbps, 96);
     QCOMPARE(LoadedAtNextStart().bitrateKbps, 96);
 }
 
-QTEST_MAIN(OptionsTest)
+} // namespace corvane::settings
+
+QTEST_MAIN(corvane::settings::OptionsTest)
 #include "OptionsTest.moc"

@@ -1,20 +1,19 @@
 #include "settings/SettingsRecord.h"
 
+#include "TestFiles.h"
 #include "platform/Text.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-namespace corvane {
+namespace corvane::settings {
 namespace {
 
 TEST(SettingsRecordTest, StorageFolderPathFollowsTheFileSystem)
 {
-    const std::filesystem::path base =
-        std::filesystem::temp_directory_path() / ("corvane-folder-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(base / "rec");
-    const std::string dir = base.string();
+    const test::TempFolder base;
+    std::filesystem::create_directories(base.File("rec"));
+    const std::string& dir = base.Path();
     struct Case {
         std::string text;
         std::string path;
@@ -30,7 +29,6 @@ TEST(SettingsRecordTest, StorageFolderPathFollowsTheFileSystem)
         record.SetStorageFolder(platform::Utf8ToUtf16(c.text));
         EXPECT_EQ(record.StorageFolderPath(), c.path) << c.text;
     }
-    std::filesystem::remove_all(base);
 }
 
 TEST(SettingsRecordTest, SetStorageFolderCutsAt199UnitsAndKeepsRemains)
@@ -74,4 +72,4 @@ TEST(SettingsRecordTest, Utf8FolderIsLossless)
 }
 
 } // namespace
-} // namespace corvane
+} // namespace corvane::settings

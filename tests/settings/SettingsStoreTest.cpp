@@ -1,6 +1,7 @@
 #include "settings/SettingsStore.h"
 
 #include "FileSizeLimit.h"
+#include "TestFiles.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -8,9 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,25 +17,14 @@
 #include <unistd.h>
 #include <vector>
 
-namespace corvane {
+namespace corvane::settings {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 Bytes ImageOf(const SettingsRecord& record)
 {
@@ -83,21 +71,13 @@ class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "corvane-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        m_previousCwd = fs::current_path();
-        fs::current_path(m_root);
+        previousCwd_ = fs::current_path();
+        fs::current_path(root_.Path());
     }
 
-    void TearDown() override
-    {
-        fs::current_path(m_previousCwd);
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
+    void TearDown() override { fs::current_path(previousCwd_); }
 
-    std::string Root(const std::string& tail = {}) const { return m_root + "/" + tail; }
+    std::string Root(const std::string& tail = {}) const { return root_.File(tail); }
     std::string Folder() const { return Root("Corvane/"); }
     std::string File() const { return Folder() + "Settings.dat"; }
     std::u16string Root16(const std::string& tail) const
@@ -113,12 +93,12 @@ protected:
         store.LoadSettings();
         record.bitrateKbps = bitrate;
         record.SetStorageFolder(Root16(storageTail));
-        EXPECT_TRUE(store.SaveSettings().saved);
+        EXPECT_TRUE(store.SaveSettings().ok());
         return ImageOf(record);
     }
 
-    std::string m_root;
-    fs::path m_previousCwd;
+    test::TempFolder root_;
+    fs::path previousCwd_;
 };
 
 TEST_F(SettingsStoreTest, FirstStartTakesDefaultsAndWritesNothing)
@@ -147,9 +127,7 @@ TEST_F(SettingsStoreTest, SavedDefaultsBeginWithTheBitrateAndTheFolder)
     SettingsRecord record;
     SettingsStore store(Folder(), record);
     store.LoadSettings();
-    const SettingsSaveResult result = store.SaveSettings();
-    EXPECT_TRUE(result.saved);
-    EXPECT_TRUE(result.message.empty());
+    EXPECT_TRUE(store.SaveSettings());
 
     const Bytes file = ReadBytes(File());
     ASSERT_EQ(file.size(), 404u);
@@ -168,7 +146,7 @@ TEST_F(SettingsStoreTest, RoundTripKeepsValuesAndRemainsAndMovesOnlyTheStorageFo
     record.bitrateKbps = 128;
     record.SetStorageFolder(Root16("a-much-longer-folder-name-than-the-next/"));
     record.SetStorageFolder(Root16("short/"));
-    ASSERT_TRUE(store.SaveSettings().saved);
+    ASSERT_TRUE(store.SaveSettings().ok());
 
     EXPECT_EQ(ReadBytes(File()), ImageOf(record)); // remains behind the terminator included
     EXPECT_TRUE(fs::is_directory(Root("short")));
@@ -284,7 +262,7 @@ TEST_F(SettingsStoreTest, StorageFolderIsCreatedOnlyWhenItsParentExists)
             if (c.throughSave) {
                 store.LoadSettings();
                 record.SetStorageFolder(Root16(tail));
-                EXPECT_TRUE(store.SaveSettings().saved);
+                EXPECT_TRUE(store.SaveSettings().ok());
             } else {
                 fs::create_directory(Folder());
                 WriteBytes(File(), FileBytes(32, Root16(tail)));
@@ -306,11 +284,10 @@ TEST_F(SettingsStoreTest, SaveIntoRemovedSettingsFolderReportsAndKeepsValues)
     record.SetStorageFolder(Root16("elsewhere/"));
     const Bytes image = ImageOf(record);
 
-    const SettingsSaveResult result = store.SaveSettings();
-    EXPECT_FALSE(result.saved);
-    EXPECT_NE(result.message.find("\"" + File() + "\""), std::string::npos) << result.message;
-    EXPECT_NE(result.message.find("No such file or directory"), std::string::npos)
-        << result.message;
+    const platform::Result<> result = store.SaveSettings();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.code(), platform::ErrorCode::NotFound);
+    EXPECT_EQ(result.message(), "No such file or directory");
     EXPECT_EQ(ImageOf(record), image);
     EXPECT_FALSE(fs::exists(Folder()));
     EXPECT_TRUE(fs::is_directory(Root("elsewhere"))); // the storage folder is made all the same
@@ -325,14 +302,14 @@ TEST_F(SettingsStoreTest, SaveThatCannotWriteLeavesTheOldFileWhole)
     record.bitrateKbps = 128;
     record.SetStorageFolder(Root16("new/"));
 
-    SettingsSaveResult result;
+    platform::Result<> result;
     {
         test::FileSizeLimit limit(100);
         result = store.SaveSettings();
     }
-    EXPECT_FALSE(result.saved);
-    EXPECT_NE(result.message.find(File()), std::string::npos) << result.message;
-    EXPECT_NE(result.message.find("File too large"), std::string::npos) << result.message;
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.code(), platform::ErrorCode::WriteFailed);
+    EXPECT_EQ(result.message(), "File too large");
     EXPECT_EQ(ReadBytes(File()), old);
     EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"Settings.dat"}); // no temporary left
     EXPECT_EQ(record.bitrateKbps, 128);
@@ -350,9 +327,9 @@ TEST_F(SettingsStoreTest, ReadOnlySettingsFileIsNotReplaced)
     SettingsStore store(Folder(), record);
     store.LoadSettings();
     record.bitrateKbps = 128;
-    const SettingsSaveResult result = store.SaveSettings();
-    EXPECT_FALSE(result.saved);
-    EXPECT_NE(result.message.find("Permission denied"), std::string::npos) << result.message;
+    const platform::Result<> result = store.SaveSettings();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.code(), platform::ErrorCode::AccessDenied);
     EXPECT_EQ(ReadBytes(File()), old);
 }
 
@@ -368,7 +345,7 @@ TEST_F(SettingsStoreTest, SaveKilledBeforeReplacingLeavesTheOldRecord)
         record.bitrateKbps = 320;
         record.SetStorageFolder(Root16("new/"));
         store.SetBeforeReplaceHook([] { ::raise(SIGKILL); });
-        store.SaveSettings();
+        (void)store.SaveSettings();
         ::_exit(0);
     }
     int status = 0;
@@ -384,7 +361,7 @@ TEST_F(SettingsStoreTest, SaveKilledBeforeReplacingLeavesTheOldRecord)
 
     // The leftover disturbs neither loading nor the next save.
     record.bitrateKbps = 96;
-    ASSERT_TRUE(store.SaveSettings().saved);
+    ASSERT_TRUE(store.SaveSettings().ok());
     SettingsRecord next;
     SettingsStore nextStart(Folder(), next);
     nextStart.LoadSettings();
@@ -402,7 +379,7 @@ TEST_F(SettingsStoreTest, SaveKilledAtAnyMomentLeavesOneWholeRecord)
     SettingsRecord record = a;
     SettingsStore(Folder(), record).LoadSettings();
     record = a;
-    ASSERT_TRUE(SettingsStore(Folder(), record).SaveSettings().saved);
+    ASSERT_TRUE(SettingsStore(Folder(), record).SaveSettings().ok());
 
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
@@ -417,7 +394,7 @@ TEST_F(SettingsStoreTest, SaveKilledAtAnyMomentLeavesOneWholeRecord)
             (void)!::write(ready[1], "x", 1);
             for (int i = 0; i < 5000; ++i) {
                 own = (i % 2 == 0) ? b : a;
-                store.SaveSettings();
+                (void)store.SaveSettings();
             }
             ::_exit(0);
         }
@@ -477,4 +454,4 @@ TEST(DefaultSettingsFolderTest, ComesFromHomeOrThePasswdEntry)
 }
 
 } // namespace
-} // namespace corvane
+} // namespace corvane::settings

@@ -8,26 +8,27 @@ namespace corvane::test {
 
 using platform::CaptureBlock;
 using platform::CaptureMessage;
+using platform::ErrorCode;
+using platform::MakeError;
+using platform::Result;
 
 ScriptedCaptureDevice::ScriptedCaptureDevice(Script script) : script_(std::move(script)) {}
 
 ScriptedCaptureDevice::~ScriptedCaptureDevice()
 {
-    Close();
+    (void)Close();
 }
 
-bool ScriptedCaptureDevice::Open(const platform::CaptureFormat& format,
-                                 platform::CaptureCallback callback, std::uintptr_t instance)
+Result<> ScriptedCaptureDevice::Open(const platform::CaptureFormat& format,
+                                     platform::CaptureCallback callback, std::uintptr_t instance)
 {
     {
         std::lock_guard lock(mutex_);
         if (script_.failOpen) {
-            error_ = "scripted: no such device";
-            return false;
+            return MakeError(ErrorCode::NotFound, "scripted: no such device");
         }
         if (open_) {
-            error_ = "scripted: already open";
-            return false;
+            return MakeError(ErrorCode::Busy, "scripted: already open");
         }
         open_ = true;
         format_ = format;
@@ -36,52 +37,50 @@ bool ScriptedCaptureDevice::Open(const platform::CaptureFormat& format,
         queued_ = nullptr;
         running_ = stopRequested_ = failed_ = quit_ = false;
         delivered_ = 0;
-        error_.clear();
+        failure_.reset();
     }
     thread_ = std::thread([this] { Run(); });
     callback(*this, CaptureMessage::Open, instance, nullptr, 0);
-    return true;
+    return {};
 }
 
-bool ScriptedCaptureDevice::Prepare(CaptureBlock& block)
+Result<> ScriptedCaptureDevice::Prepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
     block.flags |= CaptureBlock::kPrepared;
-    return true;
+    return {};
 }
 
-bool ScriptedCaptureDevice::AddBuffer(CaptureBlock& block)
+Result<> ScriptedCaptureDevice::AddBuffer(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
     if (script_.failAddBuffer || !open_ || queued_ != nullptr ||
         (block.flags & CaptureBlock::kPrepared) == 0) {
-        error_ = "scripted: cannot queue the block";
-        return false;
+        return MakeError(ErrorCode::DeviceFailed, "scripted: cannot queue the block");
     }
     block.bytesRecorded = 0;
     block.flags |= CaptureBlock::kQueued;
     queued_ = &block;
     changed_.notify_all();
-    return true;
+    return {};
 }
 
-bool ScriptedCaptureDevice::Start()
+Result<> ScriptedCaptureDevice::Start()
 {
     std::lock_guard lock(mutex_);
     if (script_.failStart || !open_) {
-        error_ = "scripted: cannot start";
-        return false;
+        return MakeError(ErrorCode::DeviceFailed, "scripted: cannot start");
     }
     running_ = true;
     changed_.notify_all();
-    return true;
+    return {};
 }
 
-bool ScriptedCaptureDevice::Stop()
+Result<> ScriptedCaptureDevice::Stop()
 {
     std::unique_lock lock(mutex_);
     if (!open_) {
-        return false;
+        return MakeError(ErrorCode::DeviceFailed, "scripted: not open");
     }
     running_ = false;
     stopRequested_ = true;
@@ -89,26 +88,25 @@ bool ScriptedCaptureDevice::Stop()
     if (!script_.lateHandBack) {
         changed_.wait(lock, [this] { return !stopRequested_; });
     }
-    return true;
+    return {};
 }
 
-bool ScriptedCaptureDevice::Unprepare(CaptureBlock& block)
+Result<> ScriptedCaptureDevice::Unprepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
     if (queued_ == &block) {
-        error_ = "scripted: block still queued";
-        return false;
+        return MakeError(ErrorCode::Busy, "scripted: block still queued");
     }
     block.flags &= ~CaptureBlock::kPrepared;
-    return true;
+    return {};
 }
 
-bool ScriptedCaptureDevice::Close()
+Result<> ScriptedCaptureDevice::Close()
 {
     {
         std::unique_lock lock(mutex_);
         if (!open_) {
-            return false;
+            return MakeError(ErrorCode::DeviceFailed, "scripted: not open");
         }
         // A late hand-back still comes before the device closes.
         changed_.wait(lock, [this] { return !stopRequested_; });
@@ -128,13 +126,13 @@ bool ScriptedCaptureDevice::Close()
         callback = std::exchange(callback_, nullptr);
     }
     callback(*this, CaptureMessage::Close, instance_, nullptr, 0);
-    return true;
+    return {};
 }
 
-std::string ScriptedCaptureDevice::LastError() const
+std::optional<platform::Error> ScriptedCaptureDevice::Failure() const
 {
     std::lock_guard lock(mutex_);
-    return error_;
+    return failure_;
 }
 
 bool ScriptedCaptureDevice::IdleLocked() const
@@ -211,7 +209,7 @@ void ScriptedCaptureDevice::Run()
         if (running_ && queued_ != nullptr && !failed_ && delivered_ < script_.blocks) {
             if (delivered_ == script_.failAfterBlocks) {
                 failed_ = true;
-                error_ = "scripted: the device has gone";
+                failure_ = MakeError(ErrorCode::DeviceFailed, "scripted: the device has gone");
                 Deliver(lock, CaptureMessage::Error, nullptr, 0);
                 changed_.notify_all();
                 continue;

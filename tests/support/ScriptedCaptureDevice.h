@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,15 +44,15 @@ public:
     explicit ScriptedCaptureDevice(Script script);
     ~ScriptedCaptureDevice() override;
 
-    bool Open(const platform::CaptureFormat& format, platform::CaptureCallback callback,
-              std::uintptr_t instance) override;
-    bool Prepare(platform::CaptureBlock& block) override;
-    bool AddBuffer(platform::CaptureBlock& block) override;
-    bool Start() override;
-    bool Stop() override;
-    bool Unprepare(platform::CaptureBlock& block) override;
-    bool Close() override;
-    std::string LastError() const override;
+    platform::Result<> Open(const platform::CaptureFormat& format,
+                            platform::CaptureCallback callback, std::uintptr_t instance) override;
+    platform::Result<> Prepare(platform::CaptureBlock& block) override;
+    platform::Result<> AddBuffer(platform::CaptureBlock& block) override;
+    platform::Result<> Start() override;
+    platform::Result<> Stop() override;
+    platform::Result<> Unprepare(platform::CaptureBlock& block) override;
+    platform::Result<> Close() override;
+    std::optional<platform::Error> Failure() const override;
 
     // Waits (at most `timeout`) until the device has nothing left to do: the script is played
     // out, no block is queued, or it has failed. False on timeout.
@@ -82,7 +83,7 @@ private:
     bool quit_ = false;
     bool busy_ = false; // inside a callback
     int delivered_ = 0;
-    std::string error_;
+    std::optional<platform::Error> failure_;
 };
 
 } // namespace corvane::test

@@ -12,17 +12,6 @@
 #include <thread>
 
 namespace corvane::test {
-namespace {
-
-void PutLe(std::ofstream& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) {
-        out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
-}
-
-} // namespace
-
 TestSoundServer::TestSoundServer(bool start)
 {
     char pattern[] = "/tmp/corvane-sound-XXXXXX";
@@ -167,36 +156,6 @@ void TestSoundServer::StopRecording(ChildProcess& recorder)
 {
     // parec completes its file when interrupted.
     recorder.Signal(SIGINT, std::chrono::seconds(5));
-}
-
-bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude)
-{
-    constexpr std::uint32_t kRate = 44100;
-    const auto samples = static_cast<std::uint32_t>(std::lround(seconds * kRate));
-    const std::uint32_t dataBytes = samples * 2;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return false;
-    }
-    out.write("RIFF", 4);
-    PutLe(out, dataBytes + 36, 4);
-    out.write("WAVEfmt ", 8);
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2);
-    PutLe(out, 1, 2);
-    PutLe(out, kRate, 4);
-    PutLe(out, kRate * 2, 4);
-    PutLe(out, 2, 2);
-    PutLe(out, 16, 2);
-    out.write("data", 4);
-    PutLe(out, dataBytes, 4);
-    for (std::uint32_t i = 0; i < samples; ++i) {
-        const double value =
-            amplitude * 32767.0 * std::sin(2.0 * std::numbers::pi * frequencyHz * i / kRate);
-        const auto sample = static_cast<std::int16_t>(std::lround(value));
-        PutLe(out, static_cast<std::uint16_t>(sample), 2);
-    }
-    return static_cast<bool>(out.flush());
 }
 
 } // namespace corvane::test

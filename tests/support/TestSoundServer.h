@@ -71,8 +71,4 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 };
 
-// Writes a WAV file of 16-bit mono 44,100 Hz samples holding a sine of `frequencyHz` for
-// `seconds`, at `amplitude` (fraction of full scale, 0..1). False when it cannot be written.
-bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude);
-
 } // namespace corvane::test

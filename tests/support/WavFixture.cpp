@@ -1,5 +1,6 @@
 #include "WavFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,34 +66,6 @@ void WriteWavFile(const std::string& path, const WavHeaderFields& fields,
     WriteBytes(path, bytes);
 }
 
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        throw std::runtime_error("cannot create " + path);
-    }
-    const bool ok =
-        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !ok) {
-        throw std::runtime_error("cannot write " + path);
-    }
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path)
-{
-    std::vector<std::uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return bytes;
-    }
-    std::uint8_t buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    std::fclose(file);
-    return bytes;
-}
-
 std::vector<std::int16_t> MakeTone(double frequencyHz, double sampleRate, std::size_t count,
                                    double amplitude)
 {
@@ -105,19 +78,34 @@ std::vector<std::int16_t> MakeTone(double frequencyHz, double sampleRate, std::s
     return samples;
 }
 
-TempFolder::TempFolder()
+std::int16_t SampleAt(const std::vector<std::uint8_t>& bytes, std::size_t index)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary folder");
-    }
-    path_ = pattern;
+    const std::size_t offset = 44 + 2 * index;
+    return static_cast<std::int16_t>(bytes[offset] | bytes[offset + 1] << 8);
 }
 
-TempFolder::~TempFolder()
+bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude)
 {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    constexpr double kRate = 44100.0;
+    const auto count = static_cast<std::size_t>(std::lround(seconds * kRate));
+    try {
+        WriteWavFile(path, {}, MakeTone(frequencyHz, kRate, count, amplitude * 32767.0));
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::int16_t> SamplesOf(const std::vector<std::uint8_t>& bytes, std::size_t first,
+                                    std::size_t count)
+{
+    const std::size_t available = bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0;
+    const std::size_t from = std::min(first, available);
+    std::vector<std::int16_t> samples(std::min(count, available - from));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = SampleAt(bytes, from + i);
+    }
+    return samples;
 }
 
 } // namespace corvane::test

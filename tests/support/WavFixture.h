@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestFiles.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -35,30 +37,20 @@ std::vector<std::uint8_t> WavHeaderBytes(const WavHeaderFields& fields, std::siz
 void WriteWavFile(const std::string& path, const WavHeaderFields& fields,
                   const std::vector<std::int16_t>& samples);
 
-// Writes raw bytes (for files shorter than a header, odd lengths and the like).
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
-
-// Reads a whole file; empty when it does not exist.
-std::vector<std::uint8_t> ReadBytes(const std::string& path);
-
 // A sine tone of `count` samples at `amplitude` (full scale 32767).
 std::vector<std::int16_t> MakeTone(double frequencyHz, double sampleRate, std::size_t count,
                                    double amplitude = 16000.0);
 
-// A fresh folder under the system's temporary folder, removed with everything in it when the
-// object goes.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+// The `index`th 16-bit sample of a mono file behind its 44-byte header.
+std::int16_t SampleAt(const std::vector<std::uint8_t>& bytes, std::size_t index);
 
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
+// Writes a WAV file of 16-bit mono 44,100 Hz samples holding a sine of `frequencyHz` for
+// `seconds`, at `amplitude` (fraction of full scale, 0..1). False when it cannot be written.
+bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude);
 
-private:
-    std::string path_;
-};
+// The samples of a mono file behind its 44-byte header: `count` of them from `first`, or all
+// (an odd last byte left out) when `count` is not given.
+std::vector<std::int16_t> SamplesOf(const std::vector<std::uint8_t>& bytes, std::size_t first = 0,
+                                    std::size_t count = SIZE_MAX);
 
 } // namespace corvane::test

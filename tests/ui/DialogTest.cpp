@@ -18,10 +18,10 @@
 #include <QTest>
 #include <vector>
 
-using namespace corvane;
 using corvane::res::ControlKind;
 namespace st = corvane::res::style;
 
+namespace corvane::ui {
 namespace {
 
 // A dialog of the test's own: an edit field, a default button 10, a button 11, a list box 12
@@ -101,23 +101,16 @@ void DialogTest::mainWindowTemplateGeometry()
     QCOMPARE(QFontInfo(font).family(), QStringLiteral("Liberation Mono"));
     QVERIFY(QFontInfo(font).bold());
 
-    const QFontMetrics fm(font);
-    const int avg = (fm.horizontalAdvance(
-                         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                         26 +
-                     1) /
-                    2;
-    const int height = fm.ascent() + fm.descent();
-    QCOMPARE(dlg.BaseUnits().avgCharWidth, avg);
-    QCOMPARE(dlg.BaseUnits().charHeight, height);
-    QVERIFY(avg > 0 && height > 0);
+    // Liberation Mono bold at 11 points is drawn 15 pixels high on the offscreen platform's
+    // 96 dots per inch: 9-pixel glyphs (0.6 em) give an average width of 9, and ascent 12 plus
+    // descent 5 a character height of 17.
+    QCOMPARE(dlg.BaseUnits().avgCharWidth, 9);
+    QCOMPARE(dlg.BaseUnits().charHeight, 17);
 
-    // Button 1000 at 175, 21, 56 x 164 dialog units.
-    auto round = [](int v, int b, int d) { return (v * b + d / 2) / d; };
-    const QRect expected(round(175, avg, 4), round(21, height, 8), round(56, avg, 4),
-                         round(164, height, 8));
-    QCOMPARE(dlg.Control(res::IDC_RECORD_BUTTON)->geometry(), expected);
-    QCOMPARE(dlg.ClientArea()->size(), QSize(round(238, avg, 4), round(200, height, 8)));
+    // Button at 175, 21, 56 x 164 dialog units: 393.75, 44.625, 126, 348.5 pixels, rounded.
+    QCOMPARE(dlg.Control(res::IDC_RECORD_BUTTON)->geometry(), QRect(394, 45, 126, 349));
+    // 238 x 200 dialog units: 535.5 x 425.
+    QCOMPARE(dlg.ClientArea()->size(), QSize(536, 425));
     QCOMPARE(dlg.Control(res::IDC_RECORD_BUTTON)->font().family(), font.family());
 }
 
@@ -320,7 +313,7 @@ void DialogTest::timersTickWhileMessageBoxIsOpen()
 
     // The test answers the real box only after the timer has ticked three times inside it.
     int ticksWhenOpened = -1;
-    testing::ModalAnswerer answerer;
+    test::ModalAnswerer answerer;
     answerer.AnswerMessageBox(QMessageBox::Yes, [&] {
         if (ticksWhenOpened < 0) {
             ticksWhenOpened = ticks;
@@ -386,5 +379,7 @@ void DialogTest::menuCommandsAndMnemonics()
     QCOMPARE(commands.back(), res::ID_ITEMS_NEWRECORDING);
 }
 
-QTEST_MAIN(DialogTest)
+} // namespace corvane::ui
+
+QTEST_MAIN(corvane::ui::DialogTest)
 #include "DialogTest.moc"

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QPushButton>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 ModalAnswerer::ModalAnswerer()
 {
@@ -68,4 +68,4 @@ void ModalAnswerer::Poll()
     }
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

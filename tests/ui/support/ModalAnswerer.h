@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace corvane::testing {
+namespace corvane::test {
 
 // Answers the next real modal window from inside its own modal loop, for tests that open a
 // QMessageBox or a dialog and must close it again. Arm it before the call that opens the window;
@@ -48,4 +48,4 @@ private:
     bool answered_ = false;
 };
 
-} // namespace corvane::testing
+} // namespace corvane::test

@@ -1,6 +1,6 @@
 #include "ScriptedMessageBoxes.h"
 
-namespace corvane::testing {
+namespace corvane::test {
 
 ui::Answer ScriptedMessageBoxes::AskYesNo(QWidget* owner, std::u16string_view text,
                                           std::u16string_view caption, ui::Answer defaultButton)
@@ -29,4 +29,4 @@ void ScriptedMessageBoxes::Warn(QWidget* owner, std::u16string_view text,
         {Kind::Warning, std::u16string(text), std::u16string(caption), ui::Answer::Yes, owner});
 }
 
-} // namespace corvane::testing
+} // namespace corvane::test

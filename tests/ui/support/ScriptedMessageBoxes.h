@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace corvane::testing {
+namespace corvane::test {
 
 // Message boxes for tests: questions are answered from a script (No once it runs out), and
 // every box is recorded. Optionally runs a step while the "box is open" (as a real box would let
@@ -36,4 +36,4 @@ private:
     std::vector<Shown> shown_;
 };
 
-} // namespace corvane::testing
+} // namespace corvane::test
