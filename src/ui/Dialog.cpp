@@ -223,36 +223,51 @@ void Dialog::LayOut()
 {
     const int menuHeight = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
     const int stripHeight = bottomStrip_ != nullptr ? bottomStrip_->sizeHint().height() : 0;
-    FitToScreen(menuHeight + stripHeight);
+    const QSize available = AvailableSize();
+    const bool refitted = FitToScreen(available, menuHeight + stripHeight);
     const QSize smallest(clientSize_.width(), clientSize_.height() + menuHeight + stripHeight);
     if (!template_.resizable) {
         setFixedSize(smallest);
     } else {
         setMinimumSize(smallest);
-        // An enlarged dialog keeps its size; the strip adds (or gives back) its own height.
-        const QSize wanted =
-            sized_ ? QSize(width(), height() + stripHeight - stripHeight_) : smallest;
+        // An enlarged dialog keeps its size, within the screen; the strip adds (or gives back)
+        // its own height. A dialog built anew at another font size starts at its new size.
+        QSize wanted =
+            sized_ && !refitted ? QSize(width(), height() + stripHeight - stripHeight_) : smallest;
+        if (available.isValid()) {
+            wanted = wanted.boundedTo(available);
+        }
         resize(wanted.expandedTo(smallest));
     }
     sized_ = true;
     stripHeight_ = stripHeight;
     ArrangeChildren();
+    KeepOnScreen();
 }
 
-// The largest size of the template font, in half points, at which the whole dialog fits the
-// available area of its screen; the template's own size whenever that fits.
-void Dialog::FitToScreen(int extraHeight)
+// The room the dialog's client area and menu may take on its screen (invalid when there is no
+// screen): the available area less the window manager's frame, or, until the window has one,
+// a caption's height as the best guess.
+QSize Dialog::AvailableSize() const
 {
     const QScreen* screen = this->screen();
     if (screen == nullptr) {
-        return;
+        return {};
     }
-    // Until the window manager has framed the window, a caption's height is the best guess.
     QSize frame = frameGeometry().size() - geometry().size();
     if (!isVisible()) {
         frame = frame.expandedTo(QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight)));
     }
-    const QSize available = screen->availableGeometry().size() - frame;
+    return screen->availableGeometry().size() - frame;
+}
+
+// Uses the largest size of the template font, in half points, at which the dialog fits
+// `available`: the template's own size whenever that fits. True when the font changed.
+bool Dialog::FitToScreen(const QSize& available, int extraHeight)
+{
+    if (!available.isValid()) {
+        return false;
+    }
     QFont font = TemplateFont(template_.fontFace, template_.pointSize, template_.bold);
     constexpr int kSmallestHalfPoints = 12; // 6 points: smaller would not be legible
     for (int halfPoints = template_.pointSize * 2; halfPoints >= kSmallestHalfPoints;
@@ -265,8 +280,29 @@ void Dialog::FitToScreen(int extraHeight)
             break;
         }
     }
-    if (font.pointSizeF() != font_.pointSizeF()) {
-        UseFont(font);
+    if (font.pointSizeF() == font_.pointSizeF()) {
+        return false;
+    }
+    UseFont(font);
+    return true;
+}
+
+// A dialog that has grown (a strip, a larger font) is moved back inside its screen's available
+// area, as far as it fits.
+void Dialog::KeepOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!isVisible() || screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    int dx = std::min(0, area.right() - frame.right());
+    int dy = std::min(0, area.bottom() - frame.bottom());
+    dx = std::max(dx, area.left() - frame.left());
+    dy = std::max(dy, area.top() - frame.top());
+    if (dx != 0 || dy != 0) {
+        move(pos() + QPoint(dx, dy));
     }
 }
 

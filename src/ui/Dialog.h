@@ -141,7 +141,9 @@ private:
     void Build(const res::DialogTemplate& dialogTemplate);
     QWidget* MakeControl(const res::ControlTemplate& ct);
     void LayOut();
-    void FitToScreen(int extraHeight);
+    QSize AvailableSize() const;
+    bool FitToScreen(const QSize& available, int extraHeight);
+    void KeepOnScreen();
     void UseFont(const QFont& font);
     void ArrangeChildren();
     QRect TemplateRect(const Entry& entry) const;

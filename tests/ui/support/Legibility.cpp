@@ -79,6 +79,9 @@ double ContrastRatio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// Below this ratio a pixel is a shade of the background (a gradient, a bevel), not ink.
+constexpr double kShade = 1.25;
+
 InkMeasure MeasureInk(const QImage& image, const QRect& area)
 {
     const QRect r = area.intersected(image.rect());
@@ -97,10 +100,10 @@ InkMeasure MeasureInk(const QImage& image, const QRect& area)
                          [](const auto& a, const auto& b) { return a.second < b.second; });
     m.background = QColor::fromRgb(mode->first);
     for (const auto& [rgb, count] : counts) {
-        if (rgb == mode->first) {
+        const double ratio = ContrastRatio(QColor::fromRgb(rgb), m.background);
+        if (ratio < kShade) {
             continue;
         }
-        const double ratio = ContrastRatio(QColor::fromRgb(rgb), m.background);
         m.inkPixels += count;
         m.strongest = std::max(m.strongest, ratio);
         if (ratio >= 3.0) {

@@ -26,7 +26,8 @@ void UsePalette(const QPalette& palette);
 double ContrastRatio(const QColor& a, const QColor& b);
 
 // What the pixels of an area of a screenshot show: the background is the area's most frequent
-// colour; ink is every pixel that differs from it. `strongest` is the highest contrast ratio of
+// colour; ink is every pixel that differs from it by a ratio of 1.25 or more (less is a shade of
+// the background: a gradient, a bevel). `strongest` is the highest contrast ratio of
 // an ink pixel against the background, `legible` the number of ink pixels at 3:1 or more.
 struct InkMeasure {
     QColor background;
