@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config git
   qt6-base-dev libgl-dev
-  libasound2-dev libasound2-plugins
+  libasound2-dev libasound2-plugins libpulse-dev
   libshine-dev libmpg123-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation

@@ -4,6 +4,9 @@
 #include "platform/AlsaCaptureDevice.h"
 #include "platform/AlsaPlaybackDevice.h"
 #include "platform/Clock.h"
+#include "platform/PulseCaptureDevice.h"
+#include "platform/PulseConnection.h"
+#include "platform/PulseInputList.h"
 #include "resources/ResourceIds.h"
 #include "settings/SettingsStore.h"
 #include "ui/Icons.h"
@@ -12,6 +15,36 @@
 #include <QApplication>
 
 namespace corvane::app {
+namespace {
+
+// The sound input and the inputs it can be pointed at.
+struct CaptureBackend {
+    std::unique_ptr<platform::CaptureDevice> device;
+    std::unique_ptr<platform::InputList> inputs;
+    std::function<void(const std::string&)> selectSource;
+};
+
+// The one place where the capture backend is chosen: the sound server's own protocol when a
+// server (PulseAudio, or PipeWire's PulseAudio service) answers at start-up, so that any of its
+// inputs can be recorded; otherwise ALSA's "default", and the default input only.
+CaptureBackend ChooseCaptureBackend()
+{
+    CaptureBackend backend;
+    if (platform::PulseConnection::ServerAnswers(std::chrono::seconds(2))) {
+        auto device = std::make_unique<platform::PulseCaptureDevice>();
+        backend.selectSource = [pulse = device.get()](const std::string& source) {
+            pulse->SetSource(source);
+        };
+        backend.device = std::move(device);
+        backend.inputs = std::make_unique<platform::PulseInputList>();
+    } else {
+        backend.device = std::make_unique<platform::AlsaCaptureDevice>();
+        backend.inputs = std::make_unique<platform::NoInputList>();
+    }
+    return backend;
+}
+
+} // namespace
 
 int CCorvaneApp::InitInstance(int argc, char** argv)
 {
@@ -23,13 +56,17 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
     QApplication::setWindowIcon(ui::LoadIcon(res::IDR_MAINFRAME));
 
     ui::QtMessageBoxes messages;
-    platform::AlsaCaptureDevice captureDevice;
+    CaptureBackend capture = ChooseCaptureBackend();
     platform::SystemClock clock;
     // The sound goes in and out through ALSA's "default" device; player errors in a message box.
     library::PlayerServices player{{},
                                    [] { return std::make_unique<platform::AlsaPlaybackDevice>(); }};
-    CorvaneProgram program(
-        {captureDevice, clock, messages, settings::DefaultSettingsFolder(), std::move(player)});
+    CorvaneProgram program({*capture.device,
+                            clock,
+                            messages,
+                            settings::DefaultSettingsFolder(),
+                            std::move(player),
+                            {capture.inputs.get(), capture.selectSource, {}}});
     program.Window().DoModal();
     return 0;
 }

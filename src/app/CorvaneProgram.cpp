@@ -8,15 +8,23 @@ namespace corvane::app {
 
 CorvaneProgram::CorvaneProgram(ProgramServices services)
     : services_(std::move(services)), store_(services_.settingsFolder, settings_),
+      inputChoice_(services_.input.choicePath.empty() ? settings::DefaultInputChoicePath()
+                                                      : services_.input.choicePath),
       window_(services_.messages), library_(window_, services_.messages, settings_,
                                             window_.ListDirty, services_.player, services_.clock),
       recorder_(services_.captureDevice, status_, [this] { library_.ClosePlayer(); }),
       controller_(window_, services_.messages, recorder_, status_, settings_, window_.ListDirty,
                   services_.clock)
 {
+    if (services_.input.inputs != nullptr) {
+        inputRouting_ = std::make_unique<recording::InputRouting>(
+            inputChoice_, *services_.input.inputs, services_.input.selectSource);
+        controller_.SetInputRouting(inputRouting_.get());
+    }
     CCorvaneDlg::Hooks& hooks = window_.hooks;
     hooks.loadSettings = [this] {
         store_.LoadSettings();
+        inputChoice_.Load();
         // Once the window is up and before the first tick of the list: a recording that a
         // crash interrupted is converted, and appears with the first list.
         QTimer::singleShot(0, &window_, [this] { controller_.RecoverLeftoverRecording(); });
@@ -39,6 +47,12 @@ CorvaneProgram::~CorvaneProgram()
 
 void CorvaneProgram::ShowOptions()
 {
+    if (services_.input.inputs != nullptr) {
+        settings::Options options(settings_, store_, window_.ListDirty, services_.messages,
+                                  inputChoice_, *services_.input.inputs, &window_);
+        options.DoModal();
+        return;
+    }
     settings::Options options(settings_, store_, window_.ListDirty, services_.messages, &window_);
     options.DoModal();
 }

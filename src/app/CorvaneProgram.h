@@ -4,27 +4,42 @@
 #include "library/RecordingsLibrary.h"
 #include "platform/CaptureDevice.h"
 #include "platform/Clock.h"
+#include "platform/SoundInput.h"
+#include "recording/InputRouting.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingController.h"
 #include "recording/StatusText.h"
+#include "settings/InputChoiceStore.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
 #include "ui/MessageBoxes.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace corvane::app {
 
+// The choice of input: the sound server's inputs, offered in Options, and how the capture device
+// is pointed at the one chosen.
+struct InputServices {
+    platform::InputList* inputs = nullptr; // nullptr: Options offers no Input choice
+    // Points the capture device at an input by the server's name ("" for the default); empty
+    // when the capture device takes the system's default input only.
+    std::function<void(const std::string&)> selectSource;
+    std::string choicePath; // where the choice is kept; empty: DefaultInputChoicePath()
+};
+
 // What the program runs against: the sound input, the clock, the message boxes, the settings
-// folder and what the player plays into. The program proper gets the real ones; tests give
-// their own.
+// folder, what the player plays into and the choice of input. The program proper gets the real
+// ones; tests give their own.
 struct ProgramServices {
     platform::CaptureDevice& captureDevice;
     const platform::Clock& clock;
     ui::MessageBoxes& messages;
     std::string settingsFolder; // UTF-8, where Settings.dat lives
     library::PlayerServices player;
+    InputServices input = {};
 };
 
 // The main window with everything it drives, wired together: the settings, the recorder and its
@@ -41,6 +56,7 @@ public:
     CCorvaneDlg& Window() { return window_; }
     settings::SettingsRecord& Settings() { return settings_; }
     settings::SettingsStore& Store() { return store_; }
+    settings::InputChoiceStore& InputChoice() { return inputChoice_; }
     recording::StatusText& Status() { return status_; }
     recording::Recorder& Recorder() { return recorder_; }
     recording::RecordingController& Controller() { return controller_; }
@@ -52,11 +68,13 @@ private:
     ProgramServices services_;
     settings::SettingsRecord settings_;
     settings::SettingsStore store_;
+    settings::InputChoiceStore inputChoice_;
     recording::StatusText status_;
     CCorvaneDlg window_;
     library::RecordingsLibrary library_;
     recording::Recorder recorder_;
     recording::RecordingController controller_;
+    std::unique_ptr<recording::InputRouting> inputRouting_;
 };
 
 } // namespace corvane::app

@@ -71,9 +71,10 @@ Result<> AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback ca
     snd_pcm_hw_params_t* params = nullptr;
     snd_pcm_hw_params_alloca(&params);
     unsigned int rate = format.samplesPerSecond;
-    // A buffer of a second or more rides out a busy moment; reads are a period each.
+    // A buffer of a second or more rides out a busy moment; reads are a period each, short so
+    // that little sound is still on its way when capture stops.
     unsigned int bufferMicroseconds = 1'000'000;
-    unsigned int periodMicroseconds = 100'000;
+    unsigned int periodMicroseconds = 20'000;
     snd_pcm_uframes_t bufferFrames = 0;
     snd_pcm_uframes_t periodFrames = 0;
     const char* step = "it refused the format";
@@ -113,7 +114,7 @@ Result<> AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback ca
             std::min<unsigned long>(periodFrames ? periodFrames : bufferFrames / 4, bufferFrames);
         chunkFrames_ = std::max<unsigned long>(chunkFrames_, 1);
         scratch_.assign(chunkFrames_ * bytesPerFrame_, std::byte{0});
-        queued_ = nullptr;
+        queue_ = {};
         running_ = pcmRunning_ = stopRequested_ = failed_ = quit_ = false;
         failure_.reset();
     }
@@ -127,11 +128,7 @@ Result<> AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback ca
 Result<> AlsaCaptureDevice::Prepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
-    if (block.data == nullptr || block.bufferLength < bytesPerFrame_) {
-        return MakeError(ErrorCode::InvalidData, "the capture block has no memory");
-    }
-    block.flags = (block.flags & ~CaptureBlock::kDone) | CaptureBlock::kPrepared;
-    return {};
+    return CaptureBlockQueue::Prepare(block, bytesPerFrame_);
 }
 
 Result<> AlsaCaptureDevice::AddBuffer(CaptureBlock& block)
@@ -140,17 +137,11 @@ Result<> AlsaCaptureDevice::AddBuffer(CaptureBlock& block)
     if (pcm_ == nullptr) {
         return kNotOpen;
     }
-    if ((block.flags & CaptureBlock::kPrepared) == 0) {
-        return MakeError(ErrorCode::InvalidData, "the capture block is not prepared");
+    const Result<> added = queue_.Add(block);
+    if (added) {
+        wake_.notify_all();
     }
-    if (queued_ != nullptr) {
-        return MakeError(ErrorCode::Busy, "a capture block is already queued");
-    }
-    block.bytesRecorded = 0;
-    block.flags = (block.flags & ~CaptureBlock::kDone) | CaptureBlock::kQueued;
-    queued_ = &block;
-    wake_.notify_all();
-    return {};
+    return added;
 }
 
 Result<> AlsaCaptureDevice::Start()
@@ -192,11 +183,7 @@ Result<> AlsaCaptureDevice::Stop()
 Result<> AlsaCaptureDevice::Unprepare(CaptureBlock& block)
 {
     std::lock_guard lock(mutex_);
-    if (queued_ == &block) {
-        return MakeError(ErrorCode::Busy, "the capture block is still queued");
-    }
-    block.flags &= ~CaptureBlock::kPrepared;
-    return {};
+    return queue_.Unprepare(block);
 }
 
 Result<> AlsaCaptureDevice::Close()
@@ -220,10 +207,7 @@ Result<> AlsaCaptureDevice::Close()
         }
         snd_pcm_close(pcm_);
         pcm_ = nullptr;
-        if (queued_ != nullptr) {
-            queued_->flags &= ~CaptureBlock::kQueued;
-            queued_ = nullptr;
-        }
+        queue_.Drop();
         running_ = pcmRunning_ = stopRequested_ = quit_ = false;
         callback = std::exchange(callback_, nullptr);
         instance = instance_;
@@ -244,8 +228,7 @@ std::optional<Error> AlsaCaptureDevice::Failure() const
 // the callback.
 void AlsaCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
 {
-    CaptureBlock* block = std::exchange(queued_, nullptr);
-    block->flags = (block->flags & ~CaptureBlock::kQueued) | CaptureBlock::kDone;
+    CaptureBlock* block = queue_.TakeForHandBack();
     const std::uint32_t filled = block->bytesRecorded;
     CaptureCallback callback = callback_;
     const std::uintptr_t instance = instance_;
@@ -256,6 +239,34 @@ void AlsaCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
     lock.lock();
 }
 
+// With the lock held and the PCM running: reads what the PCM holds now into the queued block
+// (handing it back when it fills), without waiting for more.
+void AlsaCaptureDevice::ReadAvailable(std::unique_lock<std::mutex>& lock)
+{
+    for (int piece = 0; piece < 100; ++piece) {
+        CaptureBlock* block = queue_.Queued();
+        if (block == nullptr) {
+            return;
+        }
+        const snd_pcm_sframes_t available = snd_pcm_avail(pcm_);
+        const snd_pcm_uframes_t room =
+            (block->bufferLength - block->bytesRecorded) / bytesPerFrame_;
+        if (available <= 0 || room == 0) {
+            return;
+        }
+        const snd_pcm_sframes_t read =
+            snd_pcm_readi(pcm_, block->data + block->bytesRecorded,
+                          std::min(static_cast<snd_pcm_uframes_t>(available), room));
+        if (read <= 0) {
+            return;
+        }
+        block->bytesRecorded += static_cast<std::uint32_t>(read) * bytesPerFrame_;
+        if (block->bytesRecorded + bytesPerFrame_ > block->bufferLength) {
+            HandBack(lock);
+        }
+    }
+}
+
 void AlsaCaptureDevice::Run()
 {
     std::unique_lock lock(mutex_);
@@ -263,10 +274,14 @@ void AlsaCaptureDevice::Run()
     while (!quit_) {
         if (stopRequested_) {
             if (pcmRunning_) {
+                // The sound up to the Stop belongs to the recording: take what ALSA holds
+                // before dropping the rest.
+                ReadAvailable(lock);
                 snd_pcm_drop(pcm_);
                 pcmRunning_ = false;
             }
-            if (queued_ != nullptr && queued_->bytesRecorded > 0) {
+            if (const CaptureBlock* queued = queue_.Queued();
+                queued != nullptr && queued->bytesRecorded > 0) {
                 HandBack(lock);
             }
             stopRequested_ = false;
@@ -282,13 +297,13 @@ void AlsaCaptureDevice::Run()
         // (sound that finds no block is lost, as with any capture device).
         std::byte* target = scratch_.data();
         snd_pcm_uframes_t frames = chunkFrames_;
-        if (queued_ != nullptr) {
-            target = queued_->data + queued_->bytesRecorded;
+        CaptureBlock* block = queue_.Queued();
+        if (block != nullptr) {
+            target = block->data + block->bytesRecorded;
             frames = std::min<snd_pcm_uframes_t>(
-                frames, (queued_->bufferLength - queued_->bytesRecorded) / bytesPerFrame_);
+                frames, (block->bufferLength - block->bytesRecorded) / bytesPerFrame_);
         }
         snd_pcm_t* pcm = pcm_;
-        CaptureBlock* block = queued_;
         lock.unlock();
         snd_pcm_sframes_t result = snd_pcm_wait(pcm, 100);
         if (result >= 0) {
@@ -320,7 +335,7 @@ void AlsaCaptureDevice::Run()
         recovered = false;
         // The block read into is still the queued one: only this thread hands blocks back and
         // AddBuffer refuses while one is queued.
-        if (block != nullptr && block == queued_) {
+        if (block != nullptr && block == queue_.Queued()) {
             block->bytesRecorded += static_cast<std::uint32_t>(result) * bytesPerFrame_;
             if (block->bytesRecorded + bytesPerFrame_ > block->bufferLength) {
                 HandBack(lock);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaptureBlockQueue.h"
 #include "platform/CaptureDevice.h"
 
 #include <condition_variable>
@@ -38,6 +39,7 @@ public:
 private:
     void Run();
     void HandBack(std::unique_lock<std::mutex>& lock);
+    void ReadAvailable(std::unique_lock<std::mutex>& lock);
 
     const std::string pcmName_;
     mutable std::mutex mutex_;
@@ -49,7 +51,7 @@ private:
     std::uint32_t bytesPerFrame_ = 2;
     unsigned long chunkFrames_ = 0;
     std::vector<std::byte> scratch_; // takes sound while no block is queued
-    CaptureBlock* queued_ = nullptr;
+    CaptureBlockQueue queue_;
     bool running_ = false;    // started and not stopped
     bool pcmRunning_ = false; // the capture thread reads from the PCM
     bool stopRequested_ = false;

@@ -85,6 +85,8 @@ void RecordingController::Start()
              "MP3 files.");
     }
 
+    const std::u16string inputNotice =
+        inputRouting_ != nullptr ? inputRouting_->PrepareRecording() : std::u16string();
     RecordingActive_ = true;
     window_.ShowControl(res::IDC_STATUS_LABEL, true);
     recordingFolder_ = folder;
@@ -116,6 +118,7 @@ void RecordingController::Start()
     window_.SetText(res::IDC_RECORD_BUTTON, u"Stop Record");
     window_.SetText(res::IDC_STATUS_LABEL, u"0");
     status_.Set(u"0");
+    window_.ShowNotice(inputNotice);
 }
 
 // The temporary WAV file outlives a Stop only when the conversion failed and the file could not
@@ -158,6 +161,7 @@ bool RecordingController::SaveEarlierRecording(const std::string& folder,
 void RecordingController::Stop()
 {
     RecordingActive_ = false;
+    window_.ShowNotice(u"");
     window_.SetText(res::IDC_RECORD_BUTTON, u"Start Record");
     window_.SetText(res::IDC_STATUS_LABEL, u"0");
     window_.ShowControl(res::IDC_STATUS_LABEL, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "recording/InputRouting.h"
 #include "recording/Recorder.h"
 #include "recording/StatusText.h"
 #include "settings/SettingsRecord.h"
@@ -31,6 +32,11 @@ public:
                         StatusText& status, const settings::SettingsRecord& settings,
                         int& listDirty, const platform::Clock& clock);
 
+    // Where recordings take their input from; without it (nullptr) they take the capture
+    // device as it is. When the chosen input cannot be used, Start says so in the window's
+    // notice (no message box) for as long as that recording runs.
+    void SetInputRouting(InputRouting* routing) { inputRouting_ = routing; }
+
     // res::IDC_RECORD_BUTTON and menu command New Recording: Start when idle, Stop when recording.
     void ToggleRecording();
     bool RecordingActive() const { return RecordingActive_; }
@@ -57,6 +63,7 @@ private:
     const settings::SettingsRecord& settings_;
     int& listDirty_;
     const platform::Clock& clock_;
+    InputRouting* inputRouting_ = nullptr;
 
     bool RecordingActive_ = false;
     // The folder the running recording started in; it is finished there even when the

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "platform/SoundInput.h"
+#include "settings/InputChoiceStore.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
+
+class QComboBox;
 
 namespace corvane::settings {
 
@@ -16,6 +22,13 @@ namespace corvane::settings {
 // field) stores both in the record and in Settings.dat, creates the storage folder and sets
 // `listDirty`; Cancel (res::IDC_OPTIONS_CANCEL), Escape and the caption's close button
 // (res::IDCANCEL) close it and change nothing.
+//
+// Given the program's input choice and the sound server's inputs, it also shows an "Input" choice
+// below those controls (after them in the tab order): "Default input" first, then the inputs by
+// the server's descriptions, the monitors of the outputs apart under "What the computer plays".
+// The list follows the server while the dialog is open; a chosen input that is not connected
+// stays listed, and chosen, as "(not connected)". Save stores the choice in its own file (a
+// failure is told as for Settings.dat); Cancel keeps the old one.
 //
 // Construct one for each opening and run it with DoModal(); every opening starts from the
 // record as it is. `store` must be the store of `settings`; all references must outlive the
@@ -27,8 +40,23 @@ public:
         u"32",  u"40",  u"48",  u"56",  u"64",  u"80", u"96",
         u"112", u"128", u"160", u"192", u"224", u"256"};
 
+    // The Input choice's texts.
+    static constexpr std::u16string_view kInputLabel = u"Input";
+    static constexpr std::u16string_view kDefaultInput = u"Default input";
+    static constexpr std::u16string_view kMonitorsHeading = u"What the computer plays";
+    static constexpr std::u16string_view kNotConnected = u" (not connected)";
+    // How often the list of inputs is compared with the server's, in milliseconds.
+    static constexpr int kInputRefreshMs = 250;
+
     Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
             ui::MessageBoxes& messages, QWidget* parent = nullptr);
+    // With the Input choice over `inputChoice` and `inputs`.
+    Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
+            ui::MessageBoxes& messages, InputChoiceStore& inputChoice, platform::InputList& inputs,
+            QWidget* parent = nullptr);
+
+    // The Input choice's drop-down list, or nullptr without one.
+    QComboBox* InputCombo() const { return inputCombo_; }
 
     // Save: takes the bitrate text as a number (BitrateFromText) and the folder as typed, cut
     // to 199 units, into the record; writes Settings.dat and creates the folder; sets
@@ -45,10 +73,22 @@ protected:
     void DoDataExchange() override;
 
 private:
+    void BuildInputChoice();
+    void FillInputs();
+    InputChoice SelectedInput() const;
+    void Warn(const std::string& what, const std::string& file, const std::string& reason,
+              const std::string& applies);
+
     SettingsRecord& settings_;
     SettingsStore& store_;
     int& listDirty_;
     ui::MessageBoxes& messages_;
+    InputChoiceStore* inputChoice_ = nullptr;
+    platform::InputList* inputs_ = nullptr;
+    QComboBox* inputCombo_ = nullptr;
+    InputChoice selected_;               // what the list shows chosen
+    std::uint64_t inputsRevision_ = ~0u; // of the inputs shown
+    int inputTicks_ = 0;
 };
 
 } // namespace corvane::settings

@@ -1,17 +1,16 @@
 #include "SettingsStore.h"
 
+#include "platform/FileReplace.h"
 #include "platform/Text.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace corvane::settings {
 
@@ -19,23 +18,6 @@ namespace {
 
 constexpr std::int32_t kDefaultBitrateKbps = 32;
 constexpr char kSettingsFileName[] = "Settings.dat";
-
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') {
-        return home;
-    }
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr) {
-        return found->pw_dir;
-    }
-    return {};
-}
 
 // One component only: a missing parent is not made, so that a mistyped folder leaves no trail of
 // new folders behind. An existing folder or any other failure is not an error here; what is
@@ -47,31 +29,11 @@ void CreateFolder(const std::string& path)
     }
 }
 
-bool WriteAll(int fd, const std::byte* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 } // namespace
 
 std::string DefaultSettingsFolder()
 {
-    std::string home = HomeFolder();
+    std::string home = platform::HomeFolder();
     while (!home.empty() && home.back() == '/') {
         home.pop_back();
     }
@@ -147,49 +109,9 @@ bool SettingsStore::ReadSettingsFile()
 
 platform::Result<> SettingsStore::WriteSettingsFile()
 {
-    // Replacing by rename would pass over a file the user made read-only; honour it instead.
-    struct stat old {};
-    const bool haveOld = ::stat(settingsFile_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (haveOld && ::faccessat(AT_FDCWD, settingsFile_.c_str(), W_OK, AT_EACCESS) != 0) {
-        return platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
-    }
-
-    std::string temporary = settingsFile_ + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
-    }
-    ::fchmod(fd, haveOld ? (old.st_mode & 07777) : 0644);
-
     std::array<std::byte, kSettingsFileSize> image{};
     std::memcpy(image.data(), &record_, image.size());
-    int error = 0;
-    if (!WriteAll(fd, image.data(), image.size()) || ::fsync(fd) != 0) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && beforeReplace_) {
-        beforeReplace_();
-    }
-    if (error == 0 && ::rename(temporary.c_str(), settingsFile_.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return platform::ErrnoError(error, platform::ErrorCode::WriteFailed);
-    }
-
-    // Make the rename itself durable. The new file is in place already, so a failure here is
-    // not reported: there is nothing the user could do about it.
-    const std::string folder = settingsFolder_.empty() ? "." : settingsFolder_;
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return {};
+    return platform::ReplaceFile(settingsFile_, image, beforeReplace_);
 }
 
 void SettingsStore::CreateStorageFolder() const

@@ -113,6 +113,19 @@ void Dialog::UseFont(const QFont& font)
     units_ = MeasureBaseUnits(font_);
     clientSize_ = QSize(DluToPixelsX(units_, template_.cx), DluToPixelsY(units_, template_.cy));
     client_->setFont(font_);
+    StyleNotice();
+}
+
+// The notice in the dialog's font, with margins in dialog units.
+void Dialog::StyleNotice()
+{
+    if (notice_ == nullptr) {
+        return;
+    }
+    notice_->setFont(font_);
+    const int x = DluToPixelsX(units_, 7);
+    const int y = DluToPixelsY(units_, 3);
+    notice_->setContentsMargins(x, y, x, y);
 }
 
 QRect Dialog::TemplateRect(const Entry& e) const
@@ -224,25 +237,38 @@ void Dialog::LayOut()
     const int menuHeight = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
     const int stripHeight = bottomStrip_ != nullptr ? bottomStrip_->sizeHint().height() : 0;
     const QSize available = AvailableSize();
-    const bool refitted = FitToScreen(available, menuHeight + stripHeight);
-    const QSize smallest(clientSize_.width(), clientSize_.height() + menuHeight + stripHeight);
+    const bool enlarged = template_.resizable && sized_;
+    const bool refitted =
+        FitToScreen(available, menuHeight + NoticeHeight(clientSize_.width()) + stripHeight);
+    // What lies below the controls; the notice wraps at the dialog's width.
+    const int belowHeight =
+        NoticeHeight(enlarged && !refitted ? width() : clientSize_.width()) + stripHeight;
+    const QSize smallest(clientSize_.width(), clientSize_.height() + menuHeight +
+                                                  NoticeHeight(clientSize_.width()) + stripHeight);
     if (!template_.resizable) {
         setFixedSize(smallest);
     } else {
         setMinimumSize(smallest);
-        // An enlarged dialog keeps its size, within the screen; the strip adds (or gives back)
-        // its own height. A dialog built anew at another font size starts at its new size.
-        QSize wanted =
-            sized_ && !refitted ? QSize(width(), height() + stripHeight - stripHeight_) : smallest;
+        // An enlarged dialog keeps its size, within the screen; the notice and the strip add (or
+        // give back) their own heights. A dialog built anew at another font size starts at its
+        // new size.
+        QSize wanted = enlarged && !refitted ? QSize(width(), height() + belowHeight - belowHeight_)
+                                             : smallest;
         if (available.isValid()) {
             wanted = wanted.boundedTo(available);
         }
         resize(wanted.expandedTo(smallest));
     }
     sized_ = true;
+    belowHeight_ = belowHeight;
     stripHeight_ = stripHeight;
     ArrangeChildren();
     KeepOnScreen();
+}
+
+int Dialog::NoticeHeight(int width) const
+{
+    return notice_ != nullptr && !notice_->isHidden() ? notice_->heightForWidth(width) : 0;
 }
 
 // The room the dialog's client area and menu may take on its screen (invalid when there is no
@@ -312,10 +338,17 @@ void Dialog::ArrangeChildren()
     if (menuBar_ != nullptr) {
         menuBar_->setGeometry(0, 0, width(), menuHeight);
     }
-    const int clientHeight = std::max(clientSize_.height(), height() - menuHeight - stripHeight_);
+    const int noticeHeight = NoticeHeight(width());
+    const int clientHeight =
+        std::max(clientSize_.height(), height() - menuHeight - noticeHeight - stripHeight_);
     client_->setGeometry(0, menuHeight, width(), clientHeight);
+    int bottom = menuHeight + clientHeight;
+    if (noticeHeight > 0) {
+        notice_->setGeometry(0, bottom, width(), noticeHeight);
+        bottom += noticeHeight;
+    }
     if (bottomStrip_ != nullptr) {
-        bottomStrip_->setGeometry(0, menuHeight + clientHeight, width(), stripHeight_);
+        bottomStrip_->setGeometry(0, bottom, width(), stripHeight_);
     }
     const int dx = std::max(0, width() - clientSize_.width());
     const int dy = std::max(0, clientHeight - clientSize_.height());
@@ -334,6 +367,27 @@ void Dialog::ArrangeChildren()
         }
         e.widget->setGeometry(r);
     }
+}
+
+void Dialog::ShowNotice(std::u16string_view text)
+{
+    if (notice_ == nullptr) {
+        notice_ = new QLabel(this);
+        notice_->setObjectName(QStringLiteral("notice"));
+        notice_->setTextFormat(Qt::PlainText);
+        notice_->setWordWrap(true);
+        notice_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        StyleNotice();
+    }
+    notice_->setText(ToQ(text));
+    notice_->setVisible(!text.empty());
+    LayOut();
+}
+
+std::u16string Dialog::Notice() const
+{
+    return notice_ != nullptr && !notice_->isHidden() ? notice_->text().toStdU16String()
+                                                      : std::u16string();
 }
 
 void Dialog::SetBottomStrip(QWidget* strip)

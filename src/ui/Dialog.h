@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QIcon;
 class QMenuBar;
 class QTimer;
@@ -117,6 +118,12 @@ public:
     // dialog's whole width and the strip's own height, and grows the dialog by that height, so
     // that it hides no control. nullptr gives the space back. One strip at a time.
     void SetBottomStrip(QWidget* strip);
+    // Shows `text` as a notice along the bottom of the dialog, below the controls and above the
+    // bottom strip, in the dialog's font, wrapped to the dialog's width, and grows the dialog to
+    // hold it; an empty text removes it and gives the space back. For what the user should know
+    // without being stopped by a message box.
+    void ShowNotice(std::u16string_view text);
+    std::u16string Notice() const; // empty when none is shown
     const DialogBaseUnits& BaseUnits() const { return units_; }
     const QFont& DialogFont() const { return font_; }
 
@@ -145,6 +152,8 @@ private:
     bool FitToScreen(const QSize& available, int extraHeight);
     void KeepOnScreen();
     void UseFont(const QFont& font);
+    void StyleNotice();
+    int NoticeHeight(int width) const;
     void ArrangeChildren();
     QRect TemplateRect(const Entry& entry) const;
     void Initialise();
@@ -154,6 +163,7 @@ private:
 
     QWidget* client_ = nullptr;
     QPointer<QWidget> bottomStrip_;
+    QLabel* notice_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     int menuId_ = 0;
     res::DialogTemplate template_;
@@ -161,6 +171,7 @@ private:
     DialogBaseUnits units_;
     QSize clientSize_;    // the template's client area at the current units
     int stripHeight_ = 0; // the height given to the bottom strip at the last layout
+    int belowHeight_ = 0; // ... and to the notice and the strip together
     bool sized_ = false;  // the dialog has had its first size
     std::vector<Entry> entries_;
     std::map<int, QWidget*> byId_;

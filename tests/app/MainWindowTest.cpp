@@ -223,6 +223,7 @@ void MainWindowTest::aboutBoxByMenuCommand()
     QVERIFY2(all.contains("Corvane(c) version 1.0.0"), qPrintable(all));
     QVERIFY(all.contains("Shine"));
     QVERIFY(all.contains("libmpg123"));
+    QVERIFY(all.contains("libpulse"));
     QVERIFY(all.contains("MIT"));
     QVERIFY(f.dlg.IsOpen());
 }

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -130,10 +132,63 @@ void TestSoundServer::Stop()
     server_.Signal(SIGTERM, std::chrono::seconds(5));
 }
 
-ChildProcess TestSoundServer::StartPlaying(const std::string& wavPath)
+std::optional<std::string> TestSoundServer::PactlOutput(const std::vector<std::string>& arguments)
+{
+    // Its output goes to a file of its own, and on failure to the log as well.
+    const std::string output = root_ + "/pactl-" + std::to_string(++pactlRuns_) + ".txt";
+    std::vector<std::string> argv{"pactl"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const bool ok = RunProgram(argv, output, std::chrono::seconds(10)) == 0;
+    std::ifstream in(output);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!ok) {
+        std::ofstream(log_, std::ios::app) << text;
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool TestSoundServer::Pactl(const std::vector<std::string>& arguments)
+{
+    return PactlOutput(arguments).has_value();
+}
+
+std::optional<int> TestSoundServer::LoadModule(const std::string& module,
+                                               const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{"load-module", module};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const std::optional<std::string> output = PactlOutput(argv);
+    if (!output) {
+        return std::nullopt;
+    }
+    // pactl prints the module's index.
+    int index = -1;
+    std::istringstream(*output) >> index;
+    return index >= 0 ? std::optional<int>(index) : std::nullopt;
+}
+
+std::optional<int> TestSoundServer::LoadNullSink(const std::string& name,
+                                                 const std::string& description, unsigned rate)
+{
+    std::vector<std::string> arguments{
+        "sink_name=" + name, "sink_properties=\"device.description='" + description + "'\"",
+        "norewinds=1"};
+    if (rate != 0) {
+        arguments.push_back("rate=" + std::to_string(rate));
+    }
+    return LoadModule("module-null-sink", arguments);
+}
+
+bool TestSoundServer::UnloadModule(int index)
+{
+    return Pactl({"unload-module", std::to_string(index)});
+}
+
+ChildProcess TestSoundServer::StartPlaying(const std::string& wavPath, const std::string& sink)
 {
     ChildProcess player;
-    player.Start({"paplay", "--device=" + std::string(kSinkName), wavPath}, log_);
+    player.Start({"paplay", "--device=" + sink, wavPath}, log_);
     return player;
 }
 

@@ -46,9 +46,23 @@ public:
     const std::string& SocketPath() const { return socket_; }
     const std::string& LogPath() const { return log_; } // output of the server and the tools
 
-    // Plays a WAV file into the sink with paplay, in the background; the returned process ends
+    // Loads a module into the running server (pactl load-module); its index, or nothing when
+    // the server refused it (the reason is in the log).
+    std::optional<int> LoadModule(const std::string& module,
+                                  const std::vector<std::string>& arguments);
+    // Loads one more null sink, `name`, shown as `description` (which may hold blanks); its
+    // monitor is the source "<name>.monitor". `rate` 0: the server's own rate.
+    std::optional<int> LoadNullSink(const std::string& name, const std::string& description,
+                                    unsigned rate = 0);
+    bool UnloadModule(int index);
+    // Runs pactl with `arguments` (bounded); true on success.
+    bool Pactl(const std::vector<std::string>& arguments);
+    // The same, with what pactl printed; nothing on failure (the reason is in the log).
+    std::optional<std::string> PactlOutput(const std::vector<std::string>& arguments);
+
+    // Plays a WAV file into `sink` with paplay, in the background; the returned process ends
     // when the file has been played (wait for it with WaitFor).
-    ChildProcess StartPlaying(const std::string& wavPath);
+    ChildProcess StartPlaying(const std::string& wavPath, const std::string& sink = kSinkName);
     // Plays a WAV file into the sink and waits for paplay to end, at most `timeout`.
     bool Play(const std::string& wavPath, std::chrono::milliseconds timeout);
     // Records the sink's monitor (what is played into the sink) as a 16-bit mono 44,100 Hz WAV
@@ -67,6 +81,7 @@ private:
     std::string script_;
     std::string log_;
     std::string error_;
+    int pactlRuns_ = 0;
     ChildProcess server_;
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 };

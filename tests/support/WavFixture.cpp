@@ -84,12 +84,21 @@ std::int16_t SampleAt(const std::vector<std::uint8_t>& bytes, std::size_t index)
     return static_cast<std::int16_t>(bytes[offset] | bytes[offset + 1] << 8);
 }
 
-bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude)
+bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude,
+                  int channels)
 {
     constexpr double kRate = 44100.0;
     const auto count = static_cast<std::size_t>(std::lround(seconds * kRate));
+    const std::vector<std::int16_t> tone = MakeTone(frequencyHz, kRate, count, amplitude * 32767.0);
+    WavHeaderFields fields;
+    fields.channels = static_cast<std::uint16_t>(channels);
+    std::vector<std::int16_t> samples;
+    samples.reserve(tone.size() * static_cast<std::size_t>(channels));
+    for (const std::int16_t sample : tone) {
+        samples.insert(samples.end(), static_cast<std::size_t>(channels), sample);
+    }
     try {
-        WriteWavFile(path, {}, MakeTone(frequencyHz, kRate, count, amplitude * 32767.0));
+        WriteWavFile(path, fields, samples);
     } catch (const std::runtime_error&) {
         return false;
     }

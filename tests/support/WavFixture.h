@@ -44,9 +44,11 @@ std::vector<std::int16_t> MakeTone(double frequencyHz, double sampleRate, std::s
 // The `index`th 16-bit sample of a mono file behind its 44-byte header.
 std::int16_t SampleAt(const std::vector<std::uint8_t>& bytes, std::size_t index);
 
-// Writes a WAV file of 16-bit mono 44,100 Hz samples holding a sine of `frequencyHz` for
-// `seconds`, at `amplitude` (fraction of full scale, 0..1). False when it cannot be written.
-bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude);
+// Writes a WAV file of 16-bit 44,100 Hz samples holding a sine of `frequencyHz` for `seconds`,
+// at `amplitude` (fraction of full scale, 0..1), the same in each of `channels` (1 or 2). False
+// when it cannot be written.
+bool WriteToneWav(const std::string& path, double frequencyHz, double seconds, double amplitude,
+                  int channels = 1);
 
 // The samples of a mono file behind its 44-byte header: `count` of them from `first`, or all
 // (an odd last byte left out) when `count` is not given.

@@ -68,6 +68,7 @@ private slots:
     void timersTickWhileMessageBoxIsOpen();
     void menuCommandsAndMnemonics();
     void messageBoxesAreWideEnoughForTheirCaptions();
+    void noticeSitsAboveTheStripAndGivesItsSpaceBack();
 };
 
 void DialogTest::dialogUnitsRound_data()
@@ -409,6 +410,38 @@ void DialogTest::messageBoxesAreWideEnoughForTheirCaptions()
             width >= needed,
             qPrintable(QStringLiteral("%1: %2 of %3 pixels").arg(text).arg(width).arg(needed)));
     }
+}
+
+// A notice goes between the controls and the bottom strip, wrapped to the dialog's width; the
+// dialog grows to hold both, and shrinks back when the notice is removed.
+void DialogTest::noticeSitsAboveTheStripAndGivesItsSpaceBack()
+{
+    Dialog dlg(SmallTemplate(true));
+    dlg.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QLabel strip(QStringLiteral("strip"), &dlg);
+    dlg.SetBottomStrip(&strip);
+    const int withStrip = dlg.height();
+    const QRect client = dlg.ClientArea()->geometry();
+
+    const std::u16string text(u"The chosen input is not connected, so this recording is from the "
+                              u"default input instead; the choice is kept for when it returns.");
+    dlg.ShowNotice(text);
+    auto* notice = dlg.findChild<QLabel*>(QStringLiteral("notice"));
+    QVERIFY(notice != nullptr && notice->isVisible());
+    QCOMPARE(dlg.Notice(), text);
+    QCOMPARE(notice->geometry().top(), client.bottom() + 1);
+    QCOMPARE(notice->width(), client.width());
+    QVERIFY(notice->height() > 2 * QFontMetrics(dlg.DialogFont()).height()); // wrapped
+    QCOMPARE(strip.geometry().top(), notice->geometry().bottom() + 1);
+    QCOMPARE(dlg.height(), withStrip + notice->height());
+    QCOMPARE(notice->font().family(), dlg.DialogFont().family());
+
+    dlg.ShowNotice(u"");
+    QVERIFY(dlg.Notice().empty());
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(dlg.height(), withStrip);
+    QCOMPARE(strip.geometry().top(), client.bottom() + 1);
 }
 
 } // namespace corvane::ui
