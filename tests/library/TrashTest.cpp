@@ -1,7 +1,7 @@
 #include "library/Trash.h"
 
-#include "TestTime.h"
 #include "TestFiles.h"
+#include "TestTime.h"
 
 #include <cerrno>
 #include <cstdlib>
