@@ -67,8 +67,7 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
                             settings::DefaultSettingsFolder(),
                             std::move(player),
                             {capture.inputs.get(), capture.selectSource, {}}});
-    program.Window().DoModal();
-    return 0;
+    return program.Run();
 }
 
 } // namespace corvane::app

@@ -1,5 +1,6 @@
 #include "app/CorvaneProgram.h"
 
+#include "app/ExitRequests.h"
 #include "settings/Options.h"
 
 #include <QTimer>
@@ -43,6 +44,13 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
 CorvaneProgram::~CorvaneProgram()
 {
     controller_.FinishBeforeExit();
+}
+
+int CorvaneProgram::Run()
+{
+    ExitRequests exitRequests([this] { controller_.FinishBeforeExit(); });
+    window_.DoModal();
+    return 0;
 }
 
 void CorvaneProgram::ShowOptions()

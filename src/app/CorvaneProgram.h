@@ -53,6 +53,11 @@ public:
     CorvaneProgram(const CorvaneProgram&) = delete;
     CorvaneProgram& operator=(const CorvaneProgram&) = delete;
 
+    // Runs the main window modally until it closes, or until the program is asked from outside
+    // to end (see ExitRequests: a running recording is finished and converted first). Returns
+    // the exit status.
+    int Run();
+
     CCorvaneDlg& Window() { return window_; }
     settings::SettingsRecord& Settings() { return settings_; }
     settings::SettingsStore& Store() { return store_; }

@@ -53,7 +53,8 @@ private:
 
 } // namespace
 
-PlayerWidget* PlayerWidget::Create(QWidget* parent, const QString& path, PlayerServices services)
+PlayerWidget* PlayerWidget::Create(QWidget* parent, const std::string& path,
+                                   PlayerServices services)
 {
     auto* player = new PlayerWidget(parent, path, std::move(services));
     player->show();
@@ -62,8 +63,8 @@ PlayerWidget* PlayerWidget::Create(QWidget* parent, const QString& path, PlayerS
     return alive.data();
 }
 
-PlayerWidget::PlayerWidget(QWidget* parent, const QString& path, PlayerServices services)
-    : QWidget(parent), path_(path), reportError_(std::move(services.reportError))
+PlayerWidget::PlayerWidget(QWidget* parent, std::string path, PlayerServices services)
+    : QWidget(parent), path_(std::move(path)), reportError_(std::move(services.reportError))
 {
     setObjectName(QStringLiteral("player"));
     setAttribute(Qt::WA_DeleteOnClose); // closing it, like Destroy, ends it
@@ -187,7 +188,7 @@ PlayerWidget::~PlayerWidget()
 void PlayerWidget::Open()
 {
     HandlerScope scope(handlerDepth_);
-    const platform::Result<> opened = engine_->Open(path_.toStdString());
+    const platform::Result<> opened = engine_->Open(path_);
     Refresh();
     if (!opened)
         ReportError(QString::fromStdString(opened.message()));

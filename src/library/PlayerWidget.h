@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QLabel;
 class QTimer;
@@ -47,11 +48,13 @@ class PlayerWidget final : public QWidget {
     Q_OBJECT
 
 public:
-    // Creates a visible child of `parent` and opens `path` in it, stopped at the start. When the
-    // file cannot be opened the error has been shown when this returns, and the player is
-    // returned all the same, with its controls disabled. The player plays into the device that
-    // services.makeDevice makes, called once here.
-    static PlayerWidget* Create(QWidget* parent, const QString& path, PlayerServices services);
+    // Creates a visible child of `parent` and opens `path` in it, stopped at the start. `path`
+    // is the file's name as the file system holds it, byte for byte (normally UTF-8, but any
+    // bytes a name may hold reach the file unchanged). When the file cannot be opened the error
+    // has been shown when this returns, and the player is returned all the same, with its
+    // controls disabled. The player plays into the device that services.makeDevice makes,
+    // called once here.
+    static PlayerWidget* Create(QWidget* parent, const std::string& path, PlayerServices services);
 
     ~PlayerWidget() override;
 
@@ -67,14 +70,14 @@ public:
     void Destroy();
 
     PlayerStatus Status() const;
-    QString Path() const { return path_; }
+    const std::string& Path() const { return path_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    PlayerWidget(QWidget* parent, const QString& path, PlayerServices services);
+    PlayerWidget(QWidget* parent, std::string path, PlayerServices services);
 
     void Open();
     void TogglePlay();
@@ -83,7 +86,7 @@ private:
     void ReleaseMedia();
     void MakeGlyphs();
 
-    QString path_;
+    std::string path_;
     PlayerErrorReporter reportError_;
     std::unique_ptr<PlayerEngine> engine_;
     QToolButton* playButton_ = nullptr;

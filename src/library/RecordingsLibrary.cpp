@@ -84,7 +84,7 @@ void RecordingsLibrary::PlaySelected()
              : settings_.StorageFolderPath() +
                    platform::Utf16ToUtf8(std::u16string_view(line).substr(0, kNameUnits));
     ClosePlayer();
-    PlayerWindow_ = PlayerWidget::Create(&window_, QString::fromStdString(PlaybackPath_), players_);
+    PlayerWindow_ = PlayerWidget::Create(&window_, PlaybackPath_, players_);
     if (PlayerWindow_ != nullptr) {
         window_.SetBottomStrip(PlayerWindow_);
         PlayerWindow_->Play();

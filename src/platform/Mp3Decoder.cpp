@@ -54,7 +54,10 @@ Result<> Mp3Decoder::Open(const std::string& path)
     Close();
     InitialiseLibrary();
 
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer, and a device could wait for
+    // its hardware; whatever was opened is then judged by the descriptor itself, not by the
+    // name, which could be swapped in between.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) {
         const int err = errno;
         if (err == ENOENT)
@@ -63,8 +66,15 @@ Result<> Mp3Decoder::Open(const std::string& path)
                     std::string("the file cannot be read (") + std::strerror(err) + ")");
     }
     struct stat info {};
-    if (::fstat(fd_, &info) == 0 && !S_ISREG(info.st_mode))
+    if (::fstat(fd_, &info) != 0) {
+        const int err = errno;
+        return Fail(ErrorCode::ReadFailed,
+                    std::string("the file cannot be read (") + std::strerror(err) + ")");
+    }
+    if (!S_ISREG(info.st_mode))
         return Fail(ErrorCode::NotRegularFile, "it is not a file");
+    // A regular file never blocks a read, but keep reads plain for libmpg123.
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 
     int err = MPG123_OK;
     handle_ = mpg123_new(nullptr, &err);

@@ -30,7 +30,9 @@ public:
     Mp3Decoder(const Mp3Decoder&) = delete;
     Mp3Decoder& operator=(const Mp3Decoder&) = delete;
 
-    // Opens `path` (UTF-8), reads far enough to know its format and scans it for its exact length.
+    // Opens `path` (the name's bytes as the file system holds them, normally UTF-8), reads far
+    // enough to know its format and scans it for its exact length. Anything but a regular file
+    // (a folder, a FIFO, a device) is refused with NotRegularFile without waiting for it.
     // Whatever was open before is closed first. On failure nothing stays open, and the Error's
     // message is a reason in plain words ("the file does not exist", "it holds no MP3 sound")
     // for the caller to put into its sentence.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::int32_t kDefaultBitrateKbps = 32;
 constexpr char kSettingsFileName[] = "Settings.dat";
+constexpr std::size_t kFolderOffset = offsetof(SettingsRecord, storageFolder);
 
 // One component only: a missing parent is not made, so that a mistyped folder leaves no trail of
 // new folders behind. An existing folder or any other failure is not an error here; what is
@@ -53,15 +55,23 @@ void SettingsStore::LoadSettings()
 {
     CreateFolder(settingsFolder_);
     record_ = SettingsRecord{};
-    if (ReadSettingsFile()) {
-        auto& folder = record_.storageFolder;
-        if (std::find(folder.begin(), folder.end(), u'\0') == folder.end()) {
-            folder.back() = u'\0';
-        }
-    } else {
-        record_ = SettingsRecord{};
+    const std::optional<std::size_t> filled = ReadSettingsFile();
+    auto& folder = record_.storageFolder;
+    // A short file is a cut one (a full disk, a crash): what it holds whole is kept, and a field
+    // it cuts takes its default, since a cut folder text would name another folder.
+    const std::size_t folderUnits =
+        filled && *filled > kFolderOffset ? (*filled - kFolderOffset) / sizeof(char16_t) : 0;
+    const bool folderWhole = filled && (*filled == kSettingsFileSize ||
+                                        std::find(folder.begin(), folder.begin() + folderUnits,
+                                                  u'\0') != folder.begin() + folderUnits);
+    if (!filled || *filled < kFolderOffset) {
         record_.bitrateKbps = kDefaultBitrateKbps;
+    }
+    if (!folderWhole) {
+        record_.storageFolder.fill(u'\0');
         record_.SetStorageFolder(platform::Utf8ToUtf16(settingsFolder_));
+    } else if (std::find(folder.begin(), folder.end(), u'\0') == folder.end()) {
+        folder.back() = u'\0';
     }
     CreateStorageFolder();
 }
@@ -73,17 +83,17 @@ platform::Result<> SettingsStore::SaveSettings()
     return result;
 }
 
-bool SettingsStore::ReadSettingsFile()
+std::optional<std::size_t> SettingsStore::ReadSettingsFile()
 {
     // O_NONBLOCK: a FIFO of that name must not hang the start-up; it is refused below.
     const int fd = ::open(settingsFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        return false;
+        return std::nullopt;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return false;
+        return std::nullopt;
     }
     std::array<std::byte, kSettingsFileSize> image{};
     std::size_t filled = 0;
@@ -94,7 +104,7 @@ bool SettingsStore::ReadSettingsFile()
         }
         if (got < 0) {
             ::close(fd);
-            return false;
+            return std::nullopt;
         }
         if (got == 0) {
             break;
@@ -104,7 +114,7 @@ bool SettingsStore::ReadSettingsFile()
     ::close(fd);
     // A short file fills the record from its start; the rest stays zero.
     std::memcpy(&record_, image.data(), filled);
-    return true;
+    return filled;
 }
 
 platform::Result<> SettingsStore::WriteSettingsFile()

@@ -4,6 +4,7 @@
 #include "platform/Result.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace corvane::settings {
@@ -26,11 +27,13 @@ public:
     const std::string& SettingsFilePath() const { return settingsFile_; }
 
     // Called once at start-up. Creates the settings folder (its last component only), then fills
-    // the record: from the first 404 bytes of Settings.dat when it can be read (a shorter file
-    // leaves the rest of the record zero; a folder without a terminator is cut at 199 units), or
-    // with the defaults (32 kbit/s, the settings folder) when the file is absent or cannot be read.
-    // Finally creates the storage folder (its last component only). Writes no file; reports
-    // nothing.
+    // the record: from the first 404 bytes of Settings.dat when it can be read (a folder without
+    // a terminator is cut at 199 units), or with the defaults (32 kbit/s, the settings folder)
+    // when the file is absent or cannot be read. A file shorter than 404 bytes gives each field
+    // that it holds whole: the bitrate from 4 bytes on, the folder when its terminating zero unit
+    // is in the file (the rest of the record stays zero); a field it cuts short takes its
+    // default. Finally creates the storage folder (its last component only). Writes no file,
+    // whatever it read; reports nothing.
     void LoadSettings();
 
     // Writes the record's 404 bytes to Settings.dat and creates the storage folder (the latter
@@ -45,7 +48,8 @@ public:
     void SetBeforeReplaceHook(std::function<void()> hook) { beforeReplace_ = std::move(hook); }
 
 private:
-    bool ReadSettingsFile();
+    // The number of bytes read into the record, or nothing when the file cannot be read.
+    std::optional<std::size_t> ReadSettingsFile();
     platform::Result<> WriteSettingsFile();
     void CreateStorageFolder() const;
 

@@ -5,6 +5,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestFiles.h"
 #include "TestTime.h"
+#include "Watchdog.h"
 #include "WavFixture.h"
 #include "app/CorvaneProgram.h"
 #include "conversion/WavToMp3.h"
@@ -18,10 +19,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using corvane::test::ScriptedMessageBoxes;
 namespace fs = std::filesystem;
@@ -148,6 +153,8 @@ private slots:
     void startingARecordingClosesThePlayer();
     void whereNoTrashCanTakeItTheRecordingIsDeleted();
     void filesChangedByAnotherProgramShowWithinTwoSeconds();
+    void nameThatIsNotUtf8PlaysAndDeletes();
+    void oddFilesAreRefusedWithoutBlockingTheWindow();
 };
 
 void LibraryTest::listShowsNewestFirstWithSizes()
@@ -424,6 +431,55 @@ void LibraryTest::filesChangedByAnotherProgramShowWithinTwoSeconds()
     QCOMPARE(f.program.Window().ListGetCount(kList), 0);
     test::WriteBytes(other + "x.mp3", {1});
     QVERIFY(shows({u"x.mp3"}));
+}
+
+void LibraryTest::nameThatIsNotUtf8PlaysAndDeletes()
+{
+    Fixture f;
+    const std::string name = "Interview \xE9t\xE9 2016.mp3"; // Latin-1, as an old disk holds it
+    f.Recording(name);
+    QVERIFY(f.Start());
+    QCOMPARE(f.program.Window().ListGetCount(kList), 1);
+    f.Select(0);
+    QCOMPARE(f.program.Library().PlaybackPath(), f.Dir() + name);
+    QVERIFY2(f.players.errors.empty(),
+             f.players.errors.empty() ? "" : qPrintable(f.players.errors.front()));
+    QVERIFY(f.players.devices.back()->WaitForSamples(44100, std::chrono::seconds(5)));
+    f.boxes.Script(ui::Answer::Yes);
+    f.program.Window().SendCommand(res::ID_ITEMS_DELETEMP3);
+    QVERIFY(!fs::exists(f.Dir() + name));
+    QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListGetCount(kList) == 0; }, 1500));
+}
+
+void LibraryTest::oddFilesAreRefusedWithoutBlockingTheWindow()
+{
+    Fixture f;
+    const std::string fifo = f.Dir() + "2016-05-17 14.05.09.mp3";
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", f.Dir() + "2016-05-18 08.00.00.mp3");
+    fs::create_directory(f.Dir() + "2016-05-19 10.00.00.mp3");
+    QVERIFY(f.Start());
+    QCOMPARE(f.program.Window().ListGetCount(kList), 3);
+    for (int row = 0; row < 3; ++row) {
+        const QString name = QString::fromStdU16String(f.Line(row).substr(0, 23));
+        // A window stuck in opening the FIFO is set free by a writer, and the case fails.
+        test::Watchdog watchdog(std::chrono::seconds(5), [&] {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+        });
+        f.Select(row);
+        bool answered = false;
+        QTimer::singleShot(0, f.List(), [&] { answered = true; });
+        QVERIFY(QTest::qWaitFor([&] { return answered; }, 5000));
+        watchdog.Disarm();
+        QVERIFY2(!watchdog.Fired(), qPrintable(name + " blocked the window"));
+        QCOMPARE(f.players.errors.size(), static_cast<std::size_t>(row + 1));
+        const QString& error = f.players.errors.back();
+        QVERIFY2(error.contains(name) && error.contains(QStringLiteral("it is not a file")),
+                 qPrintable(error));
+    }
 }
 
 } // namespace corvane::app

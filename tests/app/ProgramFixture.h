@@ -125,6 +125,42 @@ inline ScriptedCaptureDevice::Script Blocks(int blocks, int failAfter = -1, bool
     return script;
 }
 
+// A day of short recordings: makes `count` recordings of one second each through the Start
+// Record button, the one numbered i (from `first`) stopped at 09:00:00 + i seconds, so named
+// "2016-02-03 09.MM.SS.mp3" (i below 3600). The fixture's input must deliver one block per
+// recording (Blocks(1)). False at the first recording that does not start or whose input does
+// not finish within 5 seconds.
+inline bool RecordOneSecondEach(ScriptedProgram& f, int first, int count)
+{
+    for (int i = first; i < first + count; ++i) {
+        f.Click();
+        if (!f.Recording() || !f.device.WaitUntilIdle(std::chrono::seconds(5))) {
+            return false;
+        }
+        f.clock.time = MakeTime(2016, 2, 3, 9 + i / 3600, i / 60 % 60, i % 60);
+        f.Click();
+        if (f.Recording()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The open files, folders, pipes and sockets of the process, for leak checks. Event
+// descriptors are left out: the program makes none itself, and Qt gives one to each thread of
+// its painting pool, which comes and goes with the load (at most one thread per core).
+inline std::size_t OpenDescriptors()
+{
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string() != "anon_inode:[eventfd]") {
+            ++count;
+        }
+    }
+    return count;
+}
+
 // The names in `dir` but the settings file, sorted; empty when the folder cannot be read.
 inline std::vector<std::string> FilesIn(const std::string& dir)
 {

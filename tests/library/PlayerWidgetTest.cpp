@@ -71,7 +71,7 @@ private:
     }
 
     std::unique_ptr<corvane::test::TempFolder> folder_;
-    QString tone_;
+    std::string tone_;
     std::shared_ptr<MemoryPlaybackDevice> device_;
     std::vector<Report> reports_;
     std::unique_ptr<QWidget> window_;
@@ -80,9 +80,8 @@ private slots:
     void init()
     {
         folder_ = std::make_unique<corvane::test::TempFolder>();
-        tone_ = QString::fromStdString(folder_->File("2016-05-17 14.05.09.mp3"));
-        QVERIFY(corvane::test::WriteMp3(tone_.toStdString(),
-                                        corvane::test::MakeTone(1000.0, 44100, 110250)));
+        tone_ = folder_->File("2016-05-17 14.05.09.mp3");
+        QVERIFY(corvane::test::WriteMp3(tone_, corvane::test::MakeTone(1000.0, 44100, 110250)));
         device_ = std::make_shared<MemoryPlaybackDevice>();
         reports_.clear();
         window_ = std::make_unique<QWidget>();
@@ -171,12 +170,13 @@ private slots:
 
     void aFileThatCannotBeOpenedIsReportedByThePlayer()
     {
-        const QString gone = QString::fromStdString(folder_->File("2001-01-01 00.00.00.mp3"));
+        const std::string gone = folder_->File("2001-01-01 00.00.00.mp3");
         PlayerWidget* player = PlayerWidget::Create(window_.get(), gone, Services());
         QVERIFY(player); // returned all the same, after the report
         QCOMPARE(reports_.size(), std::size_t{1});
         QCOMPARE(reports_[0].owner, player);
-        QVERIFY2(reports_[0].text.contains(gone), qPrintable(reports_[0].text));
+        QVERIFY2(reports_[0].text.contains(QString::fromStdString(gone)),
+                 qPrintable(reports_[0].text));
         QVERIFY2(reports_[0].text.contains("does not exist"), qPrintable(reports_[0].text));
         QVERIFY(!reports_[0].caption.isEmpty());
         QVERIFY(!player->findChild<QToolButton*>("playPauseButton")->isEnabled());
@@ -195,7 +195,8 @@ private slots:
         player->Play();
         QTRY_COMPARE(reports_.size(), std::size_t{1});
         QCOMPARE(reports_[0].owner, player);
-        QVERIFY2(reports_[0].text.contains(tone_), qPrintable(reports_[0].text));
+        QVERIFY2(reports_[0].text.contains(QString::fromStdString(tone_)),
+                 qPrintable(reports_[0].text));
         QVERIFY2(reports_[0].text.contains("Connection refused"), qPrintable(reports_[0].text));
         QTRY_COMPARE(player->findChild<QToolButton*>("playPauseButton")->toolTip(),
                      QStringLiteral("Play"));

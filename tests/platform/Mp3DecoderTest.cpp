@@ -2,10 +2,14 @@
 
 #include "ToneAnalysis.h"
 #include "ToneMp3.h"
+#include "Watchdog.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane::platform {
 namespace {
@@ -92,16 +96,29 @@ TEST_F(Mp3DecoderTest, UnplayableFilesGiveAReason)
     std::ofstream(folder_.File("empty.mp3")).flush();
     test::WriteBytes(folder_.File("text.mp3"), std::vector<std::uint8_t>(5000, 'x'));
     std::filesystem::create_directory(folder_.File("folder.mp3"));
+    std::filesystem::create_symlink("/dev/null", folder_.File("null.mp3"));
+    const std::string fifo = folder_.File("fifo.mp3");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* name;
         ErrorCode code;
     };
     for (const Case& c :
          {Case{"missing.mp3", ErrorCode::NotFound}, Case{"empty.mp3", ErrorCode::InvalidData},
-          Case{"text.mp3", ErrorCode::InvalidData},
-          Case{"folder.mp3", ErrorCode::NotRegularFile}}) {
+          Case{"text.mp3", ErrorCode::InvalidData}, Case{"folder.mp3", ErrorCode::NotRegularFile},
+          Case{"null.mp3", ErrorCode::NotRegularFile},
+          Case{"fifo.mp3", ErrorCode::NotRegularFile}}) {
         Mp3Decoder decoder;
+        // An open that waits for a FIFO's writer is set free by one, and fails the case.
+        test::Watchdog watchdog(std::chrono::seconds(5), [&] {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+        });
         const Result<> result = decoder.Open(folder_.File(c.name));
+        watchdog.Disarm();
+        EXPECT_FALSE(watchdog.Fired()) << c.name << " blocked the open";
         ASSERT_FALSE(result) << c.name;
         EXPECT_EQ(result.code(), c.code) << c.name << ": " << result.message();
         EXPECT_FALSE(result.message().empty()) << c.name;

@@ -183,10 +183,7 @@ TEST_F(SettingsStoreTest, LoadTakesTheFileAsItStands)
     const Case cases[] = {
         {"bitrate outside the list", FileBytes(100, u"hundred/"), 100, u"hundred/"},
         {"negative bitrate", FileBytes(-5, u"minus/"), -5, u"minus/"},
-        {"four bytes", {0x40, 0x00, 0x00, 0x00}, 64, u""},
-        {"empty file", {}, 0, u""},
-        {"ten bytes", {0x80, 0, 0, 0, 'a', 0, 'b', 0, 'c', 0}, 128, u"abc"},
-        {"odd length", {0x80, 0, 0, 0, 'q', 0, 'r'}, 128, u"qr"},
+        {"ten bytes with the terminator", {0x80, 0, 0, 0, 'a', 0, 'b', 0, 0, 0}, 128, u"ab"},
         {"longer than the record", longer, 192, u"long/"},
         {"no terminator", noTerminator, 56, std::u16string(199, u'A')},
     };
@@ -208,7 +205,44 @@ TEST_F(SettingsStoreTest, LoadTakesTheFileAsItStands)
         EXPECT_EQ(ReadBytes(File()), c.file); // loading never writes
     }
     EXPECT_TRUE(fs::is_directory(Root("hundred")));
-    EXPECT_TRUE(fs::is_directory(Root("abc")));
+    EXPECT_TRUE(fs::is_directory(Root("ab")));
+}
+
+// A file cut short (a full disk, a crash during another program's write) keeps what it holds
+// whole; a field it cuts takes its default rather than a text that names another folder.
+TEST_F(SettingsStoreTest, ShortFileGivesTheDefaultsOfWhatItCuts)
+{
+    const std::u16string shortFolder = Root16("rec/"); // ends well within 100 bytes
+    const std::u16string longFolder = Root16(std::string(60, 'x') + "/");
+    ASSERT_LT(4 + 2 * (shortFolder.size() + 1), 100u);
+    ASSERT_GT(4 + 2 * longFolder.size(), 100u);
+    const auto cut = [](Bytes bytes, std::size_t size) {
+        bytes.resize(size);
+        return bytes;
+    };
+    struct Case {
+        std::size_t size;
+        const std::u16string* savedFolder;
+        std::int32_t bitrate;
+        bool folderKept; // otherwise the default, the settings folder
+    };
+    for (const Case& c : {Case{0, &shortFolder, 32, false}, Case{3, &shortFolder, 32, false},
+                          Case{4, &shortFolder, 128, false}, Case{5, &shortFolder, 128, false},
+                          Case{100, &shortFolder, 128, true}, Case{100, &longFolder, 128, false},
+                          Case{403, &shortFolder, 128, true}, Case{403, &longFolder, 128, true}}) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, folder of " +
+                     std::to_string(c.savedFolder->size()) + " units");
+        const Bytes file = cut(FileBytes(128, *c.savedFolder), c.size);
+        fs::create_directories(Folder());
+        WriteBytes(File(), file);
+        SettingsRecord record;
+        SettingsStore store(Folder(), record);
+        store.LoadSettings();
+        EXPECT_EQ(record.bitrateKbps, c.bitrate);
+        EXPECT_EQ(record.StorageFolderUtf8(),
+                  c.folderKept ? platform::Utf16ToUtf8(*c.savedFolder) : Folder());
+        EXPECT_EQ(ReadBytes(File()), file); // not rewritten until the user saves
+    }
 }
 
 TEST_F(SettingsStoreTest, UnreadableFileGivesDefaults)

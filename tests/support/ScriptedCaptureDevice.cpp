@@ -78,6 +78,9 @@ Result<> ScriptedCaptureDevice::Start()
 
 Result<> ScriptedCaptureDevice::Stop()
 {
+    if (script_.beforeStop) {
+        script_.beforeStop();
+    }
     std::unique_lock lock(mutex_);
     if (!open_) {
         return MakeError(ErrorCode::DeviceFailed, "scripted: not open");

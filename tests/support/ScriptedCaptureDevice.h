@@ -39,6 +39,8 @@ public:
         bool lateHandBack = false;
         // Runs on the device's thread after each Data callback has returned.
         std::function<void()> afterEachBlock;
+        // Runs at the start of each Stop, on the thread that calls Stop.
+        std::function<void()> beforeStop;
     };
 
     explicit ScriptedCaptureDevice(Script script);

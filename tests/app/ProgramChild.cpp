@@ -1,0 +1,96 @@
+// The whole program as the `corvane` executable runs it (CorvaneProgram::Run), over a scripted
+// sound input, for tests that run it as a process of its own and end it from outside.
+//
+//   corvane_program_child <settings folder> record|record-held-stop|idle [marker file]
+//
+// record: starts a recording at once; the input delivers a second of sound every 50 ms.
+// record-held-stop: the same, and Stop then creates the marker file and waits (at most 30 s),
+//   so that the test can send something while the program finishes the recording.
+// idle: starts (recovering what an earlier run left) and waits.
+// Every message the program shows is written to standard output, one a line, and answered
+// with its default button. Playback goes into memory.
+#include "ScriptedCaptureDevice.h"
+#include "app/CorvaneProgram.h"
+#include "platform/Clock.h"
+#include "platform/MemoryPlaybackDevice.h"
+#include "platform/Text.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace corvane;
+
+class PrintedMessageBoxes final : public ui::MessageBoxes {
+public:
+    ui::Answer AskYesNo(QWidget*, std::u16string_view text, std::u16string_view,
+                        ui::Answer defaultButton) override
+    {
+        Print("question", text);
+        return defaultButton;
+    }
+    void Inform(QWidget*, std::u16string_view text, std::u16string_view) override
+    {
+        Print("information", text);
+    }
+    void Warn(QWidget*, std::u16string_view text, std::u16string_view) override
+    {
+        Print("warning", text);
+    }
+
+private:
+    static void Print(const char* kind, std::u16string_view text)
+    {
+        std::printf("%s: %s\n", kind, platform::Utf16ToUtf8(text).c_str());
+        std::fflush(stdout);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <settings folder> record|record-held-stop|idle [marker]\n",
+                     argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const std::string mode = argv[2];
+    const std::string marker = argc > 3 ? argv[3] : "";
+    QApplication application(argc, argv);
+
+    test::ScriptedCaptureDevice::Script script;
+    script.blocks = mode == "idle" ? 0 : 1000000;
+    script.interval = std::chrono::milliseconds(50);
+    if (mode == "record-held-stop") {
+        script.beforeStop = [marker] {
+            std::ofstream(marker).put('\n');
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+        };
+    }
+    test::ScriptedCaptureDevice device(script);
+    platform::SystemClock clock;
+    PrintedMessageBoxes messages;
+    app::CorvaneProgram program(
+        {device,
+         clock,
+         messages,
+         folder,
+         {{}, [] { return std::make_unique<platform::MemoryPlaybackDevice>(); }}});
+    if (mode != "idle") {
+        // As a user's click: after the start-up's own first step (the recovery, queued while
+        // the window initialises).
+        QTimer::singleShot(0, &program.Window(), [&program] {
+            QTimer::singleShot(0, &program.Window(),
+                               [&program] { program.Window().ToggleRecording(); });
+        });
+    }
+    return program.Run();
+}

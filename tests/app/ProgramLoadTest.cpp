@@ -1,0 +1,105 @@
+// The whole program over real sound while the machine is loaded: a busy loop on every core and
+// a writer of large files on the same disk. A 30-second recording of a tone must hold the tone
+// in every part of every second, so no capture block was lost or late enough to leave a gap.
+#include "Mp3Decode.h"
+#include "ProgramFixture.h"
+#include "TestSoundServer.h"
+#include "ToneAnalysis.h"
+#include "WavFixture.h"
+#include "platform/AlsaCaptureDevice.h"
+#include "platform/AlsaPlaybackDevice.h"
+
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace corvane::app {
+
+namespace {
+
+constexpr int kSeconds = 30;
+constexpr std::size_t kRate = 44100;
+constexpr double kToneHz = 1000.0;
+
+// Busy loops, one per core, and a writer of 128 MiB files synced to disk; each ends by itself
+// after `seconds`, and is killed when the test ends first.
+std::vector<test::ChildProcess> StartLoad(const std::string& folder, int seconds,
+                                          const std::string& log)
+{
+    std::vector<test::ChildProcess> load;
+    const std::string limit = std::to_string(seconds);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i) {
+        test::ChildProcess hog;
+        if (hog.Start({"timeout", limit, "sh", "-c", "while :; do :; done"}, log)) {
+            load.push_back(std::move(hog));
+        }
+    }
+    test::ChildProcess writer;
+    if (writer.Start({"timeout", limit, "sh", "-c",
+                      "while :; do dd if=/dev/zero of='" + folder +
+                          "/load.bin' bs=1M count=128 conv=fsync 2>/dev/null; done"},
+                     log)) {
+        load.push_back(std::move(writer));
+    }
+    return load;
+}
+
+} // namespace
+
+class ProgramLoadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void recordingUnderLoadHasNoGap();
+};
+
+void ProgramLoadTest::recordingUnderLoadHasNoGap()
+{
+    test::TestSoundServer server;
+    QVERIFY2(server.IsRunning(), server.Error().c_str());
+    test::ProgramFixture<platform::AlsaCaptureDevice> f(
+        "", {{}, [] { return std::make_unique<platform::AlsaPlaybackDevice>(); }});
+    const std::string tone = f.folder.File("tone.wav.src");
+    QVERIFY(test::WriteToneWav(tone, kToneHz, kSeconds + 15, 0.5));
+    test::ChildProcess player = server.StartPlaying(tone);
+    QVERIFY(player.IsStarted());
+    test::TempFolder scratch;
+    const std::vector<test::ChildProcess> load =
+        StartLoad(scratch.Path(), kSeconds + 5, server.LogPath());
+    QVERIFY(load.size() > std::thread::hardware_concurrency());
+
+    QVERIFY(f.Start());
+    f.Click();
+    QVERIFY(f.Recording());
+    QVERIFY(f.WaitForStatus(std::u16string(u"30"), (kSeconds + 20) * 1000));
+    f.Click();
+    QVERIFY2(f.boxes.shown().empty(), platform::Utf16ToUtf8(f.Warnings()).c_str());
+
+    const test::DecodedMp3 decoded = test::DecodeMp3File(f.Storage() + "2016-02-03 09.05.07.mp3");
+    QVERIFY2(decoded.ok, decoded.error.c_str());
+    QVERIFY(decoded.samples.size() >= kSeconds * kRate);
+    // Every tenth of a second is loud and every second is the tone; the first two frames hold
+    // the encoder's start.
+    constexpr std::size_t kTenth = kRate / 10;
+    double quietest = 1e9;
+    for (std::size_t at = 2 * 1152; at + kTenth <= kSeconds * kRate; at += kTenth) {
+        const std::span<const std::int16_t> part(decoded.samples.data() + at, kTenth);
+        const test::ToneMeasure measure = test::MeasureTone(part, kRate, kToneHz);
+        QVERIFY2(measure.rms > 5000, ("quiet at sample " + std::to_string(at)).c_str());
+        quietest = std::min(quietest, measure.rms);
+    }
+    qInfo("%zu load processes; %.2f s decoded; quietest tenth of a second: rms %.0f", load.size(),
+          static_cast<double>(decoded.samples.size()) / kRate, quietest);
+    for (int second = 0; second < kSeconds; ++second) {
+        const std::span<const std::int16_t> part(decoded.samples.data() + second * kRate, kRate);
+        QCOMPARE(test::MeasureTone(part, kRate, kToneHz).dominantHz, kToneHz);
+    }
+}
+
+} // namespace corvane::app
+
+QTEST_MAIN(corvane::app::ProgramLoadTest)
+#include "ProgramLoadTest.moc"
