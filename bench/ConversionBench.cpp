@@ -1,5 +1,7 @@
 // The conversion front end against a bare loop that feeds libshine from memory, on the longest
-// recording (300 seconds at 44,100 Hz). The front end should cost at most a few percent more.
+// recording (300 seconds at 44,100 Hz). On one thread the front end should cost at most a few
+// percent more; on 8 threads at most 0.2 x the bare loop, on 2 threads at most 0.6 x.
+// BM_FrontEnd/KBPS/THREADS: THREADS 0 is one per core of the machine.
 #include "WavFixture.h"
 #include "conversion/ShineApi.h"
 #include "conversion/WavToMp3.h"
@@ -48,10 +50,12 @@ void BM_FrontEnd(benchmark::State& state)
 {
     Fixture& f = TheFixture();
     const auto kbps = static_cast<std::int32_t>(state.range(0));
+    const corvane::conversion::ConversionOptions options{
+        .diagnostics = nullptr, .threads = static_cast<int>(state.range(1))};
     for (auto _ : state) {
-        const std::int32_t result =
-            corvane::conversion::EncodeWavToMp3(f.mp3, f.wav, kbps, nullptr);
-        if (result != corvane::conversion::kConversionDone) {
+        const corvane::conversion::ConversionResult result =
+            corvane::conversion::ConvertWavToMp3(f.mp3, f.wav, kbps, options);
+        if (result.code != corvane::conversion::kConversionDone) {
             state.SkipWithError("conversion failed");
             break;
         }
@@ -96,7 +100,11 @@ void BM_BareLibrary(benchmark::State& state)
         kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_FrontEnd)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrontEnd)
+    ->ArgsProduct({{32, 128}, {1, 2, 4, 8, 0}})
+    ->ArgNames({"kbps", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_BareLibrary)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

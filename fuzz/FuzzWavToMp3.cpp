@@ -1,6 +1,7 @@
 // Converts arbitrary bytes as a WAV file, through a file as the program does, at a bitrate the
 // first byte picks: no crash, no hang, nothing read beyond a buffer, and every MP3 that comes
-// out is a run of whole frames that covers the file exactly and decodes.
+// out is a run of whole frames that covers the file exactly and decodes. The parallel path, on
+// threads and short segments the first byte picks too, gives the same result and bytes.
 #include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
 #include "TestFiles.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -38,6 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else if (result != corvane::conversion::kNoMp3File || made) {
         std::fprintf(stderr, "result %d with the MP3 file %s\n", result, made ? "left" : "absent");
+        std::abort();
+    }
+    const std::vector<std::uint8_t> oneCore = corvane::test::ReadBytes(mp3);
+    std::filesystem::remove(mp3);
+    const corvane::conversion::ConversionResult parallel =
+        corvane::conversion::ConvertWavToMp3(mp3, wav, bitrate,
+                                             {.diagnostics = nullptr,
+                                              .threads = 2 + (data[0] >> 4) % 3,
+                                              .segmentFrames = 1 + (data[0] >> 6)});
+    if (parallel.code != result || corvane::test::ReadBytes(mp3) != oneCore ||
+        std::filesystem::exists(mp3) != made) {
+        std::fprintf(stderr, "the parallel path gave result %d and other bytes\n", parallel.code);
         std::abort();
     }
     return 0;

@@ -40,6 +40,9 @@ samples() { head -c "$1" /dev/urandom; }
 { printf '\x03'; wav_header 1 2 48000 16 RIFF WAVE 'fmt ' data; samples 4800; } > "$d/stereo-128"
 { printf '\x01'; wav_header 1 1 32000 16 RIFF WAVE 'fmt ' data; samples 3000; } > "$d/32000"
 { printf '\x00'; wav_header 1 1 44100 16 RIFF WAVE 'fmt ' data; } > "$d/no-samples"
+# Long enough for the parallel path: several short segments.
+{ printf '\x14'; wav_header 1 1 44100 16 RIFF WAVE 'fmt ' data; samples 9300; } > "$d/segments"
+{ printf '\x53'; wav_header 1 2 48000 16 RIFF WAVE 'fmt ' data; samples 19001; } > "$d/segments-stereo"
 { printf '\x00'; printf 'RIFF\x00\x00'; } > "$d/too-short"
 { printf '\x00'; wav_header 1 1 44100 16 RIFX WAVE 'fmt ' data; samples 100; } > "$d/wrong-magic"
 { printf '\x00'; wav_header 3 1 44100 16 RIFF WAVE 'fmt ' data; samples 100; } > "$d/format-tag"

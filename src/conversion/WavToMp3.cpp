@@ -1,54 +1,32 @@
 #include "WavToMp3.h"
 
-#include "conversion/ShineApi.h"
+#include "conversion/EncoderConfig.h"
+#include "conversion/Mp3Encoder.h"
+#include "conversion/ParallelEncoding.h"
+#include "conversion/StreamSink.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <sys/stat.h>
-#include <type_traits>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace corvane::conversion {
 
 namespace {
 
 constexpr std::int32_t kSampleRates[] = {44100, 48000, 32000};
+// The MPEG-1 Layer III table, free format (0) included: a bitrate outside it gets its own
+// message even when the sample rate is wrong too.
 constexpr std::int32_t kBitrates[] = {0,   32,  40,  48,  56,  64,  80, 96,
                                       112, 128, 160, 192, 224, 256, 320};
+constexpr std::size_t kReadFrames = 16; // frames of samples read from the WAV file at a time
 
-struct ShineCloser {
-    void operator()(shine_t encoder) const { shine_close(encoder); }
-};
-using Encoder = std::unique_ptr<std::remove_pointer_t<shine_t>, ShineCloser>;
-
-void Report(const EncoderConfig& config, const char* message)
+template <std::size_t N> bool Holds(const std::int32_t (&table)[N], std::int32_t value)
 {
-    if (config.diagnostics != nullptr) {
-        std::fprintf(config.diagnostics, "[ERROR] %s\n", message);
-    }
-}
-
-template <std::size_t N> std::int32_t IndexOf(const std::int32_t (&table)[N], std::int32_t value)
-{
-    const auto* found = std::find(std::begin(table), std::end(table), value);
-    return found == std::end(table) ? -1 : static_cast<std::int32_t>(found - std::begin(table));
-}
-
-// libshine 3.1 cannot fit frames of about 1,040 bytes and more in one channel: the stream loses
-// sync after the first frame. Free format (0) has no frame length at all.
-bool LibraryEncodes(std::int32_t bitrate, std::int32_t sampleRate)
-{
-    if (bitrate == 0) {
-        return false;
-    }
-    if (sampleRate == 44100) {
-        return bitrate != 320;
-    }
-    if (sampleRate == 32000) {
-        return bitrate != 256 && bitrate != 320;
-    }
-    return true;
+    return std::find(std::begin(table), std::end(table), value) != std::end(table);
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -70,49 +48,141 @@ std::uint32_t Le32(const unsigned char* p)
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-void WriteAll(EncoderConfig& config, const unsigned char* bytes, std::size_t length)
+ConversionResult Refused(EncoderConfig& config, ConversionFailure failure)
 {
-    while (length > 0 && !config.writeFailed) {
-        const int piece = static_cast<int>(std::min(length, std::size_t{1} << 20));
-        config.writeCallback(piece, bytes, config);
-        bytes += piece;
-        length -= static_cast<std::size_t>(piece);
-    }
+    config.failure = failure;
+    return {kNoMp3File, failure};
 }
 
 // Closes the MP3 stream; a conversion that could not write its file leaves none behind.
-std::int32_t FinishMp3(EncoderConfig& config)
+ConversionResult FinishMp3(EncoderConfig& config, bool writeFailed)
 {
     // On the disk before anyone deletes the WAV file for it: a power cut right after the
     // conversion must not leave an empty MP3 and no WAV.
     std::FILE* stream = config.mp3Stream.get();
     if (std::fflush(stream) != 0 || ::fsync(fileno(stream)) != 0) {
-        config.writeFailed = true;
+        writeFailed = true;
     }
     if (std::fclose(config.mp3Stream.release()) != 0) {
-        config.writeFailed = true;
+        writeFailed = true;
     }
-    if (config.writeFailed) {
+    config.wavStream.reset();
+    if (writeFailed) {
         std::remove(config.mp3Path.c_str());
         Report(config, "Unable to write the MP3 file");
-        return kNoMp3File;
+        return Refused(config, ConversionFailure::WriteFailed);
     }
-    return kConversionDone;
+    return {kConversionDone, ConversionFailure::None};
+}
+
+// A read that failed midway: the partial MP3 file goes.
+ConversionResult AbandonMp3(EncoderConfig& config)
+{
+    config.wavStream.reset();
+    std::fclose(config.mp3Stream.release());
+    std::remove(config.mp3Path.c_str());
+    Report(config, "Unable to read the WAV file");
+    return Refused(config, ConversionFailure::ReadFailed);
+}
+
+// Opens the WAV file, checks what the encoder needs and creates the MP3 file, with the messages
+// of each step. None when both files are open.
+ConversionFailure OpenFiles(EncoderConfig& config)
+{
+    if (!OpenWavInput(config)) {
+        return config.failure;
+    }
+    const bool rateKnown = Holds(kSampleRates, config.sampleRate);
+    if (!rateKnown) {
+        Report(config, "invalid samplerate");
+    }
+    const ConversionFailure shape =
+        Mp3Encoder::Check(config.sampleRate, config.channelCount, config.bitrate);
+    if (!Holds(kBitrates, config.bitrate) ||
+        (rateKnown && !CanEncode(config.bitrate, config.sampleRate))) {
+        Report(config, "invalid bitrate");
+    }
+    // The encoder cannot carry these values; stop before anything is created.
+    if (shape != ConversionFailure::None) {
+        return config.failure = shape;
+    }
+    if (SameFile(config.mp3Path, config.wavPath)) {
+        Report(config, "The MP3 file would replace the WAV file");
+        return config.failure = ConversionFailure::SameFile;
+    }
+    config.mp3Stream.reset(std::fopen(config.mp3Path.c_str(), "wb"));
+    if (!config.mp3Stream) {
+        if (config.diagnostics != nullptr) {
+            std::fprintf(config.diagnostics, "Could not create \"%s\".\n", config.mp3Path.c_str());
+        }
+        return config.failure = ConversionFailure::CreateFailed;
+    }
+    return ConversionFailure::None;
+}
+
+// The one-core path: the WAV stream from offset 44 to its end through one encoder.
+ConversionResult EncodeStream(EncoderConfig& config)
+{
+    StreamSink sink(config.mp3Stream.get());
+    auto opened = Mp3Encoder::Open(config.sampleRate, config.channelCount, config.bitrate, sink);
+    if (!opened) {
+        return FinishMp3(config, true); // no encoder, no file worth keeping
+    }
+    Mp3Encoder& encoder = *opened.value();
+    std::vector<std::int16_t> samples(kReadFrames * kSamplesPerFrame * 2);
+    for (std::size_t got = 0;
+         !encoder.Failed() && (got = read_samples(config, samples.data(), samples.size())) > 0;) {
+        encoder.Append(std::span(samples.data(), got));
+    }
+    if (!encoder.Failed() && std::ferror(config.wavStream.get()) != 0) {
+        return AbandonMp3(config);
+    }
+    encoder.Finish();
+    return FinishMp3(config, encoder.Failed());
+}
+
+// How many 16-bit values follow the header, or 0 when the stream is not a plain file (its length
+// unknown).
+std::uint64_t ValuesInFile(const EncoderConfig& config)
+{
+    struct stat info {};
+    if (::fstat(fileno(config.wavStream.get()), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size <= 44) {
+        return 0;
+    }
+    return (static_cast<std::uint64_t>(info.st_size) - 44) / 2;
+}
+
+unsigned ThreadsFor(int asked)
+{
+    if (asked > 0) {
+        return static_cast<unsigned>(asked);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 } // namespace
+
+void Report(const EncoderConfig& config, const char* message)
+{
+    if (config.diagnostics != nullptr) {
+        std::fprintf(config.diagnostics, "[ERROR] %s\n", message);
+    }
+}
 
 bool OpenWavInput(EncoderConfig& config)
 {
     config.wavStream.reset(std::fopen(config.wavPath.c_str(), "rb"));
     if (!config.wavStream) {
         Report(config, "Unable to open file");
+        config.failure = ConversionFailure::OpenFailed;
         return false;
     }
     unsigned char header[44];
     if (std::fread(header, 1, sizeof header, config.wavStream.get()) != sizeof header) {
         Report(config, "Invalid Header");
         config.wavStream.reset();
+        config.failure = ConversionFailure::BadHeader;
         return false;
     }
     const std::uint16_t channels = Le16(header + 22);
@@ -144,148 +214,59 @@ bool OpenWavInput(EncoderConfig& config)
     return true;
 }
 
-int read_samples(EncoderConfig& config, std::int16_t* buffer, int count)
+std::size_t read_samples(EncoderConfig& config, std::int16_t* buffer, std::size_t count)
 {
-    const std::size_t wanted = static_cast<std::size_t>(count);
-    const std::size_t got = std::fread(buffer, 2, wanted, config.wavStream.get());
+    const std::size_t got = std::fread(buffer, 2, count, config.wavStream.get());
     if constexpr (std::endian::native == std::endian::big) {
         for (std::size_t i = 0; i < got; ++i) {
             const auto u = static_cast<std::uint16_t>(buffer[i]);
             buffer[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>((u >> 8) | (u << 8)));
         }
     }
-    if (got == 0) {
-        return 0;
-    }
-    std::fill(buffer + got, buffer + wanted, std::int16_t{0});
-    return count;
-}
-
-int ReadFrame(FrameBuffer& frame, EncoderConfig& config)
-{
-    int result = 0;
-    if (config.channelCount == 2) {
-        result = read_samples(config, config.staging.data(), 2 * kSamplesPerFrame);
-        for (int i = 0; i < kSamplesPerFrame; ++i) {
-            frame[0][i] =
-                static_cast<std::int16_t>((config.staging[2 * i] + config.staging[2 * i + 1]) >> 1);
-        }
-    } else {
-        result = read_samples(config, config.staging.data(), kSamplesPerFrame);
-        std::copy_n(config.staging.begin(), kSamplesPerFrame, frame[0]);
-    }
-    std::fill_n(frame[1], kSamplesPerFrame, std::int16_t{0});
-    return result;
-}
-
-int WriteMp3Bytes(int length, const unsigned char* bytes, EncoderConfig& config)
-{
-    int written = 0;
-    while (written < length && !config.writeFailed) {
-        const std::size_t piece =
-            std::min(static_cast<std::size_t>(length - written), config.outPiece.size());
-        std::memcpy(config.outPiece.data(), bytes + written, piece);
-        if (config.frames) {
-            config.frames->Adjust(std::span(config.outPiece.data(), piece));
-        }
-        const std::size_t done =
-            std::fwrite(config.outPiece.data(), 1, piece, config.mp3Stream.get());
-        written += static_cast<int>(done);
-        if (done != piece) {
-            config.writeFailed = true;
-        }
-    }
-    return written;
+    return got;
 }
 
 bool CanEncode(std::int32_t bitrateKbps, std::int32_t sampleRate)
 {
-    return IndexOf(kSampleRates, sampleRate) >= 0 && IndexOf(kBitrates, bitrateKbps) >= 0 &&
-           LibraryEncodes(bitrateKbps, sampleRate);
+    return Mp3Encoder::Check(sampleRate, 1, bitrateKbps) == ConversionFailure::None;
 }
 
-std::int32_t EncodeWavToMp3(const std::string& mp3Path, const std::string& wavPath,
-                            std::int32_t bitrateKbps, std::FILE* diagnostics)
+ConversionResult ConvertWavToMp3(const std::string& mp3Path, const std::string& wavPath,
+                                 std::int32_t bitrateKbps, const ConversionOptions& options)
 {
     EncoderConfig config;
     config.bitrate = bitrateKbps;
     config.wavPath = wavPath;
     config.mp3Path = mp3Path;
-    config.diagnostics = diagnostics;
+    config.diagnostics = options.diagnostics;
+    if (const ConversionFailure failure = OpenFiles(config); failure != ConversionFailure::None) {
+        return Refused(config, failure);
+    }
+    const unsigned threads = ThreadsFor(options.threads);
+    const std::uint64_t segmentFrames = options.segmentFrames > 0
+                                            ? static_cast<std::uint64_t>(options.segmentFrames)
+                                            : kDefaultSegmentFrames;
+    const std::uint64_t values = threads > 1 ? ValuesInFile(config) : 0;
+    // A sound that fits in one segment gains nothing from more threads.
+    if (FrameCount(values, config.channelCount) <= SegmentStart(1, segmentFrames)) {
+        return EncodeStream(config);
+    }
+    switch (EncodeInParallel(config, values, threads, segmentFrames)) {
+    case ConversionFailure::None:
+        return FinishMp3(config, false);
+    case ConversionFailure::ReadFailed:
+        return AbandonMp3(config);
+    default:
+        return FinishMp3(config, true);
+    }
+}
 
-    if (!OpenWavInput(config)) {
-        return kNoMp3File;
-    }
-    config.sampleRateIndex = IndexOf(kSampleRates, config.sampleRate);
-    if (config.sampleRateIndex < 0) {
-        Report(config, "invalid samplerate");
-    }
-    config.bitrateIndex = IndexOf(kBitrates, config.bitrate);
-    if (config.bitrateIndex < 0 ||
-        (config.sampleRateIndex >= 0 && !LibraryEncodes(config.bitrate, config.sampleRate))) {
-        Report(config, "invalid bitrate");
-    }
-    // The encoder cannot carry these values; stop before anything is created.
-    if (config.channelCount < 1 || config.channelCount > 2 || config.sampleRateIndex < 0 ||
-        config.bitrateIndex < 0 || !LibraryEncodes(config.bitrate, config.sampleRate)) {
-        return kNoMp3File;
-    }
-
-    if (SameFile(config.mp3Path, config.wavPath)) {
-        Report(config, "The MP3 file would replace the WAV file");
-        return kNoMp3File;
-    }
-    config.mp3Stream.reset(std::fopen(config.mp3Path.c_str(), "wb"));
-    if (!config.mp3Stream) {
-        if (diagnostics != nullptr) {
-            std::fprintf(diagnostics, "Could not create \"%s\".\n", config.mp3Path.c_str());
-        }
-        return kNoMp3File;
-    }
-    config.frames.emplace(config.bitrate, config.sampleRate);
-
-    shine_config_t shineConfig{};
-    shineConfig.wave.channels = PCM_MONO; // two channels are mixed down by ReadFrame
-    shineConfig.wave.samplerate = config.sampleRate;
-    shine_set_config_mpeg_defaults(&shineConfig.mpeg);
-    shineConfig.mpeg.mode = MONO;
-    shineConfig.mpeg.bitr = config.bitrate;
-    shineConfig.mpeg.emph = NONE;
-    shineConfig.mpeg.copyright = config.copyright;
-    shineConfig.mpeg.original = config.original;
-    const Encoder encoder(shine_initialise(&shineConfig));
-    if (!encoder) {
-        config.writeFailed = true; // no encoder, no file worth keeping
-        return FinishMp3(config);
-    }
-
-    config.readCallback = ReadFrame;
-    config.writeCallback = WriteMp3Bytes;
-    FrameBuffer frame{};
-    std::int16_t* channels[2] = {frame[0], frame[1]};
-    while (!config.writeFailed && config.readCallback(frame, config) != 0) {
-        int written = 0;
-        const unsigned char* data = shine_encode_buffer(encoder.get(), channels, &written);
-        WriteAll(config, data, written > 0 ? static_cast<std::size_t>(written) : 0);
-    }
-    if (!config.writeFailed && std::ferror(config.wavStream.get()) != 0) {
-        config.wavStream.reset();
-        std::fclose(config.mp3Stream.release());
-        std::remove(config.mp3Path.c_str());
-        Report(config, "Unable to read the WAV file");
-        return kNoMp3File;
-    }
-    int flushed = 0;
-    const unsigned char* rest = shine_flush(encoder.get(), &flushed);
-    WriteAll(config, rest, flushed > 0 ? static_cast<std::size_t>(flushed) : 0);
-    // The flush keeps back the end of the last frame; complete it with zero bytes.
-    static constexpr unsigned char kZeros[64] = {};
-    for (std::size_t missing = config.frames->MissingBytes(); missing > 0 && !config.writeFailed;
-         missing = config.frames->MissingBytes()) {
-        WriteAll(config, kZeros, std::min(missing, sizeof kZeros));
-    }
-    config.wavStream.reset();
-    return FinishMp3(config);
+std::int32_t EncodeWavToMp3(const std::string& mp3Path, const std::string& wavPath,
+                            std::int32_t bitrateKbps, std::FILE* diagnostics)
+{
+    return ConvertWavToMp3(mp3Path, wavPath, bitrateKbps,
+                           ConversionOptions{.diagnostics = diagnostics, .threads = 1})
+        .code;
 }
 
 } // namespace corvane::conversion

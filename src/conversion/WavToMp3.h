@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversion/EncoderConfig.h"
+#include "conversion/ConversionFailure.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +10,24 @@ namespace corvane::conversion {
 
 inline constexpr std::int32_t kConversionDone = 999; // the MP3 file has been written
 inline constexpr std::int32_t kNoMp3File = 123;      // no MP3 file was made (or it was removed)
+
+// The result of a conversion (999 or 123) and, with 123, why.
+struct ConversionResult {
+    std::int32_t code = kNoMp3File;
+    ConversionFailure failure = ConversionFailure::None;
+};
+
+struct ConversionOptions {
+    std::FILE* diagnostics = stderr; // where the diagnostic lines go; null for none
+    // Encoder threads: 0 for one per core of the machine, 1 for the one-core path. The bytes are
+    // the same for any number.
+    int threads = 0;
+    // Frames per segment of the parallel path (segments begin at frame 0 and at 1 + k x this);
+    // 0 for the default of 245 (about 6 s at 44,100 Hz). A sound that fits in the first segment,
+    // or a WAV file that is not a plain file (a pipe), takes the one-core path. Tests use short
+    // segments.
+    int segmentFrames = 0;
+};
 
 // Converts a 16-bit PCM WAV file into a single-channel MPEG-1 Layer III file through libshine.
 // Paths are UTF-8 of any length. The WAV file is read from offset 44 to its end whatever the
@@ -30,32 +48,24 @@ inline constexpr std::int32_t kNoMp3File = 123;      // no MP3 file was made (or
 //  - "Unable to write the MP3 file" (disk full and the like) or "Unable to read the WAV file":
 //    the partial MP3 file is removed.
 // Returns only when every file it opened is closed. Each call runs an encoder of its own, so
-// calls may follow one another freely; one conversion at a time per thread.
+// calls may follow one another freely, on any threads. This is the one-core path: one encoder,
+// the WAV file streamed through it once.
 std::int32_t EncodeWavToMp3(const std::string& mp3Path, const std::string& wavPath,
                             std::int32_t bitrateKbps, std::FILE* diagnostics = stderr);
+
+// EncodeWavToMp3 with the reason for a 123 beside the result (the first fault found, in the
+// order of the messages), so that callers need not read the diagnostic text, and with the sound
+// cut into segments of whole frames encoded on several threads (options.threads) and joined in
+// order: the same checks, messages, results and bytes. Memory stays within a few segments per
+// thread however long the file.
+// Threads: any thread; it writes the MP3 file and the diagnostics itself while workers of its
+// own encode, and they are gone when it returns.
+ConversionResult ConvertWavToMp3(const std::string& mp3Path, const std::string& wavPath,
+                                 std::int32_t bitrateKbps, const ConversionOptions& options = {});
 
 // True when EncodeWavToMp3 can encode sound of `sampleRate` at `bitrateKbps`: the bitrate is in
 // the MPEG-1 Layer III table and the encoder library can make frames of it in one channel. The
 // program asks this before a recording starts, so the user learns of a bad bitrate in time.
 bool CanEncode(std::int32_t bitrateKbps, std::int32_t sampleRate);
-
-// The steps of EncodeWavToMp3, open for tests.
-
-// Opens config.wavPath, reads and checks the 44-byte header, stores the channel count and the
-// sample rate. False (stream closed) when the file cannot be opened or is shorter than the
-// header; the other checks only print their messages. On true the stream is at offset 44.
-bool OpenWavInput(EncoderConfig& config);
-
-// Reads up to `count` 16-bit samples. Returns `count` when it read at least one (the rest of
-// the buffer zeroed), 0 when it read none. An odd last byte is ignored.
-int read_samples(EncoderConfig& config, std::int16_t* buffer, int count);
-
-// The encoder's read callback: the next frame into channel 0 (two channels mixed down), channel
-// 1 silent. Returns non-zero when a frame is ready, 0 at the end of the sound.
-int ReadFrame(FrameBuffer& frame, EncoderConfig& config);
-
-// The encoder's write callback: appends the bytes to the MP3 stream, mending frame headers on
-// the way. Returns the number of bytes written; a short count sets config.writeFailed.
-int WriteMp3Bytes(int length, const unsigned char* bytes, EncoderConfig& config);
 
 } // namespace corvane::conversion

@@ -14,14 +14,14 @@ namespace {
 
 // Runs the converter with its diagnostics caught in memory, so they can be shown to the user
 // as well as written to standard error.
-std::int32_t Encode(const std::string& mp3Path, const std::string& wavPath,
-                    std::int32_t bitrateKbps, std::string& diagnostics)
+conversion::ConversionResult Encode(const std::string& mp3Path, const std::string& wavPath,
+                                    std::int32_t bitrateKbps, std::string& diagnostics)
 {
     char* buffer = nullptr;
     std::size_t length = 0;
     std::FILE* memory = ::open_memstream(&buffer, &length);
-    const std::int32_t result = conversion::EncodeWavToMp3(mp3Path, wavPath, bitrateKbps,
-                                                           memory != nullptr ? memory : stderr);
+    const conversion::ConversionResult result = conversion::ConvertWavToMp3(
+        mp3Path, wavPath, bitrateKbps, {.diagnostics = memory != nullptr ? memory : stderr});
     if (memory != nullptr) {
         std::fclose(memory);
         diagnostics.assign(buffer, length);
@@ -39,7 +39,10 @@ ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::S
     ConversionOutcome outcome;
     outcome.wavPath = wavPath;
     const std::string mp3Path = FreeRecordingPath(stopTime, storageFolder);
-    if (Encode(mp3Path, wavPath, bitrateKbps, outcome.diagnostics) == conversion::kConversionDone) {
+    const conversion::ConversionResult result =
+        Encode(mp3Path, wavPath, bitrateKbps, outcome.diagnostics);
+    outcome.failure = result.failure;
+    if (result.code == conversion::kConversionDone) {
         ::unlink(wavPath.c_str());
         outcome.converted = true;
         outcome.mp3Path = mp3Path;
@@ -70,7 +73,7 @@ std::string DescribeFailedConversion(const ConversionOutcome& outcome, std::int3
                "the recording; check it in Options before the next recording.";
     }
     text += "The sound is kept in the WAV file \"" + DisplayPath(outcome.keptWavPath) + "\".\n\n";
-    if (outcome.diagnostics.find("invalid bitrate") != std::string::npos) {
+    if (outcome.failure == conversion::ConversionFailure::BadBitrate) {
         text += "The bitrate " + std::to_string(bitrateKbps) +
                 " kbit/s cannot be encoded. Choose a bitrate from the list in Options; the kept "
                 "file can be converted with: corvane-convert WAV MP3 32";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/ConversionFailure.h"
 #include "platform/SystemTime.h"
 
 #include <cstdint>
@@ -16,6 +17,7 @@ struct ConversionOutcome {
                              // file itself is gone (its folder was removed meanwhile)
     std::string wavPath;     // the WAV file that was converted
     std::string diagnostics; // the converter's lines (also written to standard error)
+    conversion::ConversionFailure failure = conversion::ConversionFailure::None; // why not
 };
 
 // Converts the finished temporary WAV file into the MP3 file of a recording stopped at `stopTime`
@@ -24,7 +26,8 @@ struct ConversionOutcome {
 // ".wav" (so the next recording cannot empty it), or stays where it is if even that fails.
 // A WAV file that is no longer there (its folder was removed during the recording) keeps
 // nothing: keptWavPath is empty then.
-// Runs the whole conversion on the calling thread (the window thread).
+// The calling thread (the window thread) waits for the whole conversion, which runs on every
+// core.
 ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::SystemTime& stopTime,
                                    std::string_view storageFolder, std::int32_t bitrateKbps);
 

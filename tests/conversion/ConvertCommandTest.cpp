@@ -35,7 +35,7 @@ TEST(ConvertCommandTest, ExitCodes)
     const std::string wav = dir.File("in.wav");
     test::WriteWavFile(wav, {}, test::MakeTone(440, 44100, 44100));
     const std::string mp3 = dir.File("out.mp3");
-    const std::string usage = "usage: corvane-convert WAV MP3 [KBPS]\n";
+    const std::string usage = "usage: corvane-convert [--threads N] WAV MP3 [KBPS]\n";
 
     struct Case {
         std::string arguments;
@@ -51,6 +51,13 @@ TEST(ConvertCommandTest, ExitCodes)
         {"'" + wav + "'", 2, usage},
         {"'" + wav + "' '" + mp3 + "' 32k", 2, usage},
         {"'" + wav + "' '" + mp3 + "' 32 extra", 2, usage},
+        {"--threads 3 '" + wav + "' '" + mp3 + "' 64", 0, ""},
+        {"--threads 1 '" + wav + "' '" + mp3 + "'", 0, ""},
+        {"--threads 2 '" + wav + "' '" + mp3 + "' 100", 1, "[ERROR] invalid bitrate\n"},
+        {"--threads 0 '" + wav + "' '" + mp3 + "'", 2, usage},
+        {"--threads x '" + wav + "' '" + mp3 + "'", 2, usage},
+        {"--threads '" + wav + "' '" + mp3 + "'", 2, usage},
+        {"'" + wav + "' '" + mp3 + "' --threads 2", 2, usage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -66,6 +73,24 @@ TEST(ConvertCommandTest, ExitCodes)
     RunConvert(dir, "'" + wav + "' '" + mp3 + "' 128");
     EXPECT_GE(std::filesystem::file_size(mp3), 39u * 417u);
     EXPECT_LE(std::filesystem::file_size(mp3), 39u * 418u);
+}
+
+// Long enough for several segments: every thread count gives the one-core bytes.
+TEST(ConvertCommandTest, ThreadsChangeNoByte)
+{
+    test::TempFolder dir;
+    const std::string wav = dir.File("in.wav");
+    test::WriteWavFile(wav, {}, test::MakeSpeechLike(44100, 20 * 44100));
+    ASSERT_EQ(RunConvert(dir, "--threads 1 '" + wav + "' '" + dir.File("one.mp3") + "'").exitCode,
+              0);
+    const std::vector<std::uint8_t> one = test::ReadBytes(dir.File("one.mp3"));
+    for (const char* threads : {"--threads 4 ", ""}) {
+        SCOPED_TRACE(threads);
+        ASSERT_EQ(
+            RunConvert(dir, threads + ("'" + wav + "' '" + dir.File("more.mp3") + "'")).exitCode,
+            0);
+        EXPECT_EQ(test::ReadBytes(dir.File("more.mp3")), one);
+    }
 }
 
 } // namespace

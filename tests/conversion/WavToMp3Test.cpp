@@ -27,6 +27,7 @@ constexpr int kBitrateTable[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 1
 
 struct Outcome {
     std::int32_t result = 0;
+    ConversionFailure failure = ConversionFailure::None;
     std::string diagnostics; // exactly what went to the diagnostics stream
 };
 
@@ -34,7 +35,9 @@ Outcome Convert(const std::string& mp3, const std::string& wav, std::int32_t kbp
 {
     std::FILE* capture = std::tmpfile();
     Outcome outcome;
-    outcome.result = EncodeWavToMp3(mp3, wav, kbps, capture);
+    const ConversionResult result = ConvertWavToMp3(mp3, wav, kbps, {.diagnostics = capture});
+    outcome.result = result.code;
+    outcome.failure = result.failure;
     std::rewind(capture);
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, capture)) > 0;) {
@@ -129,6 +132,17 @@ std::vector<std::uint8_t> EncodeWithBareLibrary(int kbps, int rate, int frames)
     return out;
 }
 
+// FNV-1a over a file's bytes: a short fingerprint of an MP3 file to compare with one made
+// earlier.
+std::uint64_t Fingerprint(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::uint8_t b : bytes) {
+        hash = (hash ^ b) * 1099511628211ull;
+    }
+    return hash;
+}
+
 class WavToMp3Test : public ::testing::Test {
 protected:
     std::string Wav(const std::vector<std::int16_t>& samples, WavHeaderFields fields = {})
@@ -169,6 +183,52 @@ TEST_F(WavToMp3Test, OneFramePerFrameOfSamples)
     }
 }
 
+// The bytes of these files were taken from the conversion as it stood before the encoder was
+// made a streaming object; any change to them is a change of the program's output.
+TEST_F(WavToMp3Test, SameBytesAsBefore)
+{
+    struct Case {
+        int rate;
+        int channels;
+        int kbps;
+        std::size_t samples; // 16-bit values, both channels counted
+        bool oddByte;
+        std::size_t size;
+        std::uint64_t fingerprint;
+    };
+    const Case cases[] = {
+        {44100, 1, 32, 44100, false, 4075, 0x943053505c82d59du},
+        {44100, 1, 128, 3 * 1152, false, 1254, 0x44e1c0fe0cd9fcc4u},
+        {44100, 2, 64, 2 * 5000 + 1, false, 1045, 0x6239457faaa77ac8u},
+        {32000, 1, 224, 10000, false, 9072, 0x55581e9594c81d8cu},
+        {48000, 1, 320, 7000, false, 6720, 0x86febacbc43dd829u},
+        {48000, 2, 192, 2 * 1152 * 4, false, 2304, 0xfe368e25b77ab343u},
+        {44100, 1, 32, 1, false, 104, 0xcd32008def0ae272u},
+        {44100, 1, 256, 2 * 1152, true, 1672, 0x863d9d2c9fecd92bu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.channels << " channels, "
+                                          << c.kbps << " kbit/s, " << c.samples << " samples");
+        const std::vector<std::int16_t> sound = test::MakeSpeechLike(c.rate, c.samples, 5);
+        std::vector<std::uint8_t> bytes =
+            test::WavHeaderBytes(WavHeaderFields{.channels = static_cast<std::uint16_t>(c.channels),
+                                                 .sampleRate = static_cast<std::uint32_t>(c.rate)},
+                                 sound.size() * 2);
+        for (const std::int16_t s : sound) {
+            bytes.push_back(static_cast<std::uint8_t>(s & 0xFF));
+            bytes.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+        }
+        if (c.oddByte) {
+            bytes.push_back(0x55);
+        }
+        test::WriteBytes(dir.File("in.wav"), bytes);
+        ASSERT_EQ(Convert(mp3, dir.File("in.wav"), c.kbps).result, 999);
+        const std::vector<std::uint8_t> out = test::ReadBytes(mp3);
+        EXPECT_EQ(out.size(), c.size);
+        EXPECT_EQ(Fingerprint(out), c.fingerprint) << std::hex << Fingerprint(out);
+    }
+}
+
 TEST_F(WavToMp3Test, EveryBitrateAtEverySampleRate)
 {
     for (const int rate : {44100, 48000, 32000}) {
@@ -186,6 +246,7 @@ TEST_F(WavToMp3Test, EveryBitrateAtEverySampleRate)
             const Outcome out = Convert(mp3, wav, kbps);
             if (refused) {
                 EXPECT_EQ(out.result, 123);
+                EXPECT_EQ(out.failure, ConversionFailure::BadBitrate);
                 EXPECT_EQ(out.diagnostics, "[ERROR] invalid bitrate\n");
                 EXPECT_FALSE(std::filesystem::exists(mp3));
                 EXPECT_FALSE(test::WalkMp3Frames(EncodeWithBareLibrary(kbps, rate, 6)).addsUp)
@@ -251,15 +312,17 @@ TEST_F(WavToMp3Test, DamagedHeaders)
         std::string diagnostics;
         std::int32_t result;
         std::size_t frames; // when a file is made
+        ConversionFailure failure;
     };
     const Case cases[] = {
         {"wrong magic", [](WavHeaderFields& f) { f.riff = "RIFX"; }, "[ERROR] Not a MS-RIFF file\n",
-         999, 5},
+         999, 5, ConversionFailure::None},
         {"not WAVE", [](WavHeaderFields& f) { f.wave = "AVI "; }, "[ERROR] Not a WAVE audio\n", 999,
-         5},
+         5, ConversionFailure::None},
         {"wrong format tag", [](WavHeaderFields& f) { f.formatTag = 3; },
-         "[ERROR] Unknown WAVE format\n", 999, 5},
-        {"8 bit", [](WavHeaderFields& f) { f.bitsPerSample = 8; }, "[ERROR] Not 16 bit\n", 999, 5},
+         "[ERROR] Unknown WAVE format\n", 999, 5, ConversionFailure::None},
+        {"8 bit", [](WavHeaderFields& f) { f.bitsPerSample = 8; }, "[ERROR] Not 16 bit\n", 999, 5,
+         ConversionFailure::None},
         {"every tag wrong",
          [](WavHeaderFields& f) {
              f.riff = "riff";
@@ -269,23 +332,25 @@ TEST_F(WavToMp3Test, DamagedHeaders)
          },
          "[ERROR] Not a MS-RIFF file\n[ERROR] Not a WAVE audio\n[ERROR] Can't find format chunk\n"
          "[ERROR] Can't find data chunk\n",
-         999, 5},
+         999, 5, ConversionFailure::None},
         {"3 channels", [](WavHeaderFields& f) { f.channels = 3; }, "[ERROR] More than 2 channels\n",
-         123, 0},
+         123, 0, ConversionFailure::BadChannels},
         {"0 channels", [](WavHeaderFields& f) { f.channels = 0; }, "[ERROR] No audio channels\n",
-         123, 0},
+         123, 0, ConversionFailure::BadChannels},
         {"22,050 Hz", [](WavHeaderFields& f) { f.sampleRate = 22050; },
-         "[ERROR] invalid samplerate\n", 123, 0},
+         "[ERROR] invalid samplerate\n", 123, 0, ConversionFailure::BadSampleRate},
         {"3 channels, 8 bit, 0 Hz",
          [](WavHeaderFields& f) {
              f.channels = 3;
              f.bitsPerSample = 8;
              f.sampleRate = 0;
          },
-         "[ERROR] More than 2 channels\n[ERROR] Not 16 bit\n[ERROR] invalid samplerate\n", 123, 0},
+         "[ERROR] More than 2 channels\n[ERROR] Not 16 bit\n[ERROR] invalid samplerate\n", 123, 0,
+         ConversionFailure::BadChannels},
         {"data size larger than the file", [](WavHeaderFields& f) { f.dataSize = 0x7FFFFFFF; }, "",
-         999, 5},
-        {"data size smaller", [](WavHeaderFields& f) { f.dataSize = 100; }, "", 999, 5},
+         999, 5, ConversionFailure::None},
+        {"data size smaller", [](WavHeaderFields& f) { f.dataSize = 100; }, "", 999, 5,
+         ConversionFailure::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,6 +362,7 @@ TEST_F(WavToMp3Test, DamagedHeaders)
         EXPECT_EQ(OpenFileCount(), filesBefore);
         EXPECT_EQ(out.diagnostics, c.diagnostics);
         EXPECT_EQ(out.result, c.result);
+        EXPECT_EQ(out.failure, c.failure);
         if (c.result == 999) {
             EXPECT_EQ(ExpectWellFormed(mp3, 32, 44100).frames.size(), c.frames);
         } else {
@@ -312,10 +378,12 @@ TEST_F(WavToMp3Test, FilesThatCannotBeRead)
         const char* name;
         std::vector<std::uint8_t> bytes; // empty: no file at all
         std::string diagnostics;
+        ConversionFailure failure;
     };
     const Case cases[] = {
-        {"missing", {}, "[ERROR] Unable to open file\n"},
-        {"too short", std::vector<std::uint8_t>(43, 'R'), "[ERROR] Invalid Header\n"},
+        {"missing", {}, "[ERROR] Unable to open file\n", ConversionFailure::OpenFailed},
+        {"too short", std::vector<std::uint8_t>(43, 'R'), "[ERROR] Invalid Header\n",
+         ConversionFailure::BadHeader},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +395,7 @@ TEST_F(WavToMp3Test, FilesThatCannotBeRead)
         const Outcome out = Convert(mp3, wav, 32);
         EXPECT_EQ(OpenFileCount(), filesBefore);
         EXPECT_EQ(out.result, 123);
+        EXPECT_EQ(out.failure, c.failure);
         EXPECT_EQ(out.diagnostics, c.diagnostics);
         EXPECT_FALSE(std::filesystem::exists(mp3));
     }
@@ -354,12 +423,14 @@ TEST_F(WavToMp3Test, BitratesOutsideTheTableCreateNothing)
         SCOPED_TRACE(kbps);
         const Outcome out = Convert(mp3, wav, kbps);
         EXPECT_EQ(out.result, 123);
+        EXPECT_EQ(out.failure, ConversionFailure::BadBitrate);
         EXPECT_EQ(out.diagnostics, "[ERROR] invalid bitrate\n");
         EXPECT_EQ(test::ReadBytes(mp3), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     }
     const Outcome both = Convert(mp3, Wav({1, 2, 3}, WavHeaderFields{.sampleRate = 8000}), 100);
     EXPECT_EQ(both.diagnostics, "[ERROR] invalid samplerate\n[ERROR] invalid bitrate\n");
     EXPECT_EQ(both.result, 123);
+    EXPECT_EQ(both.failure, ConversionFailure::BadSampleRate);
 }
 
 TEST_F(WavToMp3Test, ReplacesAnExistingFile)
@@ -376,6 +447,7 @@ TEST_F(WavToMp3Test, MissingFolderCannotBeCreated)
     const Outcome out = Convert(target, Wav(test::MakeTone(440, 44100, 100)), 32);
     EXPECT_EQ(OpenFileCount(), filesBefore);
     EXPECT_EQ(out.result, 123);
+    EXPECT_EQ(out.failure, ConversionFailure::CreateFailed);
     EXPECT_EQ(out.diagnostics, "Could not create \"" + target + "\".\n");
 }
 
@@ -385,6 +457,7 @@ TEST_F(WavToMp3Test, RefusesToWriteOverItsOwnInput)
     const std::vector<std::uint8_t> before = test::ReadBytes(wav);
     const Outcome out = Convert(dir.Path() + "/./in.wav", wav, 32);
     EXPECT_EQ(out.result, 123);
+    EXPECT_EQ(out.failure, ConversionFailure::SameFile);
     EXPECT_EQ(out.diagnostics, "[ERROR] The MP3 file would replace the WAV file\n");
     EXPECT_EQ(test::ReadBytes(wav), before);
 }

@@ -92,7 +92,7 @@ if ldd "$root/usr/bin/corvane" | grep 'not found'; then fail "corvane lacks libr
 # The installed converter runs: no arguments is wrong usage (exit 2).
 status=0
 "$root/usr/bin/corvane-convert" >/dev/null 2>"$work/usage" || status=$?
-if [[ $status -ne 2 ]] || ! grep -q '^usage: corvane-convert WAV MP3 \[KBPS\]' "$work/usage"; then
+if [[ $status -ne 2 ]] || ! grep -q '^usage: corvane-convert \[--threads N\] WAV MP3 \[KBPS\]' "$work/usage"; then
   fail "installed corvane-convert: exit $status, $(head -1 "$work/usage")"
 fi
 

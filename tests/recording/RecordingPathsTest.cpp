@@ -84,6 +84,7 @@ TEST(RecordingConversionTest, FailedConversionKeepsTheSoundUnderTheRecordingsNam
     EXPECT_FALSE(std::filesystem::exists(dir + "wav.wav"));
     EXPECT_FALSE(std::filesystem::exists(dir + "2016-02-03 09.05.07.mp3"));
     EXPECT_EQ(outcome.diagnostics, "[ERROR] invalid bitrate\n");
+    EXPECT_EQ(outcome.failure, conversion::ConversionFailure::BadBitrate);
 
     const std::string message = DescribeFailedConversion(outcome, 100);
     EXPECT_NE(message.find(folder.Path() + "/2016-02-03 09.05.07.wav"), std::string::npos)

@@ -78,6 +78,22 @@ std::vector<std::int16_t> MakeTone(double frequencyHz, double sampleRate, std::s
     return samples;
 }
 
+std::vector<std::int16_t> MakeSpeechLike(double sampleRate, std::size_t count, std::uint32_t seed)
+{
+    std::vector<std::int16_t> samples(count);
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / sampleRate;
+        state = state * 1664525u + 1013904223u; // a fixed generator: the same sound everywhere
+        const double noise = (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * 3000.0;
+        const double loudness = 0.55 + 0.45 * std::sin(2.0 * std::numbers::pi * 3.0 * t);
+        const double v = loudness * 9000.0 * std::sin(2.0 * std::numbers::pi * 180.0 * t) +
+                         2500.0 * std::sin(2.0 * std::numbers::pi * 2400.0 * t) + noise;
+        samples[i] = static_cast<std::int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0)));
+    }
+    return samples;
+}
+
 std::int16_t SampleAt(const std::vector<std::uint8_t>& bytes, std::size_t index)
 {
     const std::size_t offset = 44 + 2 * index;

@@ -41,6 +41,11 @@ void WriteWavFile(const std::string& path, const WavHeaderFields& fields,
 std::vector<std::int16_t> MakeTone(double frequencyHz, double sampleRate, std::size_t count,
                                    double amplitude = 16000.0);
 
+// Sound with the shape of speech for the encoder's sake: a voiced tone that rises and falls in
+// loudness, a hiss above it, and noise from `seed`; the same for the same arguments.
+std::vector<std::int16_t> MakeSpeechLike(double sampleRate, std::size_t count,
+                                         std::uint32_t seed = 1);
+
 // The `index`th 16-bit sample of a mono file behind its 44-byte header.
 std::int16_t SampleAt(const std::vector<std::uint8_t>& bytes, std::size_t index);
 
