@@ -31,8 +31,9 @@ struct ConversionOutcome {
 ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::SystemTime& stopTime,
                                    std::string_view storageFolder, std::int32_t bitrateKbps);
 
-// The message for the user when a recording could not be converted: what happened, where the
-// sound is, and what to do.
+// The message for the user when a recording could not be converted, in plain words: what
+// happened (from outcome.failure; the converter's own lines stay on standard error), where the
+// sound is kept (the WAV file's name and its folder) or that it is lost, and what to do.
 std::string DescribeFailedConversion(const ConversionOutcome& outcome, std::int32_t bitrateKbps);
 
 } // namespace corvane::recording
