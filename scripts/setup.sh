@@ -4,6 +4,9 @@
 #   scripts/setup.sh            build, run and test packages
 #   scripts/setup.sh --fuzz     also clang's libFuzzer
 #   scripts/setup.sh --bench    also the encoders the benchmark scripts compare against
+#   scripts/setup.sh --windows  also the Windows cross-build and Wine, and Debian's source
+#                               packages of libshine and libmpg123 (the archive's source lines
+#                               are added when missing)
 set -euo pipefail
 
 packages=(
@@ -21,23 +24,50 @@ for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev) ;;
     --bench) packages+=(ffmpeg lame time) ;;
-    *) echo "usage: $0 [--fuzz] [--bench]" >&2; exit 2 ;;
+    --windows)
+      windows=1
+      packages+=(g++-mingw-w64-x86-64-posix wine64 wine xvfb xdotool zip patch xz-utils bzip2 python3) ;;
+    *) echo "usage: $0 [--fuzz] [--bench] [--windows]" >&2; exit 2 ;;
   esac
 done
+
+windows=${windows:-0}
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+# Source lines that mirror the binary ones of Debian's archive, for `apt-get source`.
+deb_src=/etc/apt/sources.list.d/corvane-deb-src.sources
+if [[ $windows -eq 1 ]] && ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  echo "Adding Debian's source lines ($deb_src)"
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$codename" "$codename" | "${sudo[@]}" tee "$deb_src" >/dev/null
+  "${sudo[@]}" apt-get update -q
+fi
+
+fetch_windows_sources() {
+  [[ $windows -eq 1 ]] && "$(dirname "$0")/windows-deps.sh" fetch
+  return 0
+}
 
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null || true)
   [[ "$status" == ii* ]] || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+if [[ ${#missing[@]} -eq 0 ]]; then
+  fetch_windows_sources
+  exit 0
+fi
 
 echo "Installing: ${missing[*]}"
-sudo=()
-if [[ $(id -u) -ne 0 ]]; then
-  command -v sudo >/dev/null || { echo "error: not root and no sudo; install as root: ${missing[*]}" >&2; exit 1; }
-  sudo=(sudo)
+if [[ ${#sudo[@]} -gt 0 ]] && ! command -v sudo >/dev/null; then
+  echo "error: not root and no sudo; install as root: ${missing[*]}" >&2
+  exit 1
 fi
-export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fetch_windows_sources

@@ -15,7 +15,8 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
                                             window_.ListDirty, services_.player, services_.clock),
       recorder_(services_.captureDevice, status_, [this] { library_.ClosePlayer(); }),
       controller_(window_, services_.messages, recorder_, status_, settings_, window_.ListDirty,
-                  services_.clock)
+                  services_.clock),
+      indicators_(window_, recorder_, controller_)
 {
     if (services_.input.inputs != nullptr) {
         inputRouting_ = std::make_unique<recording::InputRouting>(
@@ -30,7 +31,10 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
         // crash interrupted is converted, and appears with the first list.
         QTimer::singleShot(0, &window_, [this] { controller_.RecoverLeftoverRecording(); });
     };
-    hooks.toggleRecording = [this] { controller_.ToggleRecording(); };
+    hooks.toggleRecording = [this] {
+        controller_.ToggleRecording();
+        indicators_.Refresh();
+    };
     hooks.refreshRecordingList = [this] { library_.RefreshRecordingList(); };
     hooks.playSelected = [this] { library_.PlaySelected(); };
     hooks.deleteSelected = [this] { library_.DeleteSelected(); };

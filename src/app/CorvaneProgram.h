@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CCorvaneDlg.h"
+#include "app/RecordingIndicators.h"
 #include "library/RecordingsLibrary.h"
 #include "platform/CaptureDevice.h"
 #include "platform/Clock.h"
@@ -43,9 +44,9 @@ struct ProgramServices {
 };
 
 // The main window with everything it drives, wired together: the settings, the recorder and its
-// controller, the recordings list with playback and deletion, the Options dialog. Constructing it
-// shows nothing; run Window().DoModal() (or Create() in tests). Window thread only; the services
-// must outlive it.
+// controller with the window's level meter and notices, the recordings list with playback and
+// deletion, the Options dialog. Constructing it shows nothing; run Window().DoModal() (or
+// Create() in tests). Window thread only; the services must outlive it.
 class CorvaneProgram {
 public:
     explicit CorvaneProgram(ProgramServices services);
@@ -65,6 +66,7 @@ public:
     recording::StatusText& Status() { return status_; }
     recording::Recorder& Recorder() { return recorder_; }
     recording::RecordingController& Controller() { return controller_; }
+    RecordingIndicators& Indicators() { return indicators_; }
     library::RecordingsLibrary& Library() { return library_; }
 
 private:
@@ -80,6 +82,7 @@ private:
     recording::Recorder recorder_;
     recording::RecordingController controller_;
     std::unique_ptr<recording::InputRouting> inputRouting_;
+    RecordingIndicators indicators_;
 };
 
 } // namespace corvane::app

@@ -3,12 +3,14 @@
 // are the same for any N). Exit status 0 when the MP3 file was written, 1 when it was not (the
 // reason is on standard error), 2 on wrong usage.
 #include "conversion/WavToMp3.h"
+#include "platform/Files.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,17 +30,18 @@ bool ParseInt(const char* text, long low, long high, std::int32_t* out)
 
 int main(int argc, char** argv)
 {
+    const std::vector<std::string> args = corvane::platform::CommandLineArguments(argc, argv);
     corvane::conversion::ConversionOptions options;
-    int first = 1;
+    std::size_t first = 1;
     bool usable = true;
-    if (argc > 2 && std::strcmp(argv[1], "--threads") == 0) {
-        usable = ParseInt(argv[2], 1, 1024, &options.threads);
+    if (args.size() > 2 && args[1] == "--threads") {
+        usable = ParseInt(args[2].c_str(), 1, 1024, &options.threads);
         first = 3;
     }
-    const int positional = argc - first;
+    const std::size_t positional = args.size() - first;
     std::int32_t kbps = 32;
     if (!usable || positional < 2 || positional > 3 ||
-        (positional == 3 && !ParseInt(argv[first + 2], INT32_MIN, INT32_MAX, &kbps))) {
+        (positional == 3 && !ParseInt(args[first + 2].c_str(), INT32_MIN, INT32_MAX, &kbps))) {
         std::fprintf(stderr,
                      "usage: corvane-convert [--threads N] WAV MP3 [KBPS]\n"
                      "Converts a 16-bit PCM WAV file into a single-channel MP3 file at KBPS "
@@ -46,6 +49,6 @@ int main(int argc, char** argv)
         return 2;
     }
     const corvane::conversion::ConversionResult result =
-        corvane::conversion::ConvertWavToMp3(argv[first + 1], argv[first], kbps, options);
+        corvane::conversion::ConvertWavToMp3(args[first + 1], args[first], kbps, options);
     return result.code == corvane::conversion::kConversionDone ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "ParallelEncoding.h"
 
 #include "conversion/Mp3Encoder.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,7 +10,6 @@
 #include <numeric>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 // Why a segment can be encoded apart and still give the one-core path's bytes (checked on
@@ -113,7 +113,7 @@ class Conversion {
 public:
     Conversion(EncoderConfig& config, std::uint64_t values, std::uint64_t segmentFrames,
                unsigned threads)
-        : config_(config), fd_(fileno(config.wavStream.get())), values_(values),
+        : config_(config), stream_(config.wavStream.get()), values_(values),
           frames_(FrameCount(values, config.channelCount)), segmentFrames_(segmentFrames),
           cycle_(PaddingCycle(config.sampleRate, config.bitrate)),
           window_(2 * static_cast<std::uint64_t>(threads))
@@ -273,20 +273,11 @@ private:
     }
 
     // The 16-bit values [first, first + out.size()) of the sound; false when they cannot all be
-    // read. pread leaves the stream's position alone, so workers read side by side.
+    // read. Each read names its offset, so workers read side by side.
     bool ReadValues(std::uint64_t first, std::span<std::int16_t> out) const
     {
-        auto* bytes = reinterpret_cast<unsigned char*>(out.data());
-        std::size_t wanted = out.size_bytes();
-        auto offset = static_cast<off_t>(kHeaderBytes + 2 * first);
-        while (wanted > 0) {
-            const ssize_t got = ::pread(fd_, bytes, wanted, offset);
-            if (got <= 0) {
-                return false;
-            }
-            bytes += got;
-            wanted -= static_cast<std::size_t>(got);
-            offset += got;
+        if (!platform::ReadAt(stream_, std::as_writable_bytes(out), kHeaderBytes + 2 * first)) {
+            return false;
         }
         if constexpr (std::endian::native == std::endian::big) {
             for (std::int16_t& v : out) {
@@ -298,7 +289,7 @@ private:
     }
 
     EncoderConfig& config_;
-    int fd_;
+    std::FILE* stream_;
     std::uint64_t values_;
     std::uint64_t frames_;
     std::uint64_t segmentFrames_;

@@ -1,5 +1,6 @@
 #include "RecordingName.h"
 
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/VariantTime.h"
 
@@ -9,7 +10,7 @@ namespace corvane::conversion {
 
 namespace {
 
-// The part behind the folder, "/" included, in ASCII.
+// The part behind the folder, the separator ("/", on Windows "\\") included, in ASCII.
 std::string NameBehindFolder(const platform::SystemTime& localTime)
 {
     double variant = 0.0;
@@ -29,7 +30,7 @@ std::string NameBehindFolder(const platform::SystemTime& localTime)
         return static_cast<int>(converted.*member);
     };
     char name[64];
-    std::snprintf(name, sizeof name, "/%d-%.2d-%.2d %.2d.%.2d.%.2d.mp3",
+    std::snprintf(name, sizeof name, "%c%d-%.2d-%.2d %.2d.%.2d.%.2d.mp3", platform::PathSeparator(),
                   field(&platform::SystemTime::wYear), field(&platform::SystemTime::wMonth),
                   field(&platform::SystemTime::wDay), field(&platform::SystemTime::wHour),
                   field(&platform::SystemTime::wMinute), field(&platform::SystemTime::wSecond));

@@ -7,8 +7,8 @@
 
 namespace corvane::conversion {
 
-// The full path of the MP3 file of a recording stopped at `localTime`: the storage folder, a
-// "/", and "YYYY-MM-DD HH.MM.SS.mp3" (format "%s/%d-%.2d-%.2d %.2d.%.2d.%.2d.mp3"). The folder is
+// The full path of the MP3 file of a recording stopped at `localTime`: the storage folder, the
+// separator ("/"; on Windows "\\"), and "YYYY-MM-DD HH.MM.SS.mp3" (format "%s/%d-%.2d-%.2d %.2d.%.2d.%.2d.mp3"). The folder is
 // taken as it stands, so a folder ending in "/" gives two separators in a row, which the file
 // system reads as one. For the years 1000..9999 the name behind the separator is exactly 23
 // characters long. A time that the variant date cannot hold (outside the years 100..9999, a

@@ -4,13 +4,12 @@
 #include "conversion/Mp3Encoder.h"
 #include "conversion/ParallelEncoding.h"
 #include "conversion/StreamSink.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace corvane::conversion {
@@ -27,14 +26,6 @@ constexpr std::size_t kReadFrames = 16; // frames of samples read from the WAV f
 template <std::size_t N> bool Holds(const std::int32_t (&table)[N], std::int32_t value)
 {
     return std::find(std::begin(table), std::end(table), value) != std::end(table);
-}
-
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 std::uint16_t Le16(const unsigned char* p)
@@ -60,7 +51,7 @@ ConversionResult FinishMp3(EncoderConfig& config, bool writeFailed)
     // On the disk before anyone deletes the WAV file for it: a power cut right after the
     // conversion must not leave an empty MP3 and no WAV.
     std::FILE* stream = config.mp3Stream.get();
-    if (std::fflush(stream) != 0 || ::fsync(fileno(stream)) != 0) {
+    if (!platform::SyncFile(stream)) {
         writeFailed = true;
     }
     if (std::fclose(config.mp3Stream.release()) != 0) {
@@ -68,7 +59,7 @@ ConversionResult FinishMp3(EncoderConfig& config, bool writeFailed)
     }
     config.wavStream.reset();
     if (writeFailed) {
-        std::remove(config.mp3Path.c_str());
+        platform::RemoveFile(config.mp3Path);
         Report(config, "Unable to write the MP3 file");
         return Refused(config, ConversionFailure::WriteFailed);
     }
@@ -80,7 +71,7 @@ ConversionResult AbandonMp3(EncoderConfig& config)
 {
     config.wavStream.reset();
     std::fclose(config.mp3Stream.release());
-    std::remove(config.mp3Path.c_str());
+    platform::RemoveFile(config.mp3Path);
     Report(config, "Unable to read the WAV file");
     return Refused(config, ConversionFailure::ReadFailed);
 }
@@ -106,11 +97,11 @@ ConversionFailure OpenFiles(EncoderConfig& config)
     if (shape != ConversionFailure::None) {
         return config.failure = shape;
     }
-    if (SameFile(config.mp3Path, config.wavPath)) {
+    if (platform::SameFile(config.mp3Path, config.wavPath)) {
         Report(config, "The MP3 file would replace the WAV file");
         return config.failure = ConversionFailure::SameFile;
     }
-    config.mp3Stream.reset(std::fopen(config.mp3Path.c_str(), "wb"));
+    config.mp3Stream.reset(platform::OpenFile(config.mp3Path, "wb"));
     if (!config.mp3Stream) {
         if (config.diagnostics != nullptr) {
             std::fprintf(config.diagnostics, "Could not create \"%s\".\n", config.mp3Path.c_str());
@@ -145,12 +136,11 @@ ConversionResult EncodeStream(EncoderConfig& config)
 // unknown).
 std::uint64_t ValuesInFile(const EncoderConfig& config)
 {
-    struct stat info {};
-    if (::fstat(fileno(config.wavStream.get()), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size <= 44) {
+    const std::optional<std::uint64_t> size = platform::RegularFileSize(config.wavStream.get());
+    if (!size || *size <= 44) {
         return 0;
     }
-    return (static_cast<std::uint64_t>(info.st_size) - 44) / 2;
+    return (*size - 44) / 2;
 }
 
 unsigned ThreadsFor(int asked)
@@ -158,7 +148,9 @@ unsigned ThreadsFor(int asked)
     if (asked > 0) {
         return static_cast<unsigned>(asked);
     }
-    return std::max(1u, std::thread::hardware_concurrency());
+    // Each thread holds about half a MiB of segments; past 16 the gain is small and the memory
+    // would grow with the machine.
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
 }
 
 } // namespace
@@ -172,7 +164,7 @@ void Report(const EncoderConfig& config, const char* message)
 
 bool OpenWavInput(EncoderConfig& config)
 {
-    config.wavStream.reset(std::fopen(config.wavPath.c_str(), "rb"));
+    config.wavStream.reset(platform::OpenFile(config.wavPath, "rb"));
     if (!config.wavStream) {
         Report(config, "Unable to open file");
         config.failure = ConversionFailure::OpenFailed;

@@ -19,8 +19,8 @@ struct ConversionResult {
 
 struct ConversionOptions {
     std::FILE* diagnostics = stderr; // where the diagnostic lines go; null for none
-    // Encoder threads: 0 for one per core of the machine, 1 for the one-core path. The bytes are
-    // the same for any number.
+    // Encoder threads: 0 for one per core of the machine (at most 16), 1 for the one-core path.
+    // The bytes are the same for any number.
     int threads = 0;
     // Frames per segment of the parallel path (segments begin at frame 0 and at 1 + k x this);
     // 0 for the default of 245 (about 6 s at 44,100 Hz). A sound that fits in the first segment,

@@ -33,6 +33,16 @@ Error AlsaError(ErrorCode code, std::string step, int error)
 
 const Error kNotOpen{ErrorCode::DeviceFailed, "the sound input is not open"};
 
+// Shows the tap the frames just read, before the block they went into can be handed back.
+void ShowPeriod(CapturePeriodTap* tap, const std::byte* data, snd_pcm_sframes_t frames,
+                std::uint32_t bytesPerFrame)
+{
+    if (tap != nullptr && frames > 0) {
+        tap->OnPeriod(std::span(reinterpret_cast<const std::int16_t*>(data),
+                                static_cast<std::size_t>(frames) * bytesPerFrame / 2));
+    }
+}
+
 } // namespace
 
 AlsaCaptureDevice::AlsaCaptureDevice(std::string pcmName) : pcmName_(std::move(pcmName))
@@ -218,6 +228,12 @@ Result<> AlsaCaptureDevice::Close()
     return {};
 }
 
+void AlsaCaptureDevice::SetPeriodTap(CapturePeriodTap* tap)
+{
+    std::lock_guard lock(mutex_);
+    tap_ = tap;
+}
+
 std::optional<Error> AlsaCaptureDevice::Failure() const
 {
     std::lock_guard lock(mutex_);
@@ -260,6 +276,7 @@ void AlsaCaptureDevice::ReadAvailable(std::unique_lock<std::mutex>& lock)
         if (read <= 0) {
             return;
         }
+        ShowPeriod(tap_, block->data + block->bytesRecorded, read, bytesPerFrame_);
         block->bytesRecorded += static_cast<std::uint32_t>(read) * bytesPerFrame_;
         if (block->bytesRecorded + bytesPerFrame_ > block->bufferLength) {
             HandBack(lock);
@@ -304,11 +321,13 @@ void AlsaCaptureDevice::Run()
                 frames, (block->bufferLength - block->bytesRecorded) / bytesPerFrame_);
         }
         snd_pcm_t* pcm = pcm_;
+        CapturePeriodTap* tap = tap_;
         lock.unlock();
         snd_pcm_sframes_t result = snd_pcm_wait(pcm, 100);
         if (result >= 0) {
             result = snd_pcm_readi(pcm, target, frames);
         }
+        ShowPeriod(tap, target, result, bytesPerFrame_);
         lock.lock();
 
         if (result == -EAGAIN || result == 0) {

@@ -35,6 +35,7 @@ public:
     Result<> Unprepare(CaptureBlock& block) override;
     Result<> Close() override;
     std::optional<Error> Failure() const override;
+    void SetPeriodTap(CapturePeriodTap* tap) override;
 
 private:
     void Run();
@@ -48,6 +49,7 @@ private:
     snd_pcm_t* pcm_ = nullptr;
     CaptureCallback callback_ = nullptr;
     std::uintptr_t instance_ = 0;
+    CapturePeriodTap* tap_ = nullptr;
     std::uint32_t bytesPerFrame_ = 2;
     unsigned long chunkFrames_ = 0;
     std::vector<std::byte> scratch_; // takes sound while no block is queued

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace corvane::platform {
 
@@ -43,6 +44,20 @@ enum class CaptureMessage : std::uint32_t {
 };
 
 class CaptureDevice;
+
+// A tap on the sound as the device reads it: every period (a tenth of a second or so, whatever
+// the backend reads at once), not the caller's blocks. For a level meter or an analyser.
+//
+// Threads and ownership: OnPeriod runs on the device's own thread, right after the samples were
+// read and before a block they went into is handed back. `samples` are the 16-bit samples of the
+// opened format (interleaved when there are several channels), owned by the device and valid
+// only during the call. An implementation must return quickly: it must not block, wait for a
+// lock held for long, allocate, or call the device.
+class CapturePeriodTap {
+public:
+    virtual ~CapturePeriodTap() = default;
+    virtual void OnPeriod(std::span<const std::int16_t> samples) = 0;
+};
 
 // The callback: `block` and `bytesFilled` (= block->bytesRecorded) are set for Data only
 // (nullptr and 0 otherwise); `instance` is the value given to Open.
@@ -95,6 +110,12 @@ public:
     // Why capture ended by itself (after an Error message); empty while it has not, and again
     // after the next Open. Failures of the operations come back in their own Results. Any thread.
     virtual std::optional<Error> Failure() const = 0;
+
+    // Sets (or with nullptr removes) the tap that sees every period read from Start to Stop,
+    // including sound read while no block is queued. Called by the owner while the device is
+    // closed; the tap must outlive the device's next Close. A backend without taps keeps this
+    // default, which ignores it: the sound is still recorded, only the tap stays quiet.
+    virtual void SetPeriodTap(CapturePeriodTap* tap) { (void)tap; }
 };
 
 } // namespace corvane::platform

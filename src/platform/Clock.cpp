@@ -1,22 +1,10 @@
 #include "Clock.h"
 
-#include <ctime>
-
 namespace corvane::platform {
-
-SystemTime SystemClock::LocalTime() const
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    SystemTime time = LocalTimeOf(now.tv_sec);
-    time.wMilliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
-    return time;
-}
 
 SystemTime LocalTimeOf(std::time_t moment)
 {
-    std::tm local{};
-    localtime_r(&moment, &local);
+    const std::tm local = LocalCalendar(moment);
     SystemTime time;
     time.wYear = static_cast<std::uint16_t>(local.tm_year + 1900);
     time.wMonth = static_cast<std::uint16_t>(local.tm_mon + 1);

@@ -26,4 +26,8 @@ public:
 // time, say), wMilliseconds 0. Safe on any thread.
 SystemTime LocalTimeOf(std::time_t moment);
 
+// The calendar fields of a moment in the local time zone, as the system's C library gives them
+// (the backend of LocalTimeOf). Safe on any thread.
+std::tm LocalCalendar(std::time_t moment);
+
 } // namespace corvane::platform

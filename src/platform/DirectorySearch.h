@@ -19,7 +19,8 @@ struct DirectoryEntry {
 // What SearchDirectory found in a folder that could be read (it may hold no matching entry).
 struct DirectoryListing {
     // The folder that was searched, as a prefix to put directly before an entry's name to reach
-    // the entry: the pattern up to and including its last "/", or "" for the current directory.
+    // the entry: the pattern up to and including its last "/" (on Windows its last "\" or "/"),
+    // or "" for the current directory.
     std::string folder;
     // Every matching entry, in ascending order of NameLess.
     std::vector<DirectoryEntry> entries;

@@ -1,8 +1,9 @@
 #include "platform/Mp3Decoder.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <mpg123.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -54,10 +55,10 @@ Result<> Mp3Decoder::Open(const std::string& path)
     Close();
     InitialiseLibrary();
 
-    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer, and a device could wait for
-    // its hardware; whatever was opened is then judged by the descriptor itself, not by the
+    // Opened without waiting: a FIFO would otherwise wait for a writer, and a device could wait
+    // for its hardware; whatever was opened is then judged by the descriptor itself, not by the
     // name, which could be swapped in between.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    fd_ = OpenReadDescriptor(path);
     if (fd_ < 0) {
         const int err = errno;
         if (err == ENOENT)
@@ -73,8 +74,6 @@ Result<> Mp3Decoder::Open(const std::string& path)
     }
     if (!S_ISREG(info.st_mode))
         return Fail(ErrorCode::NotRegularFile, "it is not a file");
-    // A regular file never blocks a read, but keep reads plain for libmpg123.
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 
     int err = MPG123_OK;
     handle_ = mpg123_new(nullptr, &err);

@@ -7,6 +7,7 @@
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
+#include <span>
 #include <utility>
 
 namespace corvane::platform {
@@ -280,6 +281,12 @@ void PulseCaptureDevice::OnStreamState(pa_stream* stream, void* data)
     pa_threaded_mainloop_signal(self->loop_, 0);
 }
 
+void PulseCaptureDevice::SetPeriodTap(CapturePeriodTap* tap)
+{
+    std::lock_guard lock(mutex_);
+    tap_ = tap;
+}
+
 void PulseCaptureDevice::OnRead(pa_stream*, std::size_t, void* data)
 {
     static_cast<PulseCaptureDevice*>(data)->ReadAvailable();
@@ -302,6 +309,11 @@ void PulseCaptureDevice::ReadAvailable()
 void PulseCaptureDevice::Take(const std::byte* data, std::size_t bytes)
 {
     std::unique_lock lock(mutex_);
+    if (running_ && !failed_ && tap_ != nullptr && data != nullptr) {
+        // What the server hands over at once is a period: the tap sees it before any block
+        // it goes into can be handed back.
+        tap_->OnPeriod(std::span(reinterpret_cast<const std::int16_t*>(data), bytes / 2));
+    }
     std::size_t offset = 0;
     // Sound that finds no block queued is lost, as with any capture device.
     while (running_ && !failed_ && queue_.Queued() != nullptr && offset < bytes) {

@@ -47,6 +47,7 @@ public:
     Result<> Unprepare(CaptureBlock& block) override;
     Result<> Close() override;
     std::optional<Error> Failure() const override;
+    void SetPeriodTap(CapturePeriodTap* tap) override;
 
 private:
     static void OnStreamState(pa_stream* stream, void* self);
@@ -74,6 +75,7 @@ private:
     bool running_ = false;
     bool failed_ = false;
     std::optional<Error> failure_; // why capture ended by itself
+    CapturePeriodTap* tap_ = nullptr;
 };
 
 } // namespace corvane::platform

@@ -16,28 +16,19 @@ using platform::CaptureMessage;
 
 constexpr std::uint32_t kHeaderBytes = 44;
 
-// Writes all bytes or fails; errno tells why.
+// Writes all bytes at the file's position (or at `offset`) or fails; errno tells why.
 bool WriteAll(int fd, const std::byte* data, std::size_t size, off_t offset = -1)
 {
-    while (size > 0) {
-        const ssize_t written = offset < 0 ? write(fd, data, size) : pwrite(fd, data, size, offset);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
+    return WriteInPieces(
+        [&](const std::byte* piece, std::size_t length) {
+            const ssize_t written =
+                offset < 0 ? write(fd, piece, length) : pwrite(fd, piece, length, offset);
+            if (offset >= 0 && written > 0) {
+                offset += written;
             }
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-        if (offset >= 0) {
-            offset += written;
-        }
-    }
-    return true;
+            return written;
+        },
+        data, size);
 }
 
 // The count in decimal digits, without allocating.
@@ -55,8 +46,9 @@ std::u16string_view FormatCount(std::int32_t value, std::array<char16_t, 12>& di
 } // namespace
 
 Recorder::Recorder(platform::CaptureDevice& device, StatusText& status,
-                   std::function<void()> closePlayer)
-    : device_(device), status_(status), closePlayer_(std::move(closePlayer))
+                   std::function<void()> closePlayer, WavFileCalls fileCalls)
+    : device_(device), status_(status), closePlayer_(std::move(closePlayer)),
+      wavWriter_(std::move(fileCalls))
 {
 }
 
@@ -65,9 +57,10 @@ Recorder::~Recorder()
     if (active_) {
         FinishRecording();
     }
+    device_.SetPeriodTap(nullptr);
 }
 
-bool Recorder::BeginRecording(const std::string& wavPath)
+bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
 {
     if (active_) {
         FinishRecording();
@@ -75,15 +68,16 @@ bool Recorder::BeginRecording(const std::string& wavPath)
     {
         std::lock_guard lock(mutex_);
         SecondsRecorded_ = 0;
-        capturing_ = stopping_ = writeFailed_ = false;
-        writeErrno_ = 0;
+        capturing_ = stopping_ = false;
     }
     deviceFailed_ = false;
+    liveComplete_ = false;
     captureResult_ = 0;
     captureError_.reset();
     fileError_.reset();
     wavPath_ = wavPath;
     active_ = true;
+    meter_.Reset();
 
     if (closePlayer_) {
         closePlayer_();
@@ -113,6 +107,16 @@ bool Recorder::BeginRecording(const std::string& wavPath)
         close(fd);
         return false;
     }
+    // Room for every second of a recording (and the partly filled last one), so no sink ever
+    // has to drop one.
+    constexpr std::size_t kCapacity = kMaxSeconds + 2;
+    wavWriter_.Begin(fd, kHeaderBytes);
+    wavWorker_.emplace(wavWriter_, kBlockBytes, kCapacity);
+    wavWorker_->Start();
+    if (liveSink != nullptr) {
+        liveWorker_.emplace(*liveSink, kBlockBytes, kCapacity, liveBacklogLimit_);
+        liveWorker_->Start();
+    }
     {
         std::lock_guard lock(mutex_);
         WavFile = fd;
@@ -125,6 +129,7 @@ bool Recorder::BeginRecording(const std::string& wavPath)
 int Recorder::OpenCaptureDevice()
 {
     CaptureHeader = CaptureBlock{CaptureBuffer.data(), kBlockBytes, 0, 0, 0, 0};
+    device_.SetPeriodTap(&meter_);
     if (const auto opened = device_.Open(platform::CaptureFormat{}, &Recorder::OnCaptureBlock,
                                          reinterpret_cast<std::uintptr_t>(this));
         !opened) {
@@ -167,7 +172,7 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
                            std::uint32_t bytesFilled)
 {
     std::lock_guard lock(mutex_);
-    if (!capturing_ || block != &CaptureHeader || writeFailed_) {
+    if (!capturing_ || block != &CaptureHeader || wavWriter_.Errno() != 0) {
         return;
     }
     if (SecondsRecorded_ >= kMaxSeconds) {
@@ -189,16 +194,12 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
         CaptureHeader.bytesRecorded = 0;
         (void)device.AddBuffer(CaptureHeader);
     }
-    if (!WriteAll(WavFile, CopyBuffer.data(), CopyBuffer.size())) {
-        // Disk full or the like: this second is not counted, nothing more is appended, and the
-        // file is cut back so that the header will match it.
-        writeFailed_ = true;
-        writeErrno_ = errno;
-        const off_t kept = kHeaderBytes + static_cast<off_t>(SecondsRecorded_) * kBlockBytes;
-        if (ftruncate(WavFile, kept) == 0) {
-            lseek(WavFile, kept, SEEK_SET);
-        }
-        return;
+    // The writers copy the second and return at once; the disk is never waited for here.
+    if (!wavWorker_->Push(CopyBuffer)) {
+        return; // the file can take no more (disk full): not counted, FileError() says why
+    }
+    if (liveWorker_) {
+        liveWorker_->Push(CopyBuffer); // one that fails or gives up is left out at Stop
     }
     ++SecondsRecorded_;
     std::array<char16_t, 12> digits;
@@ -215,7 +216,7 @@ std::int32_t Recorder::FinishRecording()
         stopping_ = true;
     }
     if (deviceOpen_) {
-        // The device hands back the block it was filling before Stop returns; it is appended
+        // The device hands back the block it was filling before Stop returns; it is handed on
         // above but not queued again.
         (void)device_.Stop();
         if (deviceFailed_ && !captureError_) {
@@ -229,17 +230,37 @@ std::int32_t Recorder::FinishRecording()
         (void)device_.Close();
         deviceOpen_ = false;
     }
-    std::int32_t seconds = 0;
     int fd = -1;
     {
-        // From here no block is written, counted or queued.
+        // From here no block is handed on, counted or queued.
         std::lock_guard lock(mutex_);
         capturing_ = false;
-        seconds = SecondsRecorded_;
         fd = std::exchange(WavFile, -1);
-        if (writeFailed_ && !fileError_) {
-            fileError_ = platform::ErrnoError(writeErrno_, platform::ErrorCode::WriteFailed);
+    }
+    if (wavWorker_) {
+        wavWorker_->Finish();
+        wavWorker_.reset();
+    }
+    if (liveWorker_) {
+        liveComplete_ = liveWorker_->Finish();
+        liveWorker_.reset();
+    }
+    std::int32_t seconds = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (fd >= 0 && wavWriter_.SecondsWritten() != SecondsRecorded_) {
+            // Seconds that were handed on before the disk failed are not in the file.
+            SecondsRecorded_ = wavWriter_.SecondsWritten();
+            std::array<char16_t, 12> digits;
+            status_.Set(FormatCount(SecondsRecorded_, digits));
         }
+        seconds = SecondsRecorded_;
+    }
+    if (wavWriter_.Errno() != 0 && !fileError_) {
+        fileError_ = platform::ErrnoError(wavWriter_.Errno(), platform::ErrorCode::WriteFailed);
+    }
+    if (wavWriter_.Errno() != 0) {
+        liveComplete_ = false; // it may hold seconds the file lost; the file is what is kept
     }
     WavHeaderImage_ = MakeWavHeader(static_cast<std::uint32_t>(seconds) * kBlockBytes);
     if (fd >= 0) {
@@ -260,6 +281,17 @@ std::int32_t Recorder::SecondsRecorded() const
     return SecondsRecorded_;
 }
 
+std::size_t Recorder::SinkBacklog() const
+{
+    std::size_t backlog = 0;
+    for (const auto* worker : {&wavWorker_, &liveWorker_}) {
+        if (worker->has_value()) {
+            backlog = std::max(backlog, (*worker)->Backlog());
+        }
+    }
+    return backlog;
+}
+
 std::optional<platform::Error> Recorder::CaptureError() const
 {
     if (!captureError_ && deviceFailed_) {
@@ -270,11 +302,8 @@ std::optional<platform::Error> Recorder::CaptureError() const
 
 std::optional<platform::Error> Recorder::FileError() const
 {
-    if (!fileError_) {
-        std::lock_guard lock(mutex_);
-        if (writeFailed_) {
-            return platform::ErrnoError(writeErrno_, platform::ErrorCode::WriteFailed);
-        }
+    if (!fileError_ && wavWriter_.Errno() != 0) {
+        return platform::ErrnoError(wavWriter_.Errno(), platform::ErrorCode::WriteFailed);
     }
     return fileError_;
 }

@@ -2,7 +2,11 @@
 
 #include "platform/CaptureDevice.h"
 #include "platform/Result.h"
+#include "recording/LevelMeter.h"
+#include "recording/SinkWorker.h"
+#include "recording/SoundSink.h"
 #include "recording/StatusText.h"
+#include "recording/WavFileWriter.h"
 #include "recording/WavHeader.h"
 
 #include <array>
@@ -18,13 +22,25 @@ namespace corvane::recording {
 
 // Records the capture device into the temporary WAV file, one second (88,200 bytes of 16-bit
 // mono 44,100 Hz) at a time, at most 300 seconds, and completes the header at the end.
-// The program keeps one Recorder for its whole life; its buffers are allocated once, with it.
+// The program keeps one Recorder for its whole life; its capture buffers are allocated once,
+// with it.
+//
+// The captured sound fans out: the capture thread copies each filled block, queues the block
+// again and hands the copy to the sinks, each on a worker thread of its own (SinkWorker), never
+// waiting for one. The WAV file is written by a WavFileWriter; a caller may add a live sink (the
+// MP3 encoder) for one recording. The level meter taps every period the device reads.
 //
 // Threads: BeginRecording, OpenCaptureDevice, FinishRecording and the readers of the results
-// run on the window thread; OnCaptureBlock runs on the capture device's thread. Whatever the
-// timing, no block is written, counted or queued again once FinishRecording computes the
-// header, the file is closed only after its last write, and FinishRecording leaves the device
-// closed with no block queued. SecondsRecorded() may be read from any thread.
+// run on the window thread; OnCaptureBlock runs on the capture device's thread; the sinks on
+// their workers. Whatever the timing, no block is handed on, counted or queued again once
+// FinishRecording has stopped the device, every second handed on is written before the header
+// is computed, the file is closed only after its last write, and FinishRecording leaves the
+// device closed with no block queued. SecondsRecorded() and Level() may be read from any
+// thread.
+//
+// Lock order where locks nest (the capture thread, in OnCaptureBlock): mutex_, then a
+// SinkWorker's lock (Push) or the device's lock (AddBuffer), never two of the latter at once.
+// StatusText's lock is taken alone. No lock is held while a sink writes.
 class Recorder {
 public:
     static constexpr std::uint32_t kBlockBytes = 88200;
@@ -35,10 +51,15 @@ public:
     static constexpr int kQueueFailed = 2;
     static constexpr int kStartFailed = 3;
 
+    // A live sink that falls this far behind gives up (the WAV file has the sound, and Stop
+    // converts it): seconds waiting for it.
+    static constexpr std::size_t kLiveBacklogLimit = 20;
+
     // `closePlayer` stops any playback (the player must not hold the file or the sound device
     // while a recording starts); it is called on the window thread from BeginRecording.
-    Recorder(platform::CaptureDevice& device, StatusText& status,
-             std::function<void()> closePlayer);
+    // `fileCalls` replaces the WAV writer's write and sync calls (tests).
+    Recorder(platform::CaptureDevice& device, StatusText& status, std::function<void()> closePlayer,
+             WavFileCalls fileCalls = {});
     // Finishes a recording that is still running.
     ~Recorder();
     Recorder(const Recorder&) = delete;
@@ -52,7 +73,13 @@ public:
     // is started then. A device that does not open does not make it fail: the recording runs on
     // without sound, and CaptureResult()/CaptureError() tell why. Call FinishRecording after it
     // in either case.
-    bool BeginRecording(const std::string& wavPath);
+    // `liveSink`, when given, receives every second as the WAV file does, on a worker of its
+    // own, until FinishRecording; it must outlive that call. LiveSinkComplete() tells whether it
+    // received the whole recording.
+    bool BeginRecording(const std::string& wavPath, SoundSink* liveSink = nullptr);
+    // The backlog at which the live sink of the next recordings gives up; 0 for none (tests
+    // whose scripted device is far faster than real time). kLiveBacklogLimit at first.
+    void SetLiveBacklogLimit(std::size_t seconds) { liveBacklogLimit_ = seconds; }
 
     // Opens the device, queues the one block and starts capture: 999 when capture runs, 1 when
     // opening fails, 2 when queuing the block fails, 3 when starting fails. Called by
@@ -67,12 +94,21 @@ public:
 
     // Ends the recording: stops and closes the device (appending the partly filled block that
     // stopping hands back, its unfilled rest zeroed, as one more second within the limit),
-    // writes the final header over the placeholder and closes the file. Returns
-    // SecondsRecorded; the header's data size is always SecondsRecorded × 88,200, the number of
-    // sample bytes that follow it.
+    // waits until the sinks have written every second, writes the final header over the
+    // placeholder and closes the file. Returns SecondsRecorded; the header's data size is
+    // always SecondsRecorded × 88,200, the number of sample bytes that follow it.
     std::int32_t FinishRecording();
 
     std::int32_t SecondsRecorded() const;
+    // After FinishRecording: the live sink of the recording received every second of it (it
+    // neither failed nor gave up). False when there was none.
+    bool LiveSinkComplete() const { return liveComplete_; }
+    // Seconds captured that a sink (the WAV writer or the live sink) has not written yet; 0
+    // when idle. Window thread.
+    std::size_t SinkBacklog() const;
+    // The input level of the running recording (see LevelMeter); any thread. Between recordings
+    // it keeps the last recording's values; a new recording starts it afresh.
+    InputLevel Level() const { return meter_.Read(); }
     // The last header written by FinishRecording; 44 zero bytes before the first.
     const WavHeaderBytes& WavHeaderImage() const { return WavHeaderImage_; }
 
@@ -93,16 +129,19 @@ private:
     platform::CaptureDevice& device_;
     StatusText& status_;
     std::function<void()> closePlayer_;
+    WavFileWriter wavWriter_;
+    LevelMeter meter_;
 
-    // The state shared with the capture thread, guarded by mutex_.
+    // The state shared with the capture thread, guarded by mutex_. The workers are made and
+    // ended on the window thread while capturing_ is false.
     mutable std::mutex mutex_;
     std::int32_t SecondsRecorded_ = 0;
-    bool capturing_ = false; // between BeginRecording and the header of FinishRecording
+    bool capturing_ = false; // between BeginRecording and the device's stop in FinishRecording
     bool stopping_ = false;  // FinishRecording has begun: no block is queued again
-    bool writeFailed_ = false;
-    int writeErrno_ = 0;
-    int WavFile = -1; // the temporary WAV file's descriptor
+    int WavFile = -1;        // the temporary WAV file's descriptor
     std::array<std::byte, kBlockBytes> CopyBuffer{};
+    std::optional<SinkWorker> wavWorker_;
+    std::optional<SinkWorker> liveWorker_;
 
     // The block the device fills; touched by the device and OnCaptureBlock while queued.
     std::array<std::byte, kBlockBytes> CaptureBuffer{};
@@ -114,6 +153,8 @@ private:
     WavHeaderBytes WavHeaderImage_{};
     bool deviceOpen_ = false;
     bool active_ = false;
+    bool liveComplete_ = false;
+    std::size_t liveBacklogLimit_ = kLiveBacklogLimit;
     int captureResult_ = 0;
     std::optional<platform::Error> captureError_;
     std::optional<platform::Error> fileError_;

@@ -65,6 +65,7 @@ void RecordingController::ToggleRecording()
 
 void RecordingController::Start()
 {
+    savedMp3Path_.clear();
     const std::string folder = settings_.StorageFolderPath();
     const std::string wavPath = TemporaryWavPath(folder);
     if (!IsFolder(folder)) {
@@ -90,9 +91,14 @@ void RecordingController::Start()
     RecordingActive_ = true;
     window_.ShowControl(res::IDC_STATUS_LABEL, true);
     recordingFolder_ = folder;
-    const bool fileReady = recorder_.BeginRecording(wavPath);
+    recordingBitrate_ = bitrate;
+    // Without a live encoder the recording is converted at Stop, as it always could be.
+    auto live = LiveMp3Writer::Open(TemporaryMp3Path(folder), bitrate);
+    live_ = live ? std::move(live.value()) : nullptr;
+    const bool fileReady = recorder_.BeginRecording(wavPath, live_.get());
     if (!fileReady || recorder_.CaptureResult() != Recorder::kCaptureRunning) {
         recorder_.FinishRecording();
+        live_.reset();
         if (fileReady) {
             ::unlink(wavPath.c_str()); // ours, and holds nothing but a header
         }
@@ -169,13 +175,19 @@ void RecordingController::Stop()
     recorder_.FinishRecording();
     status_.Set(u"->Mp3");
 
+    // The live MP3 was made at the bitrate of the start; a conversion takes today's.
+    const bool liveComplete =
+        live_ && recorder_.LiveSinkComplete() && recordingBitrate_ == settings_.bitrateKbps;
     const std::int32_t bitrate = settings_.bitrateKbps;
     const std::string wavPath = TemporaryWavPath(recordingFolder_);
     ConversionOutcome outcome;
     {
         BusyCursor busy;
-        outcome = ConvertRecording(wavPath, stopTime, recordingFolder_, bitrate);
+        outcome =
+            SaveRecording(wavPath, live_.get(), liveComplete, stopTime, recordingFolder_, bitrate);
     }
+    live_.reset();
+    savedMp3Path_ = outcome.converted ? outcome.mp3Path : std::string();
     listDirty_ = 1;
     status_.Set(u"");
 

@@ -2,12 +2,14 @@
 
 #include "platform/Clock.h"
 #include "recording/InputRouting.h"
+#include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
 #include "recording/StatusText.h"
 #include "settings/SettingsRecord.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
 
+#include <memory>
 #include <string>
 
 namespace corvane::recording {
@@ -16,7 +18,11 @@ namespace corvane::recording {
 // the status label res::IDC_STATUS_LABEL of `window`. Start hands the temporary WAV file of the
 // storage folder to the recorder; Stop finishes it, converts it into the MP3 file named by the
 // local time of the stop, deletes it, and asks for a rebuild of the list. Everything runs on the
-// window thread; the conversion runs inside Stop. The references must outlive the controller.
+// window thread. While recording, the live encoder (LiveMp3Writer) encodes each second into the
+// temporary MP3 file, so that Stop only finishes that file and gives it the recording's name;
+// where it cannot (a bitrate the encoder refuses, a file that cannot be made, a live encoder that
+// failed or fell behind) Stop converts the WAV file as before, inside Stop. The references must
+// outlive the controller.
 //
 // What the user is told, in a message box owned by the window: a recording that cannot start
 // (no storage folder, the WAV file cannot be created, the sound input cannot be opened: the
@@ -40,6 +46,9 @@ public:
     // res::IDC_RECORD_BUTTON and menu command New Recording: Start when idle, Stop when recording.
     void ToggleRecording();
     bool RecordingActive() const { return RecordingActive_; }
+    // The MP3 file (UTF-8) that the last Stop saved the recording as; empty when it kept none
+    // (a WAV file kept instead, or nothing) and from each Start on.
+    const std::string& SavedMp3Path() const { return savedMp3Path_; }
 
     // Once a second (with the status label): stops a recording whose capture device has failed
     // or whose file can no longer be written (a full disk), converting what it holds.
@@ -69,6 +78,9 @@ private:
     // The folder the running recording started in; it is finished there even when the
     // storage folder changes meanwhile.
     std::string recordingFolder_;
+    std::int32_t recordingBitrate_ = 0; // the live encoder's, fixed at Start
+    std::unique_ptr<LiveMp3Writer> live_;
+    std::string savedMp3Path_;
 };
 
 } // namespace corvane::recording

@@ -4,10 +4,25 @@
 #include "platform/SystemTime.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace corvane::recording {
+
+class LiveMp3Writer;
+
+// The moments at which a finished recording is saved, in this order, for tests that stop the
+// program at each of them. A kill at any of them leaves, after the recovery at the next start,
+// exactly one complete copy of the recording.
+enum class SaveStep {
+    Mp3HalfWritten, // the live MP3 holds every second, but not the flush
+    Mp3Complete,    // the MP3 file under its temporary name is complete and on the disk
+    Mp3Renamed,     // it has the recording's name (and the folder is synced)
+    WavDeleting,    // just before the WAV file is deleted
+    WavDeleted,     // after it is deleted
+};
+using SaveHook = std::function<void(SaveStep)>;
 
 // What became of a finished WAV file.
 struct ConversionOutcome {
@@ -18,6 +33,7 @@ struct ConversionOutcome {
     std::string wavPath;     // the WAV file that was converted
     std::string diagnostics; // the converter's lines (also written to standard error)
     conversion::ConversionFailure failure = conversion::ConversionFailure::None; // why not
+    bool live = false; // the MP3 file is the live encoder's, not a conversion of the WAV file
 };
 
 // Converts the finished temporary WAV file into the MP3 file of a recording stopped at `stopTime`
@@ -26,10 +42,33 @@ struct ConversionOutcome {
 // ".wav" (so the next recording cannot empty it), or stays where it is if even that fails.
 // A WAV file that is no longer there (its folder was removed during the recording) keeps
 // nothing: keptWavPath is empty then.
+//
+// The end is atomic: the MP3 file is written under TemporaryMp3Path and synced; the note
+// (SavedNotePath) names the file it will become and the WAV file it holds the sound of; it is
+// renamed (never over another file) and the folder synced; only then is the WAV file deleted,
+// and the note after it. A kill at any moment leaves either the WAV file alone (with a
+// temporary MP3 file, complete or not, that the recovery removes), or the named MP3 with the WAV
+// file and the note (the recovery deletes the WAV file then), or the named MP3 alone.
 // The calling thread (the window thread) waits for the whole conversion, which runs on every
 // core.
 ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::SystemTime& stopTime,
-                                   std::string_view storageFolder, std::int32_t bitrateKbps);
+                                   std::string_view storageFolder, std::int32_t bitrateKbps,
+                                   const SaveHook& hook = {});
+
+// Saves a finished recording: when `live` is given and holds the whole recording
+// (`liveComplete`, see Recorder::LiveSinkComplete), its MP3 file is finished and takes the
+// recording's name in the same atomic steps as a conversion, which costs only the last second
+// and the flush; otherwise, or when that fails, the WAV file is converted as by ConvertRecording.
+// `live` is finished or discarded either way. Window thread.
+ConversionOutcome SaveRecording(const std::string& wavPath, LiveMp3Writer* live, bool liveComplete,
+                                const platform::SystemTime& stopTime,
+                                std::string_view storageFolder, std::int32_t bitrateKbps,
+                                const SaveHook& hook = {});
+
+// What a note left by a kill during the end of a recording says, when it is about the WAV file
+// of `storageFolder` as it is now: the path of the complete MP3 file that holds its sound. Empty
+// when there is no note, the note is about another WAV file, or its MP3 file is not there.
+std::string SavedMp3OfWav(std::string_view storageFolder);
 
 // The message for the user when a recording could not be converted, in plain words: what
 // happened (from outcome.failure; the converter's own lines stay on standard error), where the

@@ -26,6 +26,16 @@ std::string TemporaryWavPath(std::string_view storageFolder)
     return path;
 }
 
+std::string TemporaryMp3Path(std::string_view storageFolder)
+{
+    return std::string(storageFolder) + "wav.mp3.part";
+}
+
+std::string SavedNotePath(std::string_view storageFolder)
+{
+    return std::string(storageFolder) + "wav.saved";
+}
+
 platform::SystemTime NextSecond(const platform::SystemTime& time)
 {
     using namespace std::chrono;

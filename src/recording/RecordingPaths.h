@@ -11,6 +11,16 @@ namespace corvane::recording {
 // "wav.wav", with no separator added (the folder normally ends with "/").
 std::string TemporaryWavPath(std::string_view storageFolder);
 
+// The MP3 file of a recording being made or converted, before it takes the recording's name:
+// the storage folder followed by "wav.mp3.part". The list shows "*.mp3" files only, so a file
+// that is not complete is never listed.
+std::string TemporaryMp3Path(std::string_view storageFolder);
+
+// The note that says which MP3 file holds the sound of the temporary WAV file, written while a
+// finished recording takes its name and removed once the WAV file is gone: the storage folder
+// followed by "wav.saved".
+std::string SavedNotePath(std::string_view storageFolder);
+
 // `time` one second later, carried into the minute, hour, day, month and year as the calendar
 // says. wDayOfWeek and wMilliseconds are left as they were.
 platform::SystemTime NextSecond(const platform::SystemTime& time);

@@ -54,12 +54,29 @@ platform::Result<std::int32_t> RepairWavHeader(const std::string& wavPath)
     return static_cast<std::int32_t>(seconds);
 }
 
-RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::int32_t bitrateKbps)
+namespace {
+
+// Removes a leftover of ours: a regular file, never a folder or a link's target.
+void RemoveFile(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        ::unlink(path.c_str());
+    }
+}
+
+} // namespace
+
+RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::int32_t bitrateKbps,
+                                         const SaveHook& hook)
 {
     RecoveryOutcome outcome;
     const std::string wavPath = TemporaryWavPath(storageFolder);
     struct stat info {};
     if (::lstat(wavPath.c_str(), &info) != 0) {
+        // The end of a recording got as far as deleting the WAV file: its MP3 file is complete.
+        RemoveFile(TemporaryMp3Path(storageFolder));
+        RemoveFile(SavedNotePath(storageFolder));
         return outcome;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -89,6 +106,25 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
         }
     } release{lockFd};
 
+    // A kill while the recording took its name: the MP3 file is complete, only the WAV file is
+    // left to delete. A temporary MP3 file is never complete enough to keep: converted again.
+    RemoveFile(TemporaryMp3Path(storageFolder));
+    const std::string saved = SavedMp3OfWav(storageFolder);
+    if (!saved.empty()) {
+        outcome.seconds =
+            info.st_size > kHeaderBytes
+                ? static_cast<std::int32_t>((info.st_size - kHeaderBytes) / kSecondBytes)
+                : 0;
+        ::unlink(wavPath.c_str());
+        RemoveFile(SavedNotePath(storageFolder));
+        outcome.kind = RecoveryOutcome::Kind::Converted;
+        outcome.conversion.converted = true;
+        outcome.conversion.wavPath = wavPath;
+        outcome.conversion.mp3Path = saved;
+        return outcome;
+    }
+    RemoveFile(SavedNotePath(storageFolder));
+
     // Named by the moment the sound last reached the file, read before the repair touches it.
     const platform::SystemTime lastWrite = platform::LocalTimeOf(info.st_mtime);
 
@@ -106,7 +142,7 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
         outcome.kind = RecoveryOutcome::Kind::Removed;
         return outcome;
     }
-    outcome.conversion = ConvertRecording(wavPath, lastWrite, storageFolder, bitrateKbps);
+    outcome.conversion = ConvertRecording(wavPath, lastWrite, storageFolder, bitrateKbps, hook);
     if (outcome.conversion.converted) {
         outcome.kind = RecoveryOutcome::Kind::Converted;
     } else {

@@ -33,8 +33,14 @@ platform::Result<std::int32_t> RepairWavHeader(const std::string& wavPath);
 // Looks for the temporary WAV file in `storageFolder` (UTF-8) that a recording which never
 // stopped leaves behind with its placeholder header. One without a whole second of sound is
 // deleted; any other is repaired and converted like a stopped recording, under the name of the
-// file's last modification time, and deleted once converted. Called once at start-up, before
-// the list is first filled, on the window thread.
-RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::int32_t bitrateKbps);
+// file's last modification time, and deleted once converted.
+// What a kill during the end of a recording leaves is finished too: a temporary MP3 file (of
+// the live encoder or of a conversion, complete or not) is removed and the WAV file converted
+// again; a WAV file whose sound already has its complete MP3 file (the note says which) is
+// deleted, and that file is the recovered recording (Converted), so there is never a second copy.
+// `hook` is passed to the conversion (tests). Called at start-up, before the list is first
+// filled, and before a recording starts, on the window thread.
+RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::int32_t bitrateKbps,
+                                         const SaveHook& hook = {});
 
 } // namespace corvane::recording

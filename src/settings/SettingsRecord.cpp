@@ -1,9 +1,9 @@
 #include "SettingsRecord.h"
 
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace corvane::settings {
 
@@ -45,11 +45,10 @@ std::string SettingsRecord::StorageFolderPath() const
 {
     std::string folder = StorageFolderUtf8();
     if (folder.empty()) {
-        return "./";
+        return std::string(".") + platform::PathSeparator();
     }
-    struct stat info {};
-    if (folder.back() != '/' && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        folder += '/';
+    if (!platform::IsPathSeparator(folder.back()) && platform::IsFolder(folder)) {
+        folder += platform::PathSeparator();
     }
     return folder;
 }

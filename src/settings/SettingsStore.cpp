@@ -1,17 +1,12 @@
 #include "SettingsStore.h"
 
 #include "platform/FileReplace.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
-#include "platform/UserFolders.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace corvane::settings {
 
@@ -21,39 +16,25 @@ constexpr std::int32_t kDefaultBitrateKbps = 32;
 constexpr char kSettingsFileName[] = "Settings.dat";
 constexpr std::size_t kFolderOffset = offsetof(SettingsRecord, storageFolder);
 
-// One component only: a missing parent is not made, so that a mistyped folder leaves no trail of
-// new folders behind. An existing folder or any other failure is not an error here; what is
-// written into the folder afterwards meets the failure and reports it.
-void CreateFolder(const std::string& path)
-{
-    if (!path.empty()) {
-        ::mkdir(path.c_str(), 0777);
-    }
-}
-
 } // namespace
 
 std::string DefaultSettingsFolder()
 {
-    std::string home = platform::HomeFolder();
-    while (!home.empty() && home.back() == '/') {
-        home.pop_back();
-    }
-    return home + "/Corvane/";
+    return platform::ProgramSettingsFolder();
 }
 
 SettingsStore::SettingsStore(std::string settingsFolder, SettingsRecord& record)
     : settingsFolder_(std::move(settingsFolder)), record_(record)
 {
-    if (!settingsFolder_.empty() && settingsFolder_.back() != '/') {
-        settingsFolder_.push_back('/');
+    if (!settingsFolder_.empty() && !platform::IsPathSeparator(settingsFolder_.back())) {
+        settingsFolder_.push_back(platform::PathSeparator());
     }
     settingsFile_ = settingsFolder_ + kSettingsFileName;
 }
 
 void SettingsStore::LoadSettings()
 {
-    CreateFolder(settingsFolder_);
+    platform::CreateFolder(settingsFolder_);
     record_ = SettingsRecord{};
     const std::optional<std::size_t> filled = ReadSettingsFile();
     auto& folder = record_.storageFolder;
@@ -85,36 +66,14 @@ platform::Result<> SettingsStore::SaveSettings()
 
 std::optional<std::size_t> SettingsStore::ReadSettingsFile()
 {
-    // O_NONBLOCK: a FIFO of that name must not hang the start-up; it is refused below.
-    const int fd = ::open(settingsFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
     std::array<std::byte, kSettingsFileSize> image{};
-    std::size_t filled = 0;
-    while (filled < image.size()) {
-        const ssize_t got = ::read(fd, image.data() + filled, image.size() - filled);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
+    const platform::Result<std::size_t> filled = platform::ReadFileStart(settingsFile_, image);
+    if (!filled) {
+        return std::nullopt;
     }
-    ::close(fd);
     // A short file fills the record from its start; the rest stays zero.
-    std::memcpy(&record_, image.data(), filled);
-    return filled;
+    std::memcpy(&record_, image.data(), filled.value());
+    return filled.value();
 }
 
 platform::Result<> SettingsStore::WriteSettingsFile()
@@ -126,7 +85,7 @@ platform::Result<> SettingsStore::WriteSettingsFile()
 
 void SettingsStore::CreateStorageFolder() const
 {
-    CreateFolder(record_.StorageFolderUtf8());
+    platform::CreateFolder(record_.StorageFolderUtf8());
 }
 
 } // namespace corvane::settings

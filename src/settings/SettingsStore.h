@@ -9,8 +9,8 @@
 
 namespace corvane::settings {
 
-// The settings folder of the program: "$HOME/Corvane/", with the home folder taken from the
-// passwd database when HOME is unset or empty. Always ends with "/".
+// The settings folder of the program (platform::ProgramSettingsFolder): "$HOME/Corvane/" on
+// Linux, "c:\Corvane\" on Windows. Always ends with the separator.
 std::string DefaultSettingsFolder();
 
 // The settings file "Settings.dat" in a fixed settings folder, and the two folders the program
@@ -18,7 +18,7 @@ std::string DefaultSettingsFolder();
 // from one thread (the window thread); nothing here shows a message itself.
 class SettingsStore {
 public:
-    // `settingsFolder` is a UTF-8 path; a missing trailing "/" is added. `record` is the
+    // `settingsFolder` is a UTF-8 path; a missing trailing separator is added. `record` is the
     // program's one record.
     SettingsStore(std::string settingsFolder, SettingsRecord& record);
 

@@ -158,14 +158,15 @@ void ProgramFaultTest::diskFullWhileRecording()
         f.Click();
         QVERIFY(f.Recording());
         QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
-        // The failed third second was cut away again, and nothing came after it.
-        QCOMPARE(fs::file_size(f.Storage() + "wav.wav"), kHeader + 2 * kSecond);
-        QCOMPARE(f.program->Recorder().SecondsRecorded(), 2);
+        // The failed third second was cut away again, and nothing came after it (the writer
+        // works on a thread of its own, so it may take a moment).
+        QTRY_COMPARE(fs::file_size(f.Storage() + "wav.wav"), kHeader + 2 * kSecond);
         // Sound that cannot be written is lost while the user speaks on, so the window stops
         // the recording by itself within a second or so, and says why.
         QVERIFY(QTest::qWaitFor([&] { return !f.Recording(); }, 5000));
     }
     QVERIFY(!f.Recording());
+    QCOMPARE(f.program->Recorder().SecondsRecorded(), 2);
     const auto header = f.program->Recorder().WavHeaderImage();
     QCOMPARE(test::U32At(std::vector<std::uint8_t>(header.begin(), header.end()), 40),
              std::uint32_t(2 * kSecond));
@@ -184,7 +185,7 @@ void ProgramFaultTest::diskFullDuringConversion()
     QVERIFY(f.Start());
     f.Click();
     QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
-    QCOMPARE(fs::file_size(f.Storage() + "wav.wav"), kHeader + 3 * kSecond);
+    QTRY_COMPARE(fs::file_size(f.Storage() + "wav.wav"), kHeader + 3 * kSecond);
     {
         // The WAV file is complete; the MP3 file cannot grow past its first frames.
         test::FileSizeLimit limit(4096);
@@ -238,7 +239,11 @@ void ProgramFaultTest::folderFailingDuringConversion()
     // No MP3 file; the sound stays in the WAV file, under the recording's name where the folder
     // allows a rename, and the user is told which file holds it.
     const std::string kept = immutable ? "wav.wav" : kName + ".wav";
-    QCOMPARE(FilesIn(f.Storage()), std::vector<std::string>{kept});
+    // The folder that refuses changes keeps the live encoder's temporary MP3 file too (it can be
+    // neither named nor removed; the list never shows it).
+    const std::vector<std::string> left =
+        immutable ? std::vector<std::string>{"wav.mp3.part", kept} : std::vector<std::string>{kept};
+    QCOMPARE(FilesIn(f.Storage()), left);
     CheckWav(f.Storage() + kept, 3);
     QVERIFY(f.Warned(KeptIn(f, kept)));
 

@@ -203,7 +203,9 @@ void ProgramTest::recordingFinishesInTheFolderItStartedIn()
 void ProgramTest::interruptedRecordingIsRecoveredAtStart()
 {
     Fixture f;
-    // What a crash leaves: the placeholder header and two and a half seconds of sound.
+    // What a crash leaves: the placeholder header and two and a half seconds of sound, and the
+    // live encoder's MP3 file of the first second or so.
+    test::WriteBytes(f.Storage() + "wav.mp3.part", std::vector<std::uint8_t>(4000, 0xFF));
     std::vector<std::uint8_t> leftover(44, 0);
     const auto tone = test::MakeTone(1000, 44100, 110250);
     const auto* raw = reinterpret_cast<const std::uint8_t*>(tone.data());
@@ -225,7 +227,9 @@ void ProgramTest::interruptedRecordingIsRecoveredAtStart()
     QVERIFY(QTest::qWaitFor([&] { return !fs::exists(f.Storage() + "wav.wav"); }, 5000));
     CheckMp3(f.Storage() + "2016-05-17 14.05.09.mp3", 2);
     QVERIFY(f.Warned("recovered"));
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
     QVERIFY(f.WaitForList({"2016-05-17 14.05.09.mp3"})); // the first list shows it
+    QVERIFY(!fs::exists(f.Storage() + "wav.mp3.part"));
 }
 
 } // namespace corvane::app

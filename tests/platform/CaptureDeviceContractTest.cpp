@@ -6,9 +6,12 @@
 #include "platform/AlsaCaptureDevice.h"
 #include "platform/PulseCaptureDevice.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <thread>
 
 namespace corvane::platform {
@@ -158,6 +161,53 @@ TYPED_TEST(CaptureDeviceContractTest, CapturesWholeSecondsAndStopHandsBackThePar
     EXPECT_TRUE(listener.Log().back().onOwnerThread);
     EXPECT_EQ(listener.Count(CaptureMessage::Error), 0u);
     EXPECT_FALSE(device->Failure());
+}
+
+// A tap that keeps every period it is shown.
+struct PeriodRecorder final : CapturePeriodTap {
+    void OnPeriod(std::span<const std::int16_t> samples) override
+    {
+        std::lock_guard lock(mutex);
+        sound.insert(sound.end(), samples.begin(), samples.end());
+        longest = std::max(longest, samples.size());
+        onDeviceThread = onDeviceThread && std::this_thread::get_id() != ownerThread;
+    }
+    std::mutex mutex;
+    std::vector<std::int16_t> sound;
+    std::size_t longest = 0;
+    std::thread::id ownerThread = std::this_thread::get_id();
+    bool onDeviceThread = true;
+};
+
+// The period tap sees the very sound that goes into the blocks, on the device's thread, a
+// tenth of a second or less at a time (so a level meter can follow it ten times a second).
+TYPED_TEST(CaptureDeviceContractTest, PeriodTapSeesTheSoundOfTheBlocks)
+{
+    auto device = this->backend_.Make(Situation::Normal);
+    PeriodRecorder tap;
+    device->SetPeriodTap(&tap);
+    CaptureListener listener;
+    {
+        const Result<> begun = listener.Begin(*device);
+        ASSERT_TRUE(begun) << Why(begun);
+    }
+    ASSERT_TRUE(listener.WaitForData(2, 20s));
+    {
+        std::lock_guard lock(listener.mutex);
+        listener.requeue = false; // the block that Stop hands back is the last
+    }
+    if (TypeParam::kRealTime) {
+        std::this_thread::sleep_for(300ms);
+    }
+    ASSERT_TRUE(device->Stop());
+    EXPECT_TRUE(device->Close());
+    std::lock_guard lock(listener.mutex);
+    std::lock_guard tapLock(tap.mutex);
+    ASSERT_GE(listener.Sound().size(), 2u * 44100);
+    EXPECT_TRUE(tap.sound == listener.Sound())
+        << tap.sound.size() << " samples tapped, " << listener.Sound().size() << " in blocks";
+    EXPECT_TRUE(tap.onDeviceThread);
+    EXPECT_LE(tap.longest, 4410u);
 }
 
 // One block at a time, prepared before it is queued, not unprepared while queued; Close drops

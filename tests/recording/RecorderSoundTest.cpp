@@ -4,12 +4,14 @@
 #include "platform/AlsaCaptureDevice.h"
 #include "recording/Recorder.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 namespace corvane::recording {
 namespace {
@@ -17,22 +19,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kSecond = Recorder::kBlockBytes;
 
+// Polls (bounded) until `done` holds.
+template <typename Done> bool WaitUntil(Done done)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Polls the count (bounded) until it reaches `seconds`; notes when each second arrived.
 bool WaitForSeconds(const Recorder& recorder, std::int32_t seconds,
                     std::vector<Clock::time_point>& arrivals)
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < deadline) {
+    return WaitUntil([&] {
         const std::int32_t now = recorder.SecondsRecorded();
         while (static_cast<std::int32_t>(arrivals.size()) < now) {
             arrivals.push_back(Clock::now());
         }
-        if (now >= seconds) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+        return now >= seconds;
+    });
 }
 
 // About three seconds of a 1000 Hz tone, played into the private server, recorded through ALSA.
@@ -58,6 +68,12 @@ TEST(RecorderSoundTest, RecordsToneFromDefaultInputInRealTime)
     std::vector<Clock::time_point> arrivals;
     ASSERT_TRUE(WaitForSeconds(recorder, 3, arrivals));
     EXPECT_EQ(status.Get(), u"3");
+    // The tone is played at half of full scale: -6.02 dBFS.
+    const InputLevel level = recorder.Level();
+    std::printf("level %.2f dBFS\n", level.peakDbfs);
+    EXPECT_NEAR(level.peakDbfs, -6.02, 0.5);
+    EXPECT_FALSE(level.noSoundArriving);
+    EXPECT_FALSE(level.silentThroughout);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const std::int32_t seconds = recorder.FinishRecording();
 
@@ -87,6 +103,58 @@ TEST(RecorderSoundTest, RecordsToneFromDefaultInputInRealTime)
     const auto tail =
         test::SamplesOf(bytes, static_cast<std::size_t>(seconds) * 44100 - 4410, 4410);
     EXPECT_EQ(test::MeasureTone(tail, 44100.0, 1000.0).rms, 0.0);
+}
+
+// Nothing playing into the null sink: the meter says no sound is arriving, and a tone started
+// later clears it. Meanwhile the disk stalls for three seconds on the first write: capture
+// goes on (the one-second device buffer would overrun if it waited), and the file gets every
+// second.
+TEST(RecorderSoundTest, DeadInputIsToldAndStalledDiskLosesNothing)
+{
+    test::TestSoundServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    test::TempFolder folder;
+    const std::string tone = folder.File("tone.wav");
+    ASSERT_TRUE(test::WriteToneWav(tone, 1000.0, 10.0, 0.5));
+
+    std::atomic<int> writes = 0;
+    std::atomic<std::int32_t> countedDuringStall = -1;
+    platform::AlsaCaptureDevice device;
+    StatusText status;
+    Recorder* self = nullptr;
+    WavFileCalls calls;
+    calls.write = [&](int fd, const void* data, std::size_t size) {
+        if (++writes == 1) {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            countedDuringStall = self->SecondsRecorded();
+        }
+        return ::write(fd, data, size);
+    };
+    Recorder recorder(
+        device, status, [] {}, calls);
+    self = &recorder;
+    const std::string wav = folder.File("wav.wav");
+    ASSERT_TRUE(recorder.BeginRecording(wav));
+    ASSERT_EQ(recorder.CaptureResult(), Recorder::kCaptureRunning)
+        << recorder.CaptureError().value_or(platform::Error{}).message;
+    EXPECT_TRUE(WaitUntil([&] { return recorder.Level().noSoundArriving; }));
+    EXPECT_TRUE(recorder.Level().silentThroughout);
+    test::ChildProcess player = server.StartPlaying(tone);
+    ASSERT_TRUE(player.IsStarted());
+    EXPECT_TRUE(WaitUntil([&] { return !recorder.Level().noSoundArriving; }));
+    EXPECT_FALSE(recorder.Level().silentThroughout);
+    std::vector<Clock::time_point> arrivals;
+    ASSERT_TRUE(WaitForSeconds(recorder, 5, arrivals));
+    const std::int32_t seconds = recorder.FinishRecording();
+
+    EXPECT_FALSE(recorder.CaptureError());
+    std::printf("seconds counted while the disk stalled: %d\n", countedDuringStall.load());
+    EXPECT_GE(countedDuringStall.load(), 2);
+    const auto bytes = test::ReadBytes(wav);
+    ASSERT_EQ(bytes.size(), 44u + static_cast<std::size_t>(seconds) * kSecond);
+    // The last whole second holds the tone.
+    const auto last = test::SamplesOf(bytes, static_cast<std::size_t>(seconds - 2) * 44100, 44100);
+    EXPECT_NEAR(test::MeasureTone(last, 44100.0, 1000.0).dominantHz, 1000.0, 10.0);
 }
 
 TEST(RecorderSoundTest, NoSoundServerGivesCodeOneMessageAndEmptyWav)

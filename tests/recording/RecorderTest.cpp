@@ -3,10 +3,14 @@
 #include "ScriptedCaptureDevice.h"
 #include "WavFixture.h"
 
+#include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <numbers>
 #include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,8 +26,10 @@ constexpr auto kWait = std::chrono::seconds(60);
 
 // One recorder over a scripted device, writing into a temporary folder.
 struct Rig {
-    explicit Rig(ScriptedCaptureDevice::Script script)
-        : device(std::move(script)), recorder(device, status, [this] { ++playerClosed; })
+    explicit Rig(ScriptedCaptureDevice::Script script, WavFileCalls calls = {})
+        : device(std::move(script)),
+          recorder(
+              device, status, [this] { ++playerClosed; }, std::move(calls))
     {
     }
     ScriptedCaptureDevice device;
@@ -118,8 +124,10 @@ TEST(RecorderTest, SecondRecordingStartsWithPreviousFinalHeaderAsPlaceholder)
 
     ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
     ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+    // The writer may still be appending the new seconds; the placeholder is there already.
     const auto during = test::ReadBytes(rig.wav);
-    ASSERT_EQ(during.size(), 44u + 2 * kSecond); // emptied, then two new seconds
+    ASSERT_GE(during.size(), 44u);
+    ASSERT_LE(during.size(), 44u + 2 * kSecond); // emptied, then at most two new seconds
     EXPECT_TRUE(std::equal(first.begin(), first.end(), during.begin()));
     EXPECT_EQ(rig.playerClosed, 2);
     EXPECT_EQ(rig.recorder.FinishRecording(), 2);
@@ -310,6 +318,177 @@ TEST(RecorderTest, StopRacingBlockDeliveryKeepsFileConsistent)
         if (::testing::Test::HasFailure()) {
             break;
         }
+    }
+}
+
+// A gate that holds a thread until the test opens it.
+class Gate {
+public:
+    void Wait()
+    {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+    void Open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// A disk that stalls on the second second: capture goes on meanwhile (every block is taken,
+// counted and queued again), and once the disk answers the file has every second in order.
+TEST(RecorderTest, StalledWriterHoldsUpNeitherCaptureNorLosesASecond)
+{
+    Gate disk;
+    int writes = 0;
+    WavFileCalls calls;
+    calls.write = [&](int fd, const void* data, std::size_t size) {
+        if (++writes == 2) {
+            disk.Wait();
+        }
+        return ::write(fd, data, size);
+    };
+    ScriptedCaptureDevice::Script script;
+    script.blocks = 12;
+    script.partialAtStop = 2000;
+    Rig rig(script, calls);
+    ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+    // With the writer on the capture thread this would never get idle.
+    const bool captured = rig.device.WaitUntilIdle(std::chrono::seconds(20));
+    const std::u16string status = rig.status.Get();
+    disk.Open();
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(rig.device.BlocksDelivered(), 12);
+    EXPECT_EQ(status, u"12");
+    EXPECT_EQ(rig.recorder.FinishRecording(), 13);
+    const auto bytes = test::ReadBytes(rig.wav);
+    ExpectConsistentFile(bytes, 13);
+    for (std::int16_t second = 1; second <= 12; ++second) {
+        ASSERT_EQ(test::SampleAt(bytes, static_cast<std::size_t>(second - 1) * 44100), second);
+        ASSERT_EQ(test::SampleAt(bytes, static_cast<std::size_t>(second) * 44100 - 1), second);
+    }
+    EXPECT_EQ(test::SampleAt(bytes, 12 * 44100), ScriptedCaptureDevice::kPartialSample);
+}
+
+// A power cut loses at most the sound since the last sync: the data reaches the disk after every
+// second written, and no second waits for the end of the recording.
+TEST(RecorderTest, WavDataIsSyncedAfterEverySecond)
+{
+    std::vector<char> calls; // 'w' a second written, 's' a sync
+    WavFileCalls seam;
+    seam.write = [&](int fd, const void* data, std::size_t size) {
+        calls.push_back('w');
+        return ::write(fd, data, size);
+    };
+    seam.datasync = [&](int fd) {
+        calls.push_back('s');
+        return ::fdatasync(fd);
+    };
+    ScriptedCaptureDevice::Script script;
+    script.blocks = 7;
+    script.partialAtStop = 500;
+    Rig rig(script, seam);
+    ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+    ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+    EXPECT_EQ(rig.recorder.FinishRecording(), 8);
+    std::string sequence(calls.begin(), calls.end());
+    EXPECT_EQ(sequence, "wswswswswswswsws");
+}
+
+// What a live sink gets: exactly the seconds of the WAV file, the partly filled last one
+// included; one that fails or falls too far behind is left out, and the WAV file is complete
+// all the same.
+TEST(RecorderTest, LiveSinkGetsEverySecondOrIsLeftOut)
+{
+    struct Sink final : SoundSink {
+        bool Write(std::span<const std::byte> second) override
+        {
+            if (stall) {
+                stall->Wait();
+            }
+            if (++seconds == failAt) {
+                return false;
+            }
+            bytes.insert(bytes.end(), reinterpret_cast<const std::uint8_t*>(second.data()),
+                         reinterpret_cast<const std::uint8_t*>(second.data()) + second.size());
+            return true;
+        }
+        int seconds = 0;
+        int failAt = -1;
+        Gate* stall = nullptr;
+        std::vector<std::uint8_t> bytes;
+    };
+    struct Case {
+        const char* name;
+        int failAt;
+        bool stall;
+        bool complete;
+    };
+    for (const Case c : {Case{"keeps up", -1, false, true}, Case{"fails", 3, false, false},
+                         Case{"falls behind", -1, true, false}}) {
+        SCOPED_TRACE(c.name);
+        Gate gate;
+        Sink sink;
+        sink.failAt = c.failAt;
+        sink.stall = c.stall ? &gate : nullptr;
+        ScriptedCaptureDevice::Script script;
+        script.blocks = static_cast<int>(Recorder::kLiveBacklogLimit) + 10;
+        script.partialAtStop = 3000;
+        Rig rig(script);
+        ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav, &sink));
+        const bool idle = rig.device.WaitUntilIdle(kWait);
+        gate.Open();
+        ASSERT_TRUE(idle);
+        const std::int32_t seconds = rig.recorder.FinishRecording();
+        EXPECT_EQ(seconds, script.blocks + 1);
+        const auto wav = test::ReadBytes(rig.wav);
+        ExpectConsistentFile(wav, seconds);
+        EXPECT_EQ(rig.recorder.LiveSinkComplete(), c.complete);
+        if (c.complete) {
+            EXPECT_TRUE(
+                std::equal(sink.bytes.begin(), sink.bytes.end(), wav.begin() + 44, wav.end()));
+            EXPECT_EQ(sink.bytes.size() + 44, wav.size());
+        }
+    }
+}
+
+// The level meter taps the periods of the device: a -6 dBFS tone reads -6 dBFS, the scripted
+// pattern of tiny values (1, 2, ...) reads as no sound arriving, silent throughout.
+TEST(RecorderTest, LevelFollowsTheSoundOfThePeriods)
+{
+    for (const bool tone : {true, false}) {
+        SCOPED_TRACE(tone);
+        ScriptedCaptureDevice::Script script;
+        script.blocks = 4;
+        if (tone) {
+            script.fill = [](std::int64_t first, std::span<std::int16_t> samples) {
+                for (std::size_t i = 0; i < samples.size(); ++i) {
+                    const double t =
+                        static_cast<double>(first + static_cast<std::int64_t>(i)) / 44100;
+                    samples[i] = static_cast<std::int16_t>(
+                        std::lround(16422 * std::sin(2 * std::numbers::pi * 440 * t)));
+                }
+            };
+        }
+        Rig rig(script);
+        ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+        ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+        const InputLevel level = rig.recorder.Level();
+        if (tone) {
+            EXPECT_NEAR(level.peakDbfs, -6.0, 0.1);
+        } else {
+            EXPECT_NEAR(level.peakDbfs, 20 * std::log10(4.0 / 32768), 0.01);
+        }
+        EXPECT_EQ(level.noSoundArriving, !tone);
+        EXPECT_EQ(level.silentThroughout, !tone);
+        rig.recorder.FinishRecording();
     }
 }
 

@@ -37,6 +37,7 @@ Result<> ScriptedCaptureDevice::Open(const platform::CaptureFormat& format,
         queued_ = nullptr;
         running_ = stopRequested_ = failed_ = quit_ = false;
         delivered_ = 0;
+        samplesDelivered_ = 0;
         failure_.reset();
     }
     thread_ = std::thread([this] { Run(); });
@@ -132,6 +133,29 @@ Result<> ScriptedCaptureDevice::Close()
     return {};
 }
 
+void ScriptedCaptureDevice::SetPeriodTap(platform::CapturePeriodTap* tap)
+{
+    std::lock_guard lock(mutex_);
+    tap_ = tap;
+}
+
+// Fills the samples and shows them to the tap period by period; called without the lock.
+void ScriptedCaptureDevice::Fill(std::span<std::int16_t> samples, std::int16_t pattern)
+{
+    if (script_.fill) {
+        script_.fill(samplesDelivered_, samples);
+    } else {
+        std::fill(samples.begin(), samples.end(), pattern);
+    }
+    samplesDelivered_ += static_cast<std::int64_t>(samples.size());
+    if (tap_ != nullptr) {
+        const std::size_t period = std::max<std::size_t>(script_.tapPeriodSamples, 1);
+        for (std::size_t at = 0; at < samples.size(); at += period) {
+            tap_->OnPeriod(samples.subspan(at, std::min(period, samples.size() - at)));
+        }
+    }
+}
+
 std::optional<platform::Error> ScriptedCaptureDevice::Failure() const
 {
     std::lock_guard lock(mutex_);
@@ -200,7 +224,9 @@ void ScriptedCaptureDevice::Run()
                 CaptureBlock* block = std::exchange(queued_, nullptr);
                 const std::uint32_t bytes = std::min(script_.partialAtStop, block->bufferLength);
                 auto* samples = reinterpret_cast<std::int16_t*>(block->data);
-                std::fill(samples, samples + bytes / 2, kPartialSample);
+                lock.unlock();
+                Fill(std::span(samples, bytes / 2), kPartialSample);
+                lock.lock();
                 block->bytesRecorded = bytes;
                 block->flags = (block->flags & ~CaptureBlock::kQueued) | CaptureBlock::kDone;
                 Deliver(lock, CaptureMessage::Data, block, bytes);
@@ -229,8 +255,12 @@ void ScriptedCaptureDevice::Run()
             CaptureBlock* block = std::exchange(queued_, nullptr);
             ++delivered_;
             auto* samples = reinterpret_cast<std::int16_t*>(block->data);
-            std::fill(samples, samples + block->bufferLength / 2,
-                      static_cast<std::int16_t>(delivered_));
+            busy_ = true;
+            lock.unlock();
+            Fill(std::span(samples, block->bufferLength / 2),
+                 static_cast<std::int16_t>(delivered_));
+            lock.lock();
+            busy_ = false;
             block->bytesRecorded = block->bufferLength;
             block->flags = (block->flags & ~CaptureBlock::kQueued) | CaptureBlock::kDone;
             Deliver(lock, CaptureMessage::Data, block, block->bufferLength);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,8 +19,10 @@ namespace corvane::test {
 // pattern and hands it back at once, far faster than real time, following a script. It keeps
 // the contract of CaptureDevice unless the script says otherwise (lateHandBack).
 //
-// Sound pattern: every sample of the n-th full block (n from 1) is n; the part that Stop fills
-// in a partly filled block is kPartialSample, and the rest of that block is left as it was.
+// Sound pattern: every sample of the n-th full block (n from 1) is n, unless the script gives
+// its own `fill`; the part that Stop fills in a partly filled block is kPartialSample (or
+// `fill` again), and the rest of that block is left as it was. The period tap sees each block
+// in periods of `tapPeriodSamples`, just before the block is handed back.
 class ScriptedCaptureDevice final : public platform::CaptureDevice {
 public:
     static constexpr std::int16_t kPartialSample = 0x1234;
@@ -39,6 +42,10 @@ public:
         bool lateHandBack = false;
         // Runs on the device's thread after each Data callback has returned.
         std::function<void()> afterEachBlock;
+        // Fills the samples of a block: `first` is the number of samples delivered before them
+        // since Open, so a tone continues across blocks and into a partly filled block.
+        std::function<void(std::int64_t first, std::span<std::int16_t> samples)> fill;
+        std::size_t tapPeriodSamples = 4410;
         // Runs at the start of each Stop, on the thread that calls Stop.
         std::function<void()> beforeStop;
     };
@@ -55,6 +62,7 @@ public:
     platform::Result<> Unprepare(platform::CaptureBlock& block) override;
     platform::Result<> Close() override;
     std::optional<platform::Error> Failure() const override;
+    void SetPeriodTap(platform::CapturePeriodTap* tap) override;
 
     // Waits (at most `timeout`) until the device has nothing left to do: the script is played
     // out, no block is queued, or it has failed. False on timeout.
@@ -66,6 +74,7 @@ public:
 
 private:
     void Run();
+    void Fill(std::span<std::int16_t> samples, std::int16_t pattern);
     bool IdleLocked() const;
     void Deliver(std::unique_lock<std::mutex>& lock, platform::CaptureMessage message,
                  platform::CaptureBlock* block, std::uint32_t bytes);
@@ -76,6 +85,8 @@ private:
     std::thread thread_;
     platform::CaptureCallback callback_ = nullptr;
     std::uintptr_t instance_ = 0;
+    platform::CapturePeriodTap* tap_ = nullptr;
+    std::int64_t samplesDelivered_ = 0;
     platform::CaptureFormat format_{};
     platform::CaptureBlock* queued_ = nullptr;
     bool open_ = false;

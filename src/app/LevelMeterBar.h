@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <limits>
+
+namespace corvane::app {
+
+// A horizontal bar that shows a sound level in dBFS, empty at kFloorDbfs and below, full at
+// 0 dBFS: green up to kAmberDbfs, amber up to kRedDbfs, red above, each of them legible on light
+// and dark backgrounds alike; the trough and the value text take their colours from the palette.
+// The value is written at the bar's right end ("-6.0 dBFS", or "silence" for digital silence).
+//
+// Screen readers find it as a progress bar whose name is the widget's accessible name and
+// whose value is that text; its value interface gives the level in dBFS (clamped to
+// kFloorDbfs .. 0). A change of the value shown is announced to them.
+//
+// Threads: window thread only.
+class LevelMeterBar : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double kFloorDbfs = -60.0;
+    static constexpr double kAmberDbfs = -12.0;
+    static constexpr double kRedDbfs = -3.0;
+
+    explicit LevelMeterBar(QWidget* parent = nullptr);
+
+    // Shows `dbfs`; minus infinity for digital silence (and before any sound has been measured).
+    void SetLevel(double dbfs);
+    double Level() const { return dbfs_; }
+    // The value as shown and read out.
+    QString ValueText() const;
+    // The colour of the bar where it shows `dbfs`.
+    static QColor ZoneColour(double dbfs);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double dbfs_ = -std::numeric_limits<double>::infinity();
+};
+
+} // namespace corvane::app

@@ -1,0 +1,169 @@
+#include "app/RecordingIndicators.h"
+
+#include "app/LevelMeterBar.h"
+#include "resources/ResourceIds.h"
+#include "ui/DialogUnits.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QLabel>
+#include <algorithm>
+#include <filesystem>
+
+namespace corvane::app {
+namespace {
+
+// In dialog units: the meter spans the list's width in the room above it, beside the seconds
+// counter; the notices take the strip below the list and the button, across both.
+constexpr int kMeterHeight = 10, kMeterGap = 2;
+// The notices and the meter's value in a smaller size of the window's font, so that two lines
+// of notices fit their strip.
+constexpr double kSmallFontScale = 0.75;
+
+QString NoSoundText()
+{
+    return QStringLiteral("No sound is arriving. The microphone may be muted or disconnected.");
+}
+
+QString RemainingText(int seconds)
+{
+    return (seconds == 1 ? QStringLiteral("1 second left")
+                         : QStringLiteral("%1 seconds left").arg(seconds)) +
+           QStringLiteral(": a recording holds at most %1 seconds.")
+               .arg(recording::Recorder::kMaxSeconds);
+}
+
+QString LimitText()
+{
+    return QStringLiteral("The recording holds %1 seconds, the most it can. Stop Record saves it.")
+        .arg(recording::Recorder::kMaxSeconds);
+}
+
+QString SilentText(const std::string& mp3Path)
+{
+    const QString name = QString::fromStdString(std::filesystem::path(mp3Path).filename().string());
+    return QStringLiteral("The recording \"%1\" is silent: no sound arrived while it was made.")
+        .arg(name);
+}
+
+} // namespace
+
+RecordingIndicators::RecordingIndicators(ui::Dialog& window, const recording::Recorder& recorder,
+                                         const recording::RecordingController& controller)
+    : window_(window), recorder_(recorder), controller_(controller),
+      meter_(new LevelMeterBar(window.ClientArea())), notice_(new QLabel(window.ClientArea())),
+      timer_(std::make_unique<QTimer>())
+{
+    meter_->setAccessibleName(QStringLiteral("Input level"));
+    meter_->hide();
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWordWrap(true);
+    notice_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    notice_->hide();
+    Place();
+    // The list and the button move and resize whenever the window lays out its controls.
+    for (const int id : {res::IDC_RECORDINGS_LIST, res::IDC_RECORD_BUTTON}) {
+        if (QWidget* control = window_.Control(id)) {
+            control->installEventFilter(this);
+        }
+    }
+    connect(timer_.get(), &QTimer::timeout, this, [this] { Refresh(); });
+}
+
+RecordingIndicators::~RecordingIndicators() = default;
+
+bool RecordingIndicators::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        Place();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RecordingIndicators::Place()
+{
+    const QWidget* list = window_.Control(res::IDC_RECORDINGS_LIST);
+    const QWidget* button = window_.Control(res::IDC_RECORD_BUTTON);
+    if (list == nullptr || button == nullptr) {
+        return;
+    }
+    QFont small = window_.DialogFont();
+    small.setBold(false);
+    small.setPointSizeF(small.pointSizeF() * kSmallFontScale);
+    meter_->setFont(small);
+    notice_->setFont(small);
+
+    const ui::DialogBaseUnits& units = window_.BaseUnits();
+    const int meterBottom = list->geometry().top() - ui::DluToPixelsY(units, kMeterGap);
+    const int meterHeight = ui::DluToPixelsY(units, kMeterHeight);
+    meter_->setGeometry(list->geometry().left(), meterBottom - meterHeight, list->width(),
+                        meterHeight);
+    const int noticeTop = std::max(list->geometry().bottom(), button->geometry().bottom()) + 1;
+    notice_->setGeometry(list->geometry().left(), noticeTop,
+                         button->geometry().right() + 1 - list->geometry().left(),
+                         window_.ClientArea()->height() - noticeTop);
+}
+
+void RecordingIndicators::Refresh()
+{
+    const bool recording = controller_.RecordingActive();
+    const recording::InputLevel level = recorder_.Level();
+    if (recording != wasRecording_) {
+        meter_->setVisible(recording);
+        if (recording) {
+            silentNote_.clear();
+            timer_->start(kRefreshMs);
+        } else {
+            timer_->stop();
+            const std::string& saved = controller_.SavedMp3Path();
+            // Told only of sound that was measured: a device without a tap says nothing.
+            if (!saved.empty() && level.measured && level.silentThroughout) {
+                silentNote_ = SilentText(saved);
+            }
+        }
+        wasRecording_ = recording;
+    }
+    if (!recording) {
+        ShowNotice(silentNote_, silentNote_);
+        return;
+    }
+
+    meter_->SetLevel(level.peakDbfs);
+    const std::int32_t seconds = recorder_.SecondsRecorded();
+    const int remaining = recording::Recorder::kMaxSeconds - seconds;
+    QString countdown;
+    QString alert;
+    if (remaining <= 0) {
+        // No more sound is taken, so whether any arrives no longer matters.
+        alert = LimitText();
+    } else {
+        if (remaining <= kCountdownSeconds) {
+            countdown = RemainingText(remaining);
+        }
+        if (level.noSoundArriving) {
+            alert = NoSoundText();
+        }
+    }
+    ShowNotice(countdown.isEmpty() || alert.isEmpty() ? countdown + alert
+                                                      : countdown + QLatin1Char('\n') + alert,
+               alert);
+}
+
+void RecordingIndicators::ShowNotice(const QString& text, const QString& alert)
+{
+    if (notice_->text() != text) {
+        notice_->setText(text);
+        notice_->setVisible(!text.isEmpty());
+    }
+    // A notice that needs attention is announced once as it appears, not with each second
+    // counted beside it.
+    if (alert != shownAlert_) {
+        shownAlert_ = alert;
+        if (!alert.isEmpty()) {
+            QAccessibleEvent event(notice_, QAccessible::Alert);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+} // namespace corvane::app

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "recording/Recorder.h"
+#include "recording/RecordingController.h"
+#include "ui/Dialog.h"
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+class QLabel;
+
+namespace corvane::app {
+
+class LevelMeterBar;
+
+// What the main window shows of a recording besides the seconds counter (res::IDC_STATUS_LABEL),
+// in room that the template's controls leave free:
+// - beside the counter, the input level ("Input level", a LevelMeterBar): the peak of the last
+//   tenth of a second, shown only while a recording runs, like the counter;
+// - below the controls, a line of notices in plain words: that no sound is arriving (while the
+//   recorder's level says so, gone within a refresh of sound arriving), how many seconds remain
+//   from kCountdownSeconds before the time limit, that the limit is reached and Stop Record
+//   saves the recording, and after a Stop that the MP3 file just saved is silent (until the
+//   next recording starts). Nothing here is a message box: the recording goes on.
+// Both follow the controls they sit beside wherever the window lays those out, in a smaller size
+// of the window's font. A timer refreshes both every kRefreshMs while a recording runs; it ticks
+// in whichever event loop runs on the window thread, modal ones included. The notices that need
+// attention (no sound, the limit, a silent recording) are announced to screen readers as alerts.
+//
+// Threads: window thread only; the recorder is read through its any-thread readers. The
+// references must outlive this object; the widgets belong to the window.
+class RecordingIndicators : public QObject {
+public:
+    static constexpr int kRefreshMs = 100;
+    static constexpr int kCountdownSeconds = 30;
+
+    RecordingIndicators(ui::Dialog& window, const recording::Recorder& recorder,
+                        const recording::RecordingController& controller);
+    ~RecordingIndicators() override;
+    RecordingIndicators(const RecordingIndicators&) = delete;
+    RecordingIndicators& operator=(const RecordingIndicators&) = delete;
+
+    // Brings the widgets in line with the recording; call it after every Start and Stop (the
+    // timer calls it while recording).
+    void Refresh();
+
+    LevelMeterBar* Meter() const { return meter_; }
+    QLabel* Notice() const { return notice_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Place();
+    // Shows `text`; `alert` is the part of it that needs attention, or empty.
+    void ShowNotice(const QString& text, const QString& alert);
+
+    ui::Dialog& window_;
+    const recording::Recorder& recorder_;
+    const recording::RecordingController& controller_;
+    LevelMeterBar* meter_;
+    QLabel* notice_;
+    std::unique_ptr<QTimer> timer_;
+    bool wasRecording_ = false;
+    QString silentNote_; // after a Stop that saved a silent recording
+    QString shownAlert_; // the notice that was last announced, while it is shown
+};
+
+} // namespace corvane::app

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/CaptureBlockQueue.h"
+#include "platform/CaptureDevice.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace corvane::platform {
+
+// The capture device over the Windows multimedia wave-in API: the wave mapper (the user's
+// default input), 16-bit PCM in the format given to Open. The contract is that of CaptureDevice.
+// Sound flows through a few short wave-in buffers of the device's own (a tenth of a second each),
+// kept queued while capture runs; the device's thread copies them into the caller's block and
+// hands that back when it is full. So the caller's block may be of any size, and Stop hands back
+// exactly the sound captured up to the stop. Wave-in itself reports no failure of its source (a
+// sound server that dies): when no sound has come back for a few seconds while capture runs,
+// capture ends with an Error.
+class WinMmCaptureDevice final : public CaptureDevice {
+public:
+    WinMmCaptureDevice();
+    ~WinMmCaptureDevice() override;
+    WinMmCaptureDevice(const WinMmCaptureDevice&) = delete;
+    WinMmCaptureDevice& operator=(const WinMmCaptureDevice&) = delete;
+
+    Result<> Open(const CaptureFormat& format, CaptureCallback callback,
+                  std::uintptr_t instance) override;
+    Result<> Prepare(CaptureBlock& block) override;
+    Result<> AddBuffer(CaptureBlock& block) override;
+    Result<> Start() override;
+    Result<> Stop() override;
+    Result<> Unprepare(CaptureBlock& block) override;
+    Result<> Close() override;
+    std::optional<Error> Failure() const override;
+
+private:
+    struct Buffers; // the wave-in handle, its event and its headers (Windows types)
+
+    void Run();
+    void Consume(std::unique_lock<std::mutex>& lock, const std::byte* data, std::uint32_t size);
+    void HandBack(std::unique_lock<std::mutex>& lock);
+    int TakeDoneBuffers(std::unique_lock<std::mutex>& lock, bool requeue);
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    std::unique_ptr<Buffers> buffers_;
+    CaptureCallback callback_ = nullptr;
+    std::uintptr_t instance_ = 0;
+    std::uint32_t bytesPerFrame_ = 2;
+    CaptureBlockQueue queue_;
+    std::chrono::steady_clock::time_point lastBuffer_; // when wave-in last handed one back
+    bool running_ = false;
+    bool stopRequested_ = false;
+    bool failed_ = false;
+    bool quit_ = false;
+    std::optional<Error> failure_; // why capture ended by itself
+};
+
+} // namespace corvane::platform

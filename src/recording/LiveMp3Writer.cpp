@@ -1,0 +1,80 @@
+#include "recording/LiveMp3Writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <utility>
+
+namespace corvane::recording {
+
+LiveMp3Writer::LiveMp3Writer(std::string path, std::FILE* file)
+    : path_(std::move(path)), file_(file), sink_(file)
+{
+}
+
+platform::Result<std::unique_ptr<LiveMp3Writer>> LiveMp3Writer::Open(const std::string& path,
+                                                                     int bitrateKbps)
+{
+    const conversion::ConversionFailure refused =
+        conversion::Mp3Encoder::Check(44100, 1, bitrateKbps);
+    if (refused != conversion::ConversionFailure::None) {
+        return platform::MakeError(platform::ErrorCode::Unsupported, "invalid bitrate");
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wbe");
+    if (file == nullptr) {
+        return platform::MakeError(platform::ErrorCode::WriteFailed, std::strerror(errno));
+    }
+    std::unique_ptr<LiveMp3Writer> writer(new LiveMp3Writer(path, file));
+    auto encoder = conversion::Mp3Encoder::Open(44100, 1, bitrateKbps, writer->sink_);
+    if (!encoder) {
+        return encoder.error(); // the destructor removes the file
+    }
+    writer->encoder_ = std::move(encoder.value());
+    return writer;
+}
+
+LiveMp3Writer::~LiveMp3Writer()
+{
+    Discard();
+}
+
+bool LiveMp3Writer::Write(std::span<const std::byte> second)
+{
+    // The samples are in the machine's order, as the capture device delivers them.
+    if (!encoder_->Append(
+            std::span(reinterpret_cast<const std::int16_t*>(second.data()), second.size() / 2))) {
+        return false;
+    }
+    // The bytes go to the disk as the recording goes on, so the sync at Stop has little left.
+    if (++seconds_ % kSecondsPerSync == 0) {
+        std::fflush(file_);
+        ::fdatasync(fileno(file_));
+    }
+    return true;
+}
+
+bool LiveMp3Writer::Finish()
+{
+    if (file_ == nullptr) {
+        return false;
+    }
+    bool ok = !encoder_->Failed() && encoder_->Finish();
+    ok = std::fflush(file_) == 0 && ok;
+    ok = ::fsync(fileno(file_)) == 0 && ok;
+    const bool closed = std::fclose(std::exchange(file_, nullptr)) == 0;
+    if (!ok || !closed) {
+        ::unlink(path_.c_str());
+        return false;
+    }
+    return true;
+}
+
+void LiveMp3Writer::Discard()
+{
+    if (file_ != nullptr) {
+        std::fclose(std::exchange(file_, nullptr));
+        ::unlink(path_.c_str());
+    }
+}
+
+} // namespace corvane::recording

@@ -1,0 +1,360 @@
+// corvane-probe COMMAND ARGS...: runs one operation of the Windows backends and prints what came
+// of it on standard output, one "key=value" line per fact, for the Windows tests to judge:
+//   settings-save FOLDER KBPS STORAGE   writes FOLDER\Settings.dat for these values
+//   settings-load FOLDER                loads FOLDER\Settings.dat (or the defaults)
+//   settings-default                    loads from the program's own settings folder
+//   search PATTERN                      lists a folder as the recordings list does
+//   name FOLDER SECONDS                 the recording name for the local time of a moment
+//                                       (seconds since 1970), and the clock's present time
+//   icon EXE                            the size of icon 128 in a program's resources
+//   delete PATH                         deletes a file as the Delete command does
+//   record WAV SECONDS                  captures from the wave-in device in one-second blocks
+//                                       into a 16-bit mono 44,100 Hz WAV file, then stops
+//   play-mp3 MP3                        plays an MP3 file through the player engine and wave-out
+//   play WAV [INTERRUPT-MS]             plays a 16-bit mono 44,100 Hz WAV file through wave-out
+//                                       (interrupted from another thread after INTERRUPT-MS)
+// Exit status 0 when the command ran (its outcome is in the output), 2 on wrong usage.
+#include "conversion/RecordingName.h"
+#include "library/PlayerEngine.h"
+#include "platform/Clock.h"
+#include "platform/DirectorySearch.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+#include "platform/win32/WideText.h"
+#include "platform/win32/WinMmCaptureDevice.h"
+#include "platform/win32/WinMmPlaybackDevice.h"
+#include "settings/SettingsStore.h"
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+using corvane::settings::SettingsRecord;
+using corvane::settings::SettingsStore;
+
+void Print(const std::string& key, const std::string& value)
+{
+    const std::string line = key + "=" + value + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+void PrintRecord(const SettingsRecord& record)
+{
+    Print("bitrate", std::to_string(record.bitrateKbps));
+    Print("folder", record.StorageFolderUtf8());
+}
+
+int Load(const std::string& folder)
+{
+    SettingsRecord record;
+    SettingsStore store(folder, record);
+    store.LoadSettings();
+    Print("file", store.SettingsFilePath());
+    PrintRecord(record);
+    return 0;
+}
+
+int Save(const std::string& folder, const std::string& kbps, const std::string& storage)
+{
+    SettingsRecord record;
+    record.bitrateKbps = static_cast<std::int32_t>(std::strtol(kbps.c_str(), nullptr, 10));
+    record.SetStorageFolder(corvane::platform::Utf8ToUtf16(storage));
+    SettingsStore store(folder, record);
+    const corvane::platform::Result<> saved = store.SaveSettings();
+    Print("saved", saved ? "yes" : "no");
+    if (!saved) {
+        Print("message", saved.message());
+    }
+    return 0;
+}
+
+// "ok", or the number of the error code.
+std::string Outcome(const corvane::platform::Result<>& result)
+{
+    return result ? "ok" : std::to_string(static_cast<int>(result.code()));
+}
+
+int Search(const std::string& pattern)
+{
+    const corvane::platform::Result<corvane::platform::DirectoryListing> found =
+        corvane::platform::SearchDirectory(pattern);
+    if (!found) {
+        Print("status", std::to_string(static_cast<int>(found.code())));
+        return 0;
+    }
+    Print("status", "ok");
+    Print("folder", found.value().folder);
+    for (const corvane::platform::DirectoryEntry& entry : found.value().entries) {
+        Print(entry.isFolder ? "dir" : "file", entry.name + "|" + std::to_string(entry.size));
+    }
+    return 0;
+}
+
+// The sound of the blocks handed back, queued again until `seconds` whole ones arrived.
+struct Recording {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::byte> memory = std::vector<std::byte>(88200);
+    corvane::platform::CaptureBlock block{memory.data(), 88200, 0, 0, 0, 0};
+    std::vector<std::byte> sound;
+    std::vector<std::uint32_t> filled;
+    int errors = 0;
+    std::size_t wanted = 0;
+
+    static void Callback(corvane::platform::CaptureDevice& device,
+                         corvane::platform::CaptureMessage message, std::uintptr_t instance,
+                         corvane::platform::CaptureBlock* block, std::uint32_t bytesFilled)
+    {
+        auto* self = reinterpret_cast<Recording*>(instance);
+        std::lock_guard lock(self->mutex);
+        if (message == corvane::platform::CaptureMessage::Error) {
+            ++self->errors;
+        }
+        if (message == corvane::platform::CaptureMessage::Data) {
+            self->sound.insert(self->sound.end(), block->data, block->data + bytesFilled);
+            self->filled.push_back(bytesFilled);
+            if (self->filled.size() < self->wanted) {
+                (void)device.AddBuffer(*block);
+            }
+        }
+        self->changed.notify_all();
+    }
+};
+
+std::array<std::uint8_t, 44> WavHeader(std::uint32_t dataSize)
+{
+    std::array<std::uint8_t, 44> header{};
+    const auto put32 = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            header[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    };
+    std::memcpy(header.data(), "RIFF", 4);
+    put32(4, dataSize + 36);
+    std::memcpy(header.data() + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    header[20] = 1; // PCM
+    header[22] = 1; // mono
+    put32(24, 44100);
+    put32(28, 88200);
+    header[32] = 2;
+    header[34] = 16;
+    std::memcpy(header.data() + 36, "data", 4);
+    put32(40, dataSize);
+    return header;
+}
+
+int Record(const std::string& wav, const std::string& seconds)
+{
+    corvane::platform::WinMmCaptureDevice device;
+    Recording recording;
+    recording.wanted = static_cast<std::size_t>(std::strtoul(seconds.c_str(), nullptr, 10));
+    const corvane::platform::Result<> opened =
+        device.Open(corvane::platform::CaptureFormat{}, &Recording::Callback,
+                    reinterpret_cast<std::uintptr_t>(&recording));
+    Print("open", Outcome(opened));
+    if (!opened) {
+        Print("error", opened.message());
+        return 0;
+    }
+    const bool started = device.Prepare(recording.block).ok() &&
+                         device.AddBuffer(recording.block).ok() && device.Start().ok();
+    Print("started", started ? "yes" : "no");
+    {
+        std::unique_lock lock(recording.mutex);
+        recording.changed.wait_for(lock, std::chrono::seconds(recording.wanted * 3 + 10), [&] {
+            return recording.filled.size() >= recording.wanted || recording.errors > 0;
+        });
+    }
+    // A part of one more second, which Stop hands back.
+    {
+        std::lock_guard lock(recording.mutex);
+        if (recording.filled.size() >= recording.wanted) {
+            (void)device.AddBuffer(recording.block);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    (void)device.Stop();
+    (void)device.Close();
+    std::lock_guard lock(recording.mutex);
+    for (const std::uint32_t filled : recording.filled) {
+        Print("block", std::to_string(filled));
+    }
+    Print("errors", std::to_string(recording.errors));
+    if (const std::optional<corvane::platform::Error> failure = device.Failure()) {
+        Print("failure", failure->message);
+    }
+    std::FILE* file = corvane::platform::OpenFile(wav, "wb");
+    const auto header = WavHeader(static_cast<std::uint32_t>(recording.sound.size()));
+    const bool written = file != nullptr &&
+                         std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
+                         std::fwrite(recording.sound.data(), 1, recording.sound.size(), file) ==
+                             recording.sound.size();
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    Print("written", written ? "yes" : "no");
+    return 0;
+}
+
+// The sizes of the images in icon group 128 of a program, and whether the system loads it.
+int Icon(const std::string& program)
+{
+    const HMODULE module =
+        ::LoadLibraryExW(corvane::platform::win32::Wide(program).c_str(), nullptr,
+                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const HRSRC group =
+        module == nullptr ? nullptr : ::FindResourceW(module, MAKEINTRESOURCEW(128), RT_GROUP_ICON);
+    const HGLOBAL loaded = group == nullptr ? nullptr : ::LoadResource(module, group);
+    const auto* bytes = static_cast<const std::uint8_t*>(::LockResource(loaded));
+    if (bytes == nullptr || ::SizeofResource(module, group) < 6) {
+        Print("icon", "none");
+        return 0;
+    }
+    // A group directory: 6 bytes of header, then 14 bytes for each image (width, height first).
+    const int count = bytes[4] | (bytes[5] << 8);
+    for (int i = 0; i < count && 6u + 14u * (i + 1) <= ::SizeofResource(module, group); ++i) {
+        const int width = bytes[6 + 14 * i] == 0 ? 256 : bytes[6 + 14 * i];
+        const int height = bytes[7 + 14 * i] == 0 ? 256 : bytes[7 + 14 * i];
+        Print("icon", std::to_string(width) + "x" + std::to_string(height));
+    }
+    const HANDLE image =
+        ::LoadImageW(module, MAKEINTRESOURCEW(128), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE);
+    Print("loads", image != nullptr ? "yes" : "no");
+    return 0;
+}
+
+int PlayMp3(const std::string& mp3)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> errors;
+    corvane::library::PlayerEngine::Callbacks callbacks;
+    callbacks.error = [&](const std::string& message) {
+        std::lock_guard lock(mutex);
+        errors.push_back(message);
+    };
+    callbacks.stateChanged = [&] { changed.notify_all(); };
+    corvane::library::PlayerEngine engine(
+        std::make_unique<corvane::platform::WinMmPlaybackDevice>(), callbacks);
+    const corvane::platform::Result<> opened = engine.Open(mp3);
+    Print("open", Outcome(opened));
+    if (!opened) {
+        Print("error", opened.message());
+        return 0;
+    }
+    Print("length-ms", std::to_string(engine.Status().LengthMs()));
+    engine.Play();
+    // Until it has played to the end by itself (bounded).
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(30), [&] {
+            return engine.Status().state != corvane::library::PlayerState::Playing;
+        });
+    }
+    const corvane::library::PlayerStatus status = engine.Status();
+    Print("state", status.state == corvane::library::PlayerState::Stopped ? "stopped" : "other");
+    engine.Close();
+    std::lock_guard lock(mutex);
+    for (const std::string& error : errors) {
+        Print("error", error);
+    }
+    return 0;
+}
+
+int Play(const std::string& wav, long interruptMs)
+{
+    std::vector<std::int16_t> samples;
+    if (std::FILE* file = corvane::platform::OpenFile(wav, "rb")) {
+        std::fseek(file, 44, SEEK_SET);
+        std::int16_t buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 2, 4096, file)) > 0;) {
+            samples.insert(samples.end(), buffer, buffer + got);
+        }
+        std::fclose(file);
+    }
+    Print("samples", std::to_string(samples.size()));
+    corvane::platform::WinMmPlaybackDevice device;
+    const corvane::platform::Result<> opened = device.Open({44100, 1});
+    Print("open", Outcome(opened));
+    if (!opened) {
+        Print("error", opened.message());
+        return 0;
+    }
+    std::jthread interrupter;
+    if (interruptMs >= 0) {
+        interrupter = std::jthread([&device, interruptMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(interruptMs));
+            device.Interrupt();
+        });
+    }
+    const corvane::platform::Result<> written = device.Write(samples);
+    Print("write", Outcome(written));
+    // Until the output has played what is queued (bounded).
+    for (int i = 0; i < 200 && written && device.PendingFrames() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Print("pending", std::to_string(device.PendingFrames()));
+    device.Close();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Byte for byte: no "\r" before each "\n"; unbuffered, so that every fact printed is there
+    // even if the process crashes later (Wine now and then does at exit).
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const std::vector<std::string> args = corvane::platform::CommandLineArguments(argc, argv);
+    const std::string command = args.size() > 1 ? args[1] : std::string();
+    int status = 2;
+    if (command == "settings-save" && args.size() == 5) {
+        status = Save(args[2], args[3], args[4]);
+    } else if (command == "settings-load" && args.size() == 3) {
+        status = Load(args[2]);
+    } else if (command == "settings-default" && args.size() == 2) {
+        status = Load(corvane::settings::DefaultSettingsFolder());
+    } else if (command == "search" && args.size() == 3) {
+        status = Search(args[2]);
+    } else if (command == "name" && args.size() == 4) {
+        const auto moment = static_cast<std::time_t>(std::strtoll(args[3].c_str(), nullptr, 10));
+        Print("name", corvane::conversion::MakeRecordingNameUtf8(
+                          corvane::platform::LocalTimeOf(moment), args[2]));
+        Print("now", corvane::conversion::MakeRecordingNameUtf8(
+                         corvane::platform::SystemClock().LocalTime(), ""));
+        status = 0;
+    } else if (command == "icon" && args.size() == 3) {
+        status = Icon(args[2]);
+    } else if (command == "delete" && args.size() == 3) {
+        Print("deleted", corvane::platform::RemoveFile(args[2]) ? "yes" : "no");
+        status = 0;
+    } else if (command == "play-mp3" && args.size() == 3) {
+        status = PlayMp3(args[2]);
+    } else if (command == "play" && (args.size() == 3 || args.size() == 4)) {
+        status = Play(args[2], args.size() == 4 ? std::strtol(args[3].c_str(), nullptr, 10) : -1);
+    } else if (command == "record" && args.size() == 4) {
+        status = Record(args[2], args[3]);
+    } else {
+        std::fprintf(stderr,
+                     "usage: corvane-probe "
+                     "settings-save|settings-load|settings-default|name|icon|search|delete|record|"
+                     "play|play-mp3 ...\n");
+    }
+    Print("done", command);
+    std::fflush(stdout);
+    return status;
+}
