@@ -41,14 +41,18 @@ const std::array<DialogTemplate, 3>& DialogTemplates()
          238,
          200,
          {
+             // The list takes the room of an enlarged window; the button and the label stay
+             // beside it at the right.
              {IDC_RECORDINGS_LIST, ControlKind::ListBox, u"", 7, 15, 163, 171,
               Border | VScroll | AlwaysVScroll | Notify | NoIntegralHeight | TabStop | SunkenEdge |
-                  StaticEdge},
+                  StaticEdge,
+              0, anchor::All},
              {IDC_RECORD_BUTTON, ControlKind::PushButton, u"Start Record", 175, 21, 56, 164,
-              TabStop},
+              TabStop, 0, anchor::Top | anchor::Right},
              {IDC_STATUS_LABEL, ControlKind::StaticText, u"0", 175, 7, 54, 12,
-              Hidden | Group | SunkenEdge},
-         }},
+              Hidden | Group | SunkenEdge, 0, anchor::Top | anchor::Right},
+         },
+         true},
         {IDD_OPTIONS,
          u"Options",
          u"Courier New",
@@ -75,11 +79,12 @@ const MenuTemplate& MainMenu()
     static const MenuTemplate menu{
         IDR_MENU,
         {
-            {u"&File", {{u"&Quit Program", ID_FILE_QUITPROGRAM}}},
+            {u"&File", {{u"&Quit Program", ID_FILE_QUITPROGRAM, u"Ctrl+Q"}}},
             {u"&Items",
-             {{u"&New Recording", ID_ITEMS_NEWRECORDING}, {u"&Delete Mp3", ID_ITEMS_DELETEMP3}}},
+             {{u"&New Recording", ID_ITEMS_NEWRECORDING, u"Ctrl+R"},
+              {u"&Delete Mp3", ID_ITEMS_DELETEMP3, u"Delete"}}},
             {u"&Options", {{u"&Options", ID_OPTIONS_OPTIONS}}},
-            {u"&About", {{u"&About Corvane", ID_ABOUT_ABOUTCORVANE}}},
+            {u"&About", {{u"&About Corvane", ID_ABOUT_ABOUTCORVANE, u"F1"}}},
         }};
     return menu;
 }

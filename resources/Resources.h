@@ -35,6 +35,17 @@ inline constexpr std::uint32_t AutoHScroll = 1u << 11; // edit scrolls as the us
 inline constexpr std::uint32_t Sort = 1u << 12;        // list keeps its lines sorted
 } // namespace style
 
+// The edges of a resizable dialog that a control keeps its distance to, combined as bits. A
+// control anchored to both opposite edges grows with the dialog in that direction; one anchored
+// to neither keeps its distance to the left or top edge.
+namespace anchor {
+inline constexpr std::uint32_t Left = 1u << 0;
+inline constexpr std::uint32_t Top = 1u << 1;
+inline constexpr std::uint32_t Right = 1u << 2;
+inline constexpr std::uint32_t Bottom = 1u << 3;
+inline constexpr std::uint32_t All = Left | Top | Right | Bottom;
+} // namespace anchor
+
 struct ControlTemplate {
     int id = -1; // -1: a control nobody addresses
     ControlKind kind = ControlKind::StaticText;
@@ -42,6 +53,7 @@ struct ControlTemplate {
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
     std::uint32_t styles = 0;
     int iconId = 0; // StaticIcon only
+    std::uint32_t anchors = anchor::Left | anchor::Top;
 };
 
 struct DialogTemplate {
@@ -52,11 +64,17 @@ struct DialogTemplate {
     bool bold = false;
     int cx = 0, cy = 0;                    // client area, dialog units
     std::vector<ControlTemplate> controls; // creation order, which is also the tab order
+    // The user may enlarge the dialog (never below its template size), and the controls follow
+    // their anchors.
+    bool resizable = false;
 };
 
 struct MenuItemTemplate {
     std::u16string text; // "&" marks the mnemonic
     int command = 0;
+    // The keys that also send the command, in the portable form "Ctrl+R", "Delete", "F1"; shown
+    // beside the item's text. Empty for none.
+    std::u16string shortcut = {};
 };
 
 struct PopupTemplate {

@@ -11,8 +11,8 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
     : services_(std::move(services)), store_(services_.settingsFolder, settings_),
       inputChoice_(services_.input.choicePath.empty() ? settings::DefaultInputChoicePath()
                                                       : services_.input.choicePath),
-      window_(services_.messages),
-      library_(window_, services_.messages, settings_, window_.ListDirty, services_.player),
+      window_(services_.messages), library_(window_, services_.messages, settings_,
+                                            window_.ListDirty, services_.player, services_.clock),
       recorder_(services_.captureDevice, status_, [this] { library_.ClosePlayer(); }),
       controller_(window_, services_.messages, recorder_, status_, settings_, window_.ListDirty,
                   services_.clock),

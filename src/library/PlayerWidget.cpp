@@ -1,13 +1,14 @@
 #include "library/PlayerWidget.h"
 
+#include "library/SeekSlider.h"
+#include "ui/Icons.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QShortcut>
-#include <QSlider>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -92,10 +93,9 @@ PlayerWidget::PlayerWidget(QWidget* parent, std::string path, PlayerServices ser
     stopButton_ = new QToolButton(this);
     stopButton_->setObjectName(QStringLiteral("stopButton"));
     stopButton_->setAutoRaise(true);
-    stopButton_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
     stopButton_->setToolTip(tr("Stop"));
     stopButton_->setAccessibleName(tr("Stop"));
-    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_ = new SeekSlider(this);
     slider_->setObjectName(QStringLiteral("positionSlider"));
     slider_->setFocusPolicy(Qt::StrongFocus);
     slider_->setSingleStep(1000);
@@ -112,10 +112,11 @@ PlayerWidget::PlayerWidget(QWidget* parent, std::string path, PlayerServices ser
     layout->addWidget(slider_, 1);
     layout->addWidget(timeLabel_);
 
-    connect(playButton_, &QToolButton::clicked, this, [this] {
+    const auto togglePlay = [this] {
         HandlerScope scope(handlerDepth_);
         TogglePlay();
-    });
+    };
+    connect(playButton_, &QToolButton::clicked, this, togglePlay);
     connect(stopButton_, &QToolButton::clicked, this, [this] {
         HandlerScope scope(handlerDepth_);
         Stop();
@@ -139,10 +140,10 @@ PlayerWidget::PlayerWidget(QWidget* parent, std::string path, PlayerServices ser
     });
 
     auto* playKey = new QShortcut(QKeySequence(Qt::Key_MediaTogglePlayPause), this);
-    connect(playKey, &QShortcut::activated, this, [this] {
-        HandlerScope scope(handlerDepth_);
-        TogglePlay();
-    });
+    connect(playKey, &QShortcut::activated, this, togglePlay);
+    auto* spaceKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    spaceKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(spaceKey, &QShortcut::activated, this, togglePlay);
     auto* stopKey = new QShortcut(QKeySequence(Qt::Key_MediaStop), this);
     connect(stopKey, &QShortcut::activated, this, [this] {
         HandlerScope scope(handlerDepth_);
@@ -157,7 +158,26 @@ PlayerWidget::PlayerWidget(QWidget* parent, std::string path, PlayerServices ser
         Refresh();
     });
     ticker_->start();
+    MakeGlyphs();
     Refresh();
+}
+
+void PlayerWidget::MakeGlyphs()
+{
+    playIcon_ = ui::MediaIcon(ui::MediaGlyph::Play, palette());
+    pauseIcon_ = ui::MediaIcon(ui::MediaGlyph::Pause, palette());
+    stopButton_->setIcon(ui::MediaIcon(ui::MediaGlyph::Stop, palette()));
+}
+
+void PlayerWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    const bool looks =
+        event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
+    if (looks && stopButton_ != nullptr) {
+        MakeGlyphs();
+        Refresh();
+    }
 }
 
 PlayerWidget::~PlayerWidget()
@@ -246,8 +266,7 @@ void PlayerWidget::Refresh()
     playButton_->setEnabled(hasFile);
     stopButton_->setEnabled(hasFile);
     slider_->setEnabled(hasFile);
-    playButton_->setIcon(
-        style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    playButton_->setIcon(playing ? pauseIcon_ : playIcon_);
     playButton_->setToolTip(playing ? tr("Pause") : tr("Play"));
     playButton_->setAccessibleName(playButton_->toolTip());
 

@@ -2,6 +2,7 @@
 
 #include "library/PlayerEngine.h"
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -9,7 +10,6 @@
 #include <string>
 
 class QLabel;
-class QSlider;
 class QTimer;
 class QToolButton;
 
@@ -18,6 +18,8 @@ class PlaybackDevice;
 }
 
 namespace corvane::library {
+
+class SeekSlider;
 
 // How the player tells the user of an error: a message box of its own, owned by `owner`.
 using PlayerErrorReporter =
@@ -30,14 +32,16 @@ struct PlayerServices {
     PlaybackDeviceFactory makeDevice; // required: the output device of the player, one per call
 };
 
-// The player: a strip with play/pause, stop, a position slider that seeks and the elapsed and
-// total time, playing one MP3 file. It decides nothing about its own place: the parent puts it
+// The player: a strip with play/pause, stop, a position slider that seeks (a click on its track
+// jumps to that point) and the elapsed and total time, playing one MP3 file. Its glyphs follow
+// the palette, also when it changes. It decides nothing about its own place: the parent puts it
 // where it likes after Create and it never moves or resizes itself. Errors (a file that cannot be
 // opened or decoded, no output device) are shown to the user by the player itself, naming the
 // file and the reason; nothing is reported back to the caller.
 //
-// Keyboard: Tab reaches the buttons (Space presses them) and the slider (arrows move by a second,
-// Page Up/Down by five, Home/End); the media keys play/pause and stop while the window is active.
+// Keyboard: Tab reaches the buttons and the slider (arrows move by a second, Page Up/Down by five,
+// Home/End); Space plays or pauses wherever the focus is in the player; the media keys play/pause
+// and stop while the window is active.
 //
 // Threads: the window thread only. The sound plays on the engine's own thread.
 class PlayerWidget final : public QWidget {
@@ -70,6 +74,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     PlayerWidget(QWidget* parent, std::string path, PlayerServices services);
@@ -79,13 +84,16 @@ private:
     void Refresh();
     void ReportError(const QString& text);
     void ReleaseMedia();
+    void MakeGlyphs();
 
     std::string path_;
     PlayerErrorReporter reportError_;
     std::unique_ptr<PlayerEngine> engine_;
     QToolButton* playButton_ = nullptr;
     QToolButton* stopButton_ = nullptr;
-    QSlider* slider_ = nullptr;
+    SeekSlider* slider_ = nullptr;
+    QIcon playIcon_;
+    QIcon pauseIcon_;
     QLabel* timeLabel_ = nullptr;
     QTimer* ticker_ = nullptr;
     int handlerDepth_ = 0; // > 0 while one of our own handlers runs

@@ -2,12 +2,11 @@
 
 #include "library/ListBoxSink.h"
 #include "library/RecordingsList.h"
+#include "library/Trash.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
+#include <QFile>
 
 namespace corvane::library {
 
@@ -20,10 +19,12 @@ constexpr std::size_t kNameUnits = 23;
 
 RecordingsLibrary::RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
                                      const settings::SettingsRecord& settings, int& listDirty,
-                                     PlayerServices players)
+                                     PlayerServices players, const platform::Clock& clock)
     : window_(window), messages_(messages), settings_(settings), listDirty_(listDirty),
-      players_(std::move(players))
+      players_(std::move(players)), clock_(clock)
 {
+    QObject::connect(&watcher_, &QFileSystemWatcher::directoryChanged, &window_,
+                     [this] { listDirty_ = 1; });
 }
 
 RecordingsLibrary::~RecordingsLibrary()
@@ -33,9 +34,28 @@ RecordingsLibrary::~RecordingsLibrary()
 
 void RecordingsLibrary::RefreshRecordingList()
 {
+    WatchStorageFolder();
     ListBoxSink sink(window_, kList);
     library::RefreshRecordingList(listDirty_, platform::Utf8ToUtf16(settings_.StorageFolderPath()),
                                   sink);
+}
+
+void RecordingsLibrary::WatchStorageFolder()
+{
+    // The list searches the folder part of the setting (up to its last "/"; none: the current
+    // directory), so that is the folder to watch.
+    const std::string setting = settings_.StorageFolderPath();
+    const std::size_t slash = setting.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : setting.substr(0, slash + 1);
+    // A folder that was missing, or has gone (the watch ends with it), is tried again.
+    if (folder == watchedFolder_ && !watcher_.directories().isEmpty()) {
+        return;
+    }
+    if (!watcher_.directories().isEmpty()) {
+        watcher_.removePaths(watcher_.directories());
+    }
+    watchedFolder_ = folder;
+    watcher_.addPath(QFile::decodeName(QByteArray::fromStdString(folder)));
 }
 
 bool RecordingsLibrary::SelectedLine(std::u16string& line, std::optional<std::string>& path) const
@@ -83,16 +103,20 @@ void RecordingsLibrary::DeleteSelected()
         return;
     }
     ClosePlayer();
-    // A file that has gone already just loses its line at the rebuild; any other failure
-    // would leave the recording in place without the user knowing why.
-    // Only the line's own file is ever deleted; a line whose file is not known deletes nothing.
-    if (path && ::unlink(path->c_str()) != 0 && errno != ENOENT) {
-        messages_.Warn(
-            &window_,
-            platform::Utf8ToUtf16("The recording \"" + *path +
-                                  "\" could not be deleted: " + std::strerror(errno) +
-                                  ".\n\nCheck that the storage folder can be written to."),
-            u"Delete the recording?");
+    // Only the line's own file is ever removed; a line whose file is not known removes nothing.
+    // A file that has gone already just loses its line at the rebuild; any other failure would
+    // leave the recording in place without the user knowing why.
+    if (path) {
+        const platform::Result<Removal> removed =
+            MoveToTrash(*path, HomeTrashFolder(), clock_.LocalTime());
+        if (!removed && removed.code() != platform::ErrorCode::NotFound) {
+            messages_.Warn(&window_,
+                           platform::Utf8ToUtf16("The recording \"" + *path +
+                                                 "\" could not be deleted: " + removed.message() +
+                                                 ".\n\nCheck that the storage folder can be "
+                                                 "written to."),
+                           u"Delete the recording?");
+        }
     }
     listDirty_ = 1;
 }

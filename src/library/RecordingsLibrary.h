@@ -1,10 +1,12 @@
 #pragma once
 
 #include "library/PlayerWidget.h"
+#include "platform/Clock.h"
 #include "settings/SettingsRecord.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
 
+#include <QFileSystemWatcher>
 #include <QPointer>
 #include <optional>
 #include <string>
@@ -12,26 +14,29 @@
 namespace corvane::library {
 
 // The recordings of the main window's list box res::IDC_RECORDINGS_LIST: the list's rebuild on its
-// timer, playback
-// of the selected line in the one player, and the deletion of the selected recording after a
-// question. Each player it creates runs against `players`. Window thread only; the references
-// must outlive it.
+// timer, playback of the selected line in the one player, and the deletion of the selected
+// recording (into the desktop's Trash) after a question. The folder the list shows is watched:
+// whatever changes its entries (another program included) asks for a rebuild, which the next tick
+// makes. Each player it creates runs against `players`. Window thread only; the references must
+// outlive it.
 class RecordingsLibrary {
 public:
     RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
                       const settings::SettingsRecord& settings, int& listDirty,
-                      PlayerServices players);
+                      PlayerServices players, const platform::Clock& clock);
     ~RecordingsLibrary();
     RecordingsLibrary(const RecordingsLibrary&) = delete;
     RecordingsLibrary& operator=(const RecordingsLibrary&) = delete;
 
-    // The list refresh timer: rebuilds the list from the storage folder when asked to.
+    // The list refresh timer: rebuilds the list from the storage folder when asked to. Every tick
+    // also watches the folder of the current setting (again, when it was not there before).
     void RefreshRecordingList();
     // A selection change of the list made by the user: plays the line's recording in a new
     // player (the previous one is closed first). Nothing happens without a selected line.
     void PlaySelected();
-    // Delete Mp3: asks, with the whole line as the question; on Yes closes the player and
-    // deletes the line's own file, and asks for a rebuild of the list.
+    // Delete Mp3: asks, with the whole line as the question; on Yes closes the player, moves the
+    // line's own file to the Trash (deletes it where no Trash can take it), and asks for a
+    // rebuild of the list.
     void DeleteSelected();
     // Stops the player and closes it, if there is one.
     void ClosePlayer();
@@ -45,12 +50,16 @@ private:
     // The selected line and its own file (none when the list does not know the line's file);
     // false when no line is selected.
     bool SelectedLine(std::u16string& line, std::optional<std::string>& path) const;
+    void WatchStorageFolder();
 
     ui::Dialog& window_;
     ui::MessageBoxes& messages_;
     const settings::SettingsRecord& settings_;
     int& listDirty_;
     const PlayerServices players_;
+    const platform::Clock& clock_;
+    QFileSystemWatcher watcher_;
+    std::string watchedFolder_; // the folder of the setting that watcher_ was last given
     QPointer<PlayerWidget> PlayerWindow_;
     std::string PlaybackPath_;
 };

@@ -13,13 +13,14 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace corvane::recording {
 
 namespace {
 
-// Runs the converter with its diagnostics caught in memory, so they can be shown to the user
-// as well as written to standard error.
+// Runs the converter with its diagnostics caught in memory, for the outcome, as well as written
+// to standard error.
 conversion::ConversionResult Encode(const std::string& mp3Path, const std::string& wavPath,
                                     std::int32_t bitrateKbps, std::string& diagnostics)
 {
@@ -218,29 +219,71 @@ std::string SavedMp3OfWav(std::string_view storageFolder)
     return mp3Path;
 }
 
+namespace {
+
+// What went wrong, in words, to follow "could not be converted to MP3: ".
+std::string FailureInWords(conversion::ConversionFailure failure, std::int32_t bitrateKbps)
+{
+    using Failure = conversion::ConversionFailure;
+    switch (failure) {
+    case Failure::BadBitrate:
+        return "the encoder cannot make MP3 files at the bitrate set in Options, " +
+               std::to_string(bitrateKbps) + " kbit/s";
+    case Failure::CreateFailed:
+        return "the MP3 file could not be created in the storage folder";
+    case Failure::WriteFailed:
+        return "writing the MP3 file failed; the disk may be full";
+    case Failure::SameFile:
+        return "the MP3 file would have replaced the sound of the recording";
+    case Failure::OpenFailed:
+    case Failure::ReadFailed:
+        return "the recorded sound could not be read back";
+    case Failure::BadHeader:
+    case Failure::BadChannels:
+    case Failure::BadSampleRate:
+        return "the file of the recorded sound is damaged";
+    case Failure::None:
+        break;
+    }
+    return "the encoder stopped";
+}
+
+// The folder part and the name of a path, as the user reads them.
+std::pair<std::string, std::string> FolderAndName(const std::string& path)
+{
+    const std::string shown = DisplayPath(path);
+    const std::size_t slash = shown.rfind('/');
+    if (slash == std::string::npos) {
+        return {".", shown};
+    }
+    return {slash == 0 ? "/" : shown.substr(0, slash), shown.substr(slash + 1)};
+}
+
+} // namespace
+
 std::string DescribeFailedConversion(const ConversionOutcome& outcome, std::int32_t bitrateKbps)
 {
-    std::string text = "The recording could not be converted to MP3.\n\n";
-    std::string lines = outcome.diagnostics;
-    while (!lines.empty() && lines.back() == '\n') {
-        lines.pop_back();
-    }
-    if (!lines.empty()) {
-        text += lines + "\n\n";
-    }
+    std::string text = "The recording could not be converted to MP3: " +
+                       FailureInWords(outcome.failure, bitrateKbps) + ".\n\n";
     if (outcome.keptWavPath.empty()) {
-        return text + "The sound is lost: the file \"" + DisplayPath(outcome.wavPath) +
-               "\" is no longer there. The storage folder may have been removed or moved during "
-               "the recording; check it in Options before the next recording.";
+        const auto [folder, name] = FolderAndName(outcome.wavPath);
+        return text + "The sound is lost: its file \"" + name + "\" is no longer in the folder \"" +
+               folder +
+               "\". The storage folder may have been removed or moved during the recording; "
+               "check it in Options before the next recording.";
     }
-    text += "The sound is kept in the WAV file \"" + DisplayPath(outcome.keptWavPath) + "\".\n\n";
-    if (outcome.failure == conversion::ConversionFailure::BadBitrate) {
-        text += "The bitrate " + std::to_string(bitrateKbps) +
-                " kbit/s cannot be encoded. Choose a bitrate from the list in Options; the kept "
-                "file can be converted with: corvane-convert WAV MP3 32";
+    const auto [folder, name] = FolderAndName(outcome.keptWavPath);
+    text += "The sound is kept in the WAV file \"" + name + "\" in the folder \"" + folder +
+            "\"; sound programs can play it.\n\n";
+    using Failure = conversion::ConversionFailure;
+    if (outcome.failure == Failure::BadBitrate) {
+        text += "Choose one of the bitrates listed in Options before the next recording.";
+    } else if (outcome.failure == Failure::CreateFailed ||
+               outcome.failure == Failure::WriteFailed) {
+        text += "Free some space on the disk, or choose another storage folder in Options, "
+                "before the next recording.";
     } else {
-        text += "Check that the storage folder can be written to and has free space; the kept "
-                "file can be converted with: corvane-convert WAV MP3 32";
+        text += "Check the storage folder in Options before the next recording.";
     }
     return text;
 }

@@ -70,8 +70,9 @@ ConversionOutcome SaveRecording(const std::string& wavPath, LiveMp3Writer* live,
 // when there is no note, the note is about another WAV file, or its MP3 file is not there.
 std::string SavedMp3OfWav(std::string_view storageFolder);
 
-// The message for the user when a recording could not be converted: what happened, where the
-// sound is, and what to do.
+// The message for the user when a recording could not be converted, in plain words: what
+// happened (from outcome.failure; the converter's own lines stay on standard error), where the
+// sound is kept (the WAV file's name and its folder) or that it is lost, and what to do.
 std::string DescribeFailedConversion(const ConversionOutcome& outcome, std::int32_t bitrateKbps);
 
 } // namespace corvane::recording

@@ -14,8 +14,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 namespace corvane::ui {
 namespace {
@@ -62,9 +65,12 @@ Dialog::Dialog(int templateId, QWidget* parent) : Dialog(TemplateOrEmpty(templat
 
 Dialog::Dialog(const res::DialogTemplate& dialogTemplate, QWidget* parent) : QDialog(parent)
 {
-    // Caption, system menu and close button; no minimise, maximise or sizing.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Caption, system menu and close button. A resizable dialog is a window of its own that the
+    // window manager may maximise and minimise; the others have no such buttons.
+    const Qt::WindowFlags common = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    setWindowFlags(dialogTemplate.resizable ? Qt::Window | common | Qt::WindowMinMaxButtonsHint
+                                            : Qt::Dialog | common);
     Build(dialogTemplate);
 }
 
@@ -72,22 +78,11 @@ Dialog::~Dialog() = default;
 
 void Dialog::Build(const res::DialogTemplate& t)
 {
+    template_ = t;
     setWindowTitle(ToQ(t.caption));
-    font_ = TemplateFont(t.fontFace, t.pointSize, t.bold);
-    units_ = MeasureBaseUnits(font_);
-    clientSize_ = QSize(DluToPixelsX(units_, t.cx), DluToPixelsY(units_, t.cy));
-
     client_ = new QWidget(this);
-    client_->setFont(font_); // the menu bar keeps the desktop's font, as menus do
     for (const res::ControlTemplate& ct : t.controls) {
         QWidget* w = MakeControl(ct);
-        w->setGeometry(DluToPixels(units_, ct.x, ct.y, ct.cx, ct.cy));
-        if (ct.kind == res::ControlKind::ComboBox) {
-            // The template's height includes the dropped-down list; the field takes what it needs.
-            w->resize(w->width(), w->sizeHint().height());
-        } else if (ct.kind == res::ControlKind::StaticIcon) {
-            w->resize(48, 48);
-        }
         if (ct.styles & res::style::Hidden) {
             w->hide();
         }
@@ -96,6 +91,8 @@ void Dialog::Build(const res::DialogTemplate& t)
             byId_.emplace(ct.id, w);
         }
     }
+    // The menu bar keeps the desktop's font, as menus do; the controls take the template's.
+    UseFont(TemplateFont(t.fontFace, t.pointSize, t.bold));
     // The template's order is the tab order.
     QWidget* previous = nullptr;
     for (const Entry& e : entries_) {
@@ -108,6 +105,40 @@ void Dialog::Build(const res::DialogTemplate& t)
         previous = e.widget;
     }
     LayOut();
+}
+
+void Dialog::UseFont(const QFont& font)
+{
+    font_ = font;
+    units_ = MeasureBaseUnits(font_);
+    clientSize_ = QSize(DluToPixelsX(units_, template_.cx), DluToPixelsY(units_, template_.cy));
+    client_->setFont(font_);
+    StyleNotice();
+}
+
+// The notice in the dialog's font, with margins in dialog units.
+void Dialog::StyleNotice()
+{
+    if (notice_ == nullptr) {
+        return;
+    }
+    notice_->setFont(font_);
+    const int x = DluToPixelsX(units_, 7);
+    const int y = DluToPixelsY(units_, 3);
+    notice_->setContentsMargins(x, y, x, y);
+}
+
+QRect Dialog::TemplateRect(const Entry& e) const
+{
+    const res::ControlTemplate& ct = e.tmpl;
+    QRect r = DluToPixels(units_, ct.x, ct.y, ct.cx, ct.cy);
+    if (ct.kind == res::ControlKind::ComboBox) {
+        // The template's height includes the dropped-down list; the field takes what it needs.
+        r.setHeight(e.widget->sizeHint().height());
+    } else if (ct.kind == res::ControlKind::StaticIcon) {
+        r.setSize(QSize(48, 48));
+    }
+    return r;
 }
 
 QWidget* Dialog::MakeControl(const res::ControlTemplate& ct)
@@ -204,22 +235,138 @@ QWidget* Dialog::MakeControl(const res::ControlTemplate& ct)
 void Dialog::LayOut()
 {
     const int menuHeight = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
-    if (menuBar_ != nullptr) {
-        menuBar_->setGeometry(0, 0, clientSize_.width(), menuHeight);
+    const int stripHeight = bottomStrip_ != nullptr ? bottomStrip_->sizeHint().height() : 0;
+    const QSize available = AvailableSize();
+    const bool enlarged = template_.resizable && sized_;
+    const bool refitted =
+        FitToScreen(available, menuHeight + NoticeHeight(clientSize_.width()) + stripHeight);
+    // What lies below the controls; the notice wraps at the dialog's width.
+    const int belowHeight =
+        NoticeHeight(enlarged && !refitted ? width() : clientSize_.width()) + stripHeight;
+    const QSize smallest(clientSize_.width(), clientSize_.height() + menuHeight +
+                                                  NoticeHeight(clientSize_.width()) + stripHeight);
+    if (!template_.resizable) {
+        setFixedSize(smallest);
+    } else {
+        setMinimumSize(smallest);
+        // An enlarged dialog keeps its size, within the screen; the notice and the strip add (or
+        // give back) their own heights. A dialog built anew at another font size starts at its
+        // new size.
+        QSize wanted = enlarged && !refitted ? QSize(width(), height() + belowHeight - belowHeight_)
+                                             : smallest;
+        if (available.isValid()) {
+            wanted = wanted.boundedTo(available);
+        }
+        resize(wanted.expandedTo(smallest));
     }
-    client_->setGeometry(0, menuHeight, clientSize_.width(), clientSize_.height());
-    int bottom = menuHeight + clientSize_.height();
-    if (notice_ != nullptr && !notice_->isHidden()) {
-        const int height = notice_->heightForWidth(clientSize_.width());
-        notice_->setGeometry(0, bottom, clientSize_.width(), height);
-        bottom += height;
+    sized_ = true;
+    belowHeight_ = belowHeight;
+    stripHeight_ = stripHeight;
+    ArrangeChildren();
+    KeepOnScreen();
+}
+
+int Dialog::NoticeHeight(int width) const
+{
+    return notice_ != nullptr && !notice_->isHidden() ? notice_->heightForWidth(width) : 0;
+}
+
+// The room the dialog's client area and menu may take on its screen (invalid when there is no
+// screen): the available area less the window manager's frame, or, until the window has one,
+// a caption's height as the best guess.
+QSize Dialog::AvailableSize() const
+{
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) {
+        return {};
+    }
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (!isVisible()) {
+        frame = frame.expandedTo(QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight)));
+    }
+    return screen->availableGeometry().size() - frame;
+}
+
+// Uses the largest size of the template font, in half points, at which the dialog fits
+// `available`: the template's own size whenever that fits. True when the font changed.
+bool Dialog::FitToScreen(const QSize& available, int extraHeight)
+{
+    if (!available.isValid()) {
+        return false;
+    }
+    QFont font = TemplateFont(template_.fontFace, template_.pointSize, template_.bold);
+    constexpr int kSmallestHalfPoints = 12; // 6 points: smaller would not be legible
+    for (int halfPoints = template_.pointSize * 2; halfPoints >= kSmallestHalfPoints;
+         --halfPoints) {
+        font.setPointSizeF(halfPoints / 2.0);
+        const DialogBaseUnits units = MeasureBaseUnits(font);
+        const QSize needed(DluToPixelsX(units, template_.cx),
+                           DluToPixelsY(units, template_.cy) + extraHeight);
+        if (needed.width() <= available.width() && needed.height() <= available.height()) {
+            break;
+        }
+    }
+    if (font.pointSizeF() == font_.pointSizeF()) {
+        return false;
+    }
+    UseFont(font);
+    return true;
+}
+
+// A dialog that has grown (a strip, a larger font) is moved back inside its screen's available
+// area, as far as it fits.
+void Dialog::KeepOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!isVisible() || screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    int dx = std::min(0, area.right() - frame.right());
+    int dy = std::min(0, area.bottom() - frame.bottom());
+    dx = std::max(dx, area.left() - frame.left());
+    dy = std::max(dy, area.top() - frame.top());
+    if (dx != 0 || dy != 0) {
+        move(pos() + QPoint(dx, dy));
+    }
+}
+
+void Dialog::ArrangeChildren()
+{
+    const int menuHeight = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
+    if (menuBar_ != nullptr) {
+        menuBar_->setGeometry(0, 0, width(), menuHeight);
+    }
+    const int noticeHeight = NoticeHeight(width());
+    const int clientHeight =
+        std::max(clientSize_.height(), height() - menuHeight - noticeHeight - stripHeight_);
+    client_->setGeometry(0, menuHeight, width(), clientHeight);
+    int bottom = menuHeight + clientHeight;
+    if (noticeHeight > 0) {
+        notice_->setGeometry(0, bottom, width(), noticeHeight);
+        bottom += noticeHeight;
     }
     if (bottomStrip_ != nullptr) {
-        const int stripHeight = bottomStrip_->sizeHint().height();
-        bottomStrip_->setGeometry(0, bottom, clientSize_.width(), stripHeight);
-        bottom += stripHeight;
+        bottomStrip_->setGeometry(0, bottom, width(), stripHeight_);
     }
-    setFixedSize(clientSize_.width(), bottom);
+    const int dx = std::max(0, width() - clientSize_.width());
+    const int dy = std::max(0, clientHeight - clientSize_.height());
+    for (const Entry& e : entries_) {
+        QRect r = TemplateRect(e);
+        const std::uint32_t a = e.tmpl.anchors;
+        if ((a & res::anchor::Right) && (a & res::anchor::Left)) {
+            r.setWidth(r.width() + dx);
+        } else if (a & res::anchor::Right) {
+            r.translate(dx, 0);
+        }
+        if ((a & res::anchor::Bottom) && (a & res::anchor::Top)) {
+            r.setHeight(r.height() + dy);
+        } else if (a & res::anchor::Bottom) {
+            r.translate(0, dy);
+        }
+        e.widget->setGeometry(r);
+    }
 }
 
 void Dialog::ShowNotice(std::u16string_view text)
@@ -227,13 +374,10 @@ void Dialog::ShowNotice(std::u16string_view text)
     if (notice_ == nullptr) {
         notice_ = new QLabel(this);
         notice_->setObjectName(QStringLiteral("notice"));
-        notice_->setFont(font_);
         notice_->setTextFormat(Qt::PlainText);
         notice_->setWordWrap(true);
         notice_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        const int x = DluToPixelsX(units_, 7);
-        const int y = DluToPixelsY(units_, 3);
-        notice_->setContentsMargins(x, y, x, y);
+        StyleNotice();
     }
     notice_->setText(ToQ(text));
     notice_->setVisible(!text.empty());
@@ -250,6 +394,19 @@ void Dialog::SetBottomStrip(QWidget* strip)
 {
     bottomStrip_ = strip;
     LayOut();
+}
+
+void Dialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    ArrangeChildren();
+}
+
+void Dialog::showEvent(QShowEvent* event)
+{
+    // The screen the dialog opens on is known now.
+    LayOut();
+    QDialog::showEvent(event);
 }
 
 void Dialog::Initialise()
@@ -599,6 +756,9 @@ bool Dialog::SetMenu(int menuId)
         for (const res::MenuItemTemplate& item : popup.items) {
             QAction* action = m->addAction(ToQ(item.text));
             action->setData(item.command);
+            if (!item.shortcut.empty()) {
+                action->setShortcut(QKeySequence(ToQ(item.shortcut), QKeySequence::PortableText));
+            }
             const int command = item.command;
             connect(action, &QAction::triggered, this, [this, command] { SendCommand(command); });
             menuCommands_.emplace(command, action);

@@ -33,6 +33,12 @@ namespace corvane::ui {
 //
 // Timers tick on the window thread in whichever event loop runs: this dialog's, a nested dialog's
 // or a message box's; never inside a handler unless that handler itself runs a modal loop.
+//
+// Size: the template's size (with the menu bar and any bottom strip) is the dialog's size, and
+// for a resizable template its default and smallest size; enlarged, each control keeps its
+// distances to the edges its anchors name. A dialog that would not fit the available area of
+// its screen at the template font's size (a high scale factor on a small screen) is built with
+// the largest smaller size of that font that fits, so every control stays whole and on screen.
 class Dialog : public QDialog {
 public:
     using Handler = std::function<void()>;
@@ -109,8 +115,8 @@ public:
     // The widget that holds the controls (the area below the menu bar).
     QWidget* ClientArea() const { return client_; }
     // Puts `strip` (a child of this dialog) along the bottom, below the controls, at the
-    // dialog's width and the strip's own height, and grows the dialog to hold it, so that it
-    // hides no control. nullptr gives the space back. One strip at a time.
+    // dialog's whole width and the strip's own height, and grows the dialog by that height, so
+    // that it hides no control. nullptr gives the space back. One strip at a time.
     void SetBottomStrip(QWidget* strip);
     // Shows `text` as a notice along the bottom of the dialog, below the controls and above the
     // bottom strip, in the dialog's font, wrapped to the dialog's width, and grows the dialog to
@@ -128,6 +134,8 @@ protected:
     virtual void DoDataExchange() {}
 
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void reject() override; // Escape and the caption's close button
     void accept() override;
 
@@ -140,6 +148,14 @@ private:
     void Build(const res::DialogTemplate& dialogTemplate);
     QWidget* MakeControl(const res::ControlTemplate& ct);
     void LayOut();
+    QSize AvailableSize() const;
+    bool FitToScreen(const QSize& available, int extraHeight);
+    void KeepOnScreen();
+    void UseFont(const QFont& font);
+    void StyleNotice();
+    int NoticeHeight(int width) const;
+    void ArrangeChildren();
+    QRect TemplateRect(const Entry& entry) const;
     void Initialise();
     void FocusFirstTabStop();
     int DefaultButtonId() const;
@@ -150,9 +166,13 @@ private:
     QLabel* notice_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     int menuId_ = 0;
+    res::DialogTemplate template_;
     QFont font_;
     DialogBaseUnits units_;
-    QSize clientSize_;
+    QSize clientSize_;    // the template's client area at the current units
+    int stripHeight_ = 0; // the height given to the bottom strip at the last layout
+    int belowHeight_ = 0; // ... and to the notice and the strip together
+    bool sized_ = false;  // the dialog has had its first size
     std::vector<Entry> entries_;
     std::map<int, QWidget*> byId_;
     std::map<int, Handler> commandHandlers_;

@@ -2,14 +2,81 @@
 
 #include "resources/Resources.h"
 
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
 #include <QString>
+#include <algorithm>
 
 namespace corvane::ui {
+namespace {
+
+// Paints the glyph at whatever size and device pixel ratio the icon is asked for.
+class MediaIconEngine final : public QIconEngine {
+public:
+    MediaIconEngine(MediaGlyph glyph, QColor normal, QColor disabled)
+        : glyph_(glyph), normal_(normal), disabled_(disabled)
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        // A square in the middle of the rectangle, with a margin of an eighth on each side.
+        const qreal side = std::min(rect.width(), rect.height()) * 0.75;
+        const QRectF box(rect.center().x() + 0.5 - side / 2, rect.center().y() + 0.5 - side / 2,
+                         side, side);
+        QPainterPath path;
+        switch (glyph_) {
+        case MediaGlyph::Play:
+            path.moveTo(box.left() + side * 0.15, box.top());
+            path.lineTo(box.right(), box.center().y());
+            path.lineTo(box.left() + side * 0.15, box.bottom());
+            path.closeSubpath();
+            break;
+        case MediaGlyph::Pause:
+            path.addRect(QRectF(box.left() + side * 0.1, box.top(), side * 0.3, side));
+            path.addRect(QRectF(box.left() + side * 0.6, box.top(), side * 0.3, side));
+            break;
+        case MediaGlyph::Stop:
+            path.addRect(box.adjusted(side * 0.08, side * 0.08, -side * 0.08, -side * 0.08));
+            break;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillPath(path, mode == QIcon::Disabled ? disabled_ : normal_);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter painter(&pm);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+
+    QIconEngine* clone() const override { return new MediaIconEngine(*this); }
+
+private:
+    MediaGlyph glyph_;
+    QColor normal_;
+    QColor disabled_;
+};
+
+} // namespace
 
 QIcon LoadIcon(int iconId)
 {
     const std::string path = res::IconResourcePath(iconId);
     return path.empty() ? QIcon() : QIcon(QString::fromStdString(path));
+}
+
+QIcon MediaIcon(MediaGlyph glyph, const QPalette& palette)
+{
+    return QIcon(new MediaIconEngine(glyph, palette.color(QPalette::Active, QPalette::ButtonText),
+                                     palette.color(QPalette::Disabled, QPalette::ButtonText)));
 }
 
 } // namespace corvane::ui

@@ -1,7 +1,13 @@
 #include "ui/QtMessageBoxes.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QString>
+#include <algorithm>
 
 namespace corvane::ui {
 namespace {
@@ -11,11 +17,29 @@ QString ToQ(std::u16string_view text)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A message box is as wide as its text needs, and the window manager cuts a longer caption
+// ("Quit ... gram."); so the box is made wide enough for its whole caption in the title font, with
+// room for the caption's icon and buttons, as far as the screen allows.
+void FitCaption(QMessageBox& box)
+{
+    const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    const int decoration = 4 * 2 * title.height(); // icon, close button and their margins
+    int width = title.horizontalAdvance(box.windowTitle()) + decoration;
+    if (const QScreen* screen = box.screen()) {
+        width = std::min(width, screen->availableGeometry().width());
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
+
 void ShowOk(QMessageBox::Icon icon, QWidget* owner, std::u16string_view text,
             std::u16string_view caption)
 {
     QMessageBox box(icon, ToQ(caption), ToQ(text), QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText); // paths and device messages are shown as they are
+    FitCaption(box);
     box.exec();
 }
 
@@ -29,6 +53,7 @@ Answer QtMessageBoxes::AskYesNo(QWidget* owner, std::u16string_view text,
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
+    FitCaption(box);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 

@@ -3,6 +3,7 @@
 #include "ModalAnswerer.h"
 #include "ScriptedCaptureDevice.h"
 #include "ScriptedMessageBoxes.h"
+#include "TestFiles.h"
 #include "TestTime.h"
 #include "Watchdog.h"
 #include "WavFixture.h"
@@ -19,9 +20,11 @@
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +50,34 @@ struct Players {
     }
     std::vector<QString> errors;
     std::vector<platform::MemoryPlaybackDevice*> devices; // owned by the players
+};
+
+// XDG_DATA_HOME set to a folder of the test's own while it lives, so that deleted recordings go
+// to a Trash the test can look into.
+class PrivateDataHome {
+public:
+    PrivateDataHome()
+    {
+        if (const char* saved = std::getenv("XDG_DATA_HOME")) {
+            saved_ = saved;
+        }
+        ::setenv("XDG_DATA_HOME", folder_.Path().c_str(), 1);
+    }
+    ~PrivateDataHome()
+    {
+        if (saved_) {
+            ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+    }
+    PrivateDataHome(const PrivateDataHome&) = delete;
+    PrivateDataHome& operator=(const PrivateDataHome&) = delete;
+    std::string Trash() const { return folder_.File("Trash"); }
+
+private:
+    test::TempFolder folder_;
+    std::optional<std::string> saved_;
 };
 
 struct Fixture {
@@ -93,6 +124,7 @@ struct Fixture {
     }
     library::PlayerWidget* Player() { return program.Library().PlayerWindow(); }
 
+    PrivateDataHome dataHome;
     Players players;
     test::TempFolder folder;
     test::FixedClock clock;
@@ -119,6 +151,8 @@ private slots:
     void longNameReachesOnlyItsOwnFile();
     void fileGoneSinceTheRebuild();
     void startingARecordingClosesThePlayer();
+    void whereNoTrashCanTakeItTheRecordingIsDeleted();
+    void filesChangedByAnotherProgramShowWithinTwoSeconds();
     void nameThatIsNotUtf8PlaysAndDeletes();
     void oddFilesAreRefusedWithoutBlockingTheWindow();
 };
@@ -279,6 +313,15 @@ void LibraryTest::deleteAnsweredYesClosesThePlayerFirst()
     QVERIFY(player == nullptr);
     QVERIFY(!fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
     QVERIFY(fs::exists(f.Dir() + "2016-05-18 08.00.00.mp3"));
+    // In the desktop's Trash, which can restore it to where it was.
+    const std::string trash = f.dataHome.Trash();
+    QVERIFY(fs::exists(trash + "/files/2016-05-17 14.05.09.mp3"));
+    const std::string info = test::ReadText(trash + "/info/2016-05-17 14.05.09.mp3.trashinfo");
+    const std::string folder = fs::canonical(f.folder.Path()).string();
+    QVERIFY2(info.starts_with("[Trash Info]\nPath=" + folder + "/2016-05-17%2014.05.09.mp3\n"),
+             info.c_str());
+    QVERIFY2(info.find("\nDeletionDate=2016-02-03T09:05:07\n") != std::string::npos, info.c_str());
+    QVERIFY(f.boxes.shown().size() == 1); // the question alone
     QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListGetCount(kList) == 1; }, 1500));
     QCOMPARE(f.Line(0).substr(0, 23), std::u16string(u"2016-05-18 08.00.00.mp3"));
 }
@@ -336,6 +379,58 @@ void LibraryTest::startingARecordingClosesThePlayer()
     QVERIFY(f.program.Controller().RecordingActive());
     QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
     QTest::mouseClick(f.program.Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton);
+}
+
+void LibraryTest::whereNoTrashCanTakeItTheRecordingIsDeleted()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3");
+    test::WriteBytes(f.dataHome.Trash(), {'t'}); // no Trash folder can be made there
+    QVERIFY(f.Start());
+    f.Select(0);
+    f.boxes.Script(ui::Answer::Yes);
+    f.program.Window().SendCommand(res::ID_ITEMS_DELETEMP3);
+    QVERIFY(!fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1}); // the question, and nothing more
+    QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListGetCount(kList) == 0; }, 1500));
+}
+
+// The folder is watched: what a file manager or a shell does in it shows without a restart, also
+// in a folder chosen later.
+void LibraryTest::filesChangedByAnotherProgramShowWithinTwoSeconds()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3");
+    QVERIFY(f.Start());
+    QCOMPARE(f.program.Window().ListGetCount(kList), 1);
+    auto shows = [&](const std::vector<std::u16string>& names) {
+        return QTest::qWaitFor(
+            [&] {
+                if (f.program.Window().ListGetCount(kList) != static_cast<int>(names.size())) {
+                    return false;
+                }
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    if (!f.Line(static_cast<int>(i)).starts_with(names[i] + u" - ")) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            2000);
+    };
+    test::WriteBytes(f.Dir() + "2016-06-01 10.00.00.mp3", {1, 2, 3});
+    QVERIFY(shows({u"2016-06-01 10.00.00.mp3", u"2016-05-17 14.05.09.mp3"}));
+    fs::remove(f.Dir() + "2016-05-17 14.05.09.mp3");
+    QVERIFY(shows({u"2016-06-01 10.00.00.mp3"}));
+
+    // Another storage folder, as Options saves it: that folder is watched from then on.
+    const std::string other = f.Dir() + "other/";
+    fs::create_directory(other);
+    f.program.Settings().SetStorageFolder(platform::Utf8ToUtf16(other));
+    QVERIFY(f.Rebuilt());
+    QCOMPARE(f.program.Window().ListGetCount(kList), 0);
+    test::WriteBytes(other + "x.mp3", {1});
+    QVERIFY(shows({u"x.mp3"}));
 }
 
 void LibraryTest::nameThatIsNotUtf8PlaysAndDeletes()

@@ -82,6 +82,9 @@ private slots:
     void closingKeys();
     void enterOnRecordButtonClicksIt();
     void defaultOptionsDialog();
+    void shortcutsShownInTheMenusSendTheirCommands_data();
+    void shortcutsShownInTheMenusSendTheirCommands();
+    void enlargingGivesTheRoomToTheList();
 };
 
 void MainWindowTest::initialisation()
@@ -337,6 +340,92 @@ void MainWindowTest::defaultOptionsDialog()
         QCOMPARE(caption, QStringLiteral("Options"));
     }
     QVERIFY(f.dlg.IsOpen());
+}
+
+void MainWindowTest::shortcutsShownInTheMenusSendTheirCommands_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("New Recording") << res::ID_ITEMS_NEWRECORDING << "Ctrl+R"
+                                   << "toggleRecording";
+    QTest::newRow("Delete Mp3") << res::ID_ITEMS_DELETEMP3 << "Del"
+                                << "deleteSelected";
+    QTest::newRow("Quit Program") << res::ID_FILE_QUITPROGRAM << "Ctrl+Q"
+                                  << "question";
+    QTest::newRow("About Corvane") << res::ID_ABOUT_ABOUTCORVANE << "F1"
+                                   << "about box";
+}
+
+void MainWindowTest::shortcutsShownInTheMenusSendTheirCommands()
+{
+    QFETCH(int, command);
+    QFETCH(QString, shortcut);
+    QFETCH(QString, effect);
+    Fixture f;
+    QVERIFY(f.Start());
+    f.dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.dlg));
+    f.calls.clear();
+    // The menu item shows the keys beside its text, which stays as it was.
+    QAction* item = f.dlg.MenuCommand(command);
+    QCOMPARE(item->shortcut().toString(QKeySequence::PortableText), shortcut);
+    QVERIFY(!item->text().contains('\t'));
+
+    ModalAnswerer answerer;
+    QString opened;
+    answerer.Act([&](QWidget* w) {
+        opened = w->windowTitle();
+        w->close();
+    });
+    f.scripted.Script(ui::Answer::No);
+    const QKeySequence keys(shortcut, QKeySequence::PortableText);
+    QTest::keySequence(f.dlg.focusWidget(), keys); // the list has the focus
+    if (effect == "question") {
+        QCOMPARE(f.scripted.shown().size(), std::size_t{1});
+        QCOMPARE(f.scripted.shown()[0].caption, std::u16string(u"Quit Program."));
+    } else if (effect == "about box") {
+        QVERIFY(answerer.answered());
+        QCOMPARE(opened, QStringLiteral("About Corvane(c)"));
+    } else {
+        QCOMPARE(f.calls, (std::vector<std::string>{effect.toStdString()}));
+    }
+    QVERIFY(f.dlg.IsOpen());
+}
+
+void MainWindowTest::enlargingGivesTheRoomToTheList()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    CCorvaneDlg& dlg = f.dlg;
+    QVERIFY(dlg.windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QSize start = dlg.size();
+    QCOMPARE(dlg.minimumSize(), start); // the template's size is the smallest
+    QVERIFY(dlg.maximumSize().width() > start.width() &&
+            dlg.maximumSize().height() > start.height());
+    auto place = [&](int id) {
+        const QWidget* c = dlg.Control(id);
+        return QRect(c->mapTo(&dlg, QPoint(0, 0)), c->size());
+    };
+    const QRect list = place(res::IDC_RECORDINGS_LIST);
+    const QRect button = place(res::IDC_RECORD_BUTTON);
+    const QRect label = place(res::IDC_STATUS_LABEL);
+
+    const QSize more(300, 200);
+    dlg.resize(start + more);
+    QTRY_COMPARE(dlg.size(), start + more);
+    QCOMPARE(place(res::IDC_RECORDINGS_LIST), list.adjusted(0, 0, more.width(), more.height()));
+    // The button and the label keep their distances to the top and right edges, and their sizes.
+    QCOMPARE(place(res::IDC_RECORD_BUTTON), button.translated(more.width(), 0));
+    QCOMPARE(place(res::IDC_STATUS_LABEL), label.translated(more.width(), 0));
+
+    // Back at the template's size every control is where the template puts it; smaller is not
+    // possible.
+    dlg.resize(start - QSize(50, 50));
+    QTRY_COMPARE(dlg.size(), start);
+    QCOMPARE(place(res::IDC_RECORDINGS_LIST), list);
+    QCOMPARE(place(res::IDC_RECORD_BUTTON), button);
+    QCOMPARE(place(res::IDC_STATUS_LABEL), label);
 }
 
 } // namespace corvane::app

@@ -111,6 +111,17 @@ struct Fixture : test::ScriptedProgram {
     }
 };
 
+// The storage folder as the messages name it (without its trailing separator), and the words
+// that say a file in it keeps the sound.
+std::string StorageFolder(const Fixture& f)
+{
+    return f.Storage().substr(0, f.Storage().size() - 1);
+}
+std::string KeptIn(const Fixture& f, const std::string& name)
+{
+    return "kept in the WAV file \"" + name + "\" in the folder \"" + StorageFolder(f) + "\"";
+}
+
 // A WAV file of whole seconds whose header says exactly what follows it.
 void CheckWav(const std::string& path, std::uintmax_t seconds)
 {
@@ -185,8 +196,8 @@ void ProgramFaultTest::diskFullDuringConversion()
     QCOMPARE(FilesIn(f.Storage()), std::vector<std::string>{kName + ".wav"});
     CheckWav(f.Storage() + kName + ".wav", 3);
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
-    QVERIFY(f.Warned("Unable to write the MP3 file"));
-    QVERIFY(f.Warned(f.Storage() + kName + ".wav"));
+    QVERIFY(f.Warned("writing the MP3 file failed"));
+    QVERIFY(f.Warned(KeptIn(f, kName + ".wav")));
 }
 
 void ProgramFaultTest::folderFailingDuringConversion_data()
@@ -234,7 +245,7 @@ void ProgramFaultTest::folderFailingDuringConversion()
         immutable ? std::vector<std::string>{"wav.mp3.part", kept} : std::vector<std::string>{kept};
     QCOMPARE(FilesIn(f.Storage()), left);
     CheckWav(f.Storage() + kept, 3);
-    QVERIFY(f.Warned(f.Storage() + kept));
+    QVERIFY(f.Warned(KeptIn(f, kept)));
 
     if (immutable) {
         // A new recording must not empty the file that holds the last one. (The scripted
@@ -281,7 +292,8 @@ void ProgramFaultTest::storageFolderRemovedWhileRecording()
     // Nothing half-made appears: the folder is not made again with a part of a file in it.
     QVERIFY(!fs::exists(f.Storage()));
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
-    QVERIFY2(f.Warned(f.Storage()), qPrintable(QString::fromStdU16String(f.Warnings())));
+    QVERIFY2(f.Warned("\"wav.wav\" is no longer in the folder \"" + StorageFolder(f) + "\""),
+             qPrintable(QString::fromStdU16String(f.Warnings())));
     // The message does not send the user to a file that is not there.
     QVERIFY(!f.Warned("kept in the WAV file"));
 

@@ -1,8 +1,10 @@
 #include "library/PlayerWidget.h"
 
+#include "Legibility.h"
 #include "ToneMp3.h"
 #include "platform/MemoryPlaybackDevice.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QSlider>
@@ -221,6 +223,81 @@ private slots:
         player->Play();
         QTRY_VERIFY(player.isNull());
         QVERIFY(!device_->IsOpen());
+    }
+
+    void glyphsAndTimeAreLegibleInEveryPalette_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        for (const test::NamedPalette& p : test::DesktopPalettes())
+            QTest::newRow(qPrintable(p.name)) << p.palette;
+    }
+
+    // The glyphs are drawn by the player in the palette's colours: a palette changed while the
+    // player is open (the desktop switched to a dark scheme) reaches them too.
+    void glyphsAndTimeAreLegibleInEveryPalette()
+    {
+        QFETCH(QPalette, palette);
+        const QPalette before = QApplication::palette();
+        test::UsePalette(test::DesktopPalettes().front().palette);
+        PlayerWidget* player = PlayerWidget::Create(window_.get(), tone_, Services());
+        player->resize(400, player->sizeHint().height());
+        test::UsePalette(palette);
+        auto* play = player->findChild<QToolButton*>("playPauseButton");
+        auto* stop = player->findChild<QToolButton*>("stopButton");
+        auto* time = player->findChild<QLabel*>("timeLabel");
+
+        auto check = [&](const char* what, QWidget* child, int inset) {
+            const QImage shot = player->grab().toImage();
+            const test::InkMeasure ink = test::MeasureChildInk(shot, player, child, inset);
+            qInfo("%s: %s", what, qPrintable(ink.Describe()));
+            QVERIFY2(ink.Legible(), qPrintable(QString(what) + ": " + ink.Describe()));
+        };
+        check("play glyph", play, 2);
+        check("stop glyph", stop, 2);
+        check("time", time, 0);
+        device_->HoldAfter(20000);
+        player->Play();
+        QVERIFY(device_->WaitUntilHeld(std::chrono::seconds(10)));
+        check("pause glyph", play, 2);
+        device_->Release();
+        player->Destroy();
+        test::UsePalette(before);
+    }
+
+    // Like a media player's: the handle goes to the point clicked, not a page further.
+    void aClickOnTheTrackJumpsThere()
+    {
+        PlayerWidget* player = PlayerWidget::Create(window_.get(), tone_, Services());
+        player->resize(400, player->sizeHint().height());
+        auto* slider = player->findChild<QSlider*>("positionSlider");
+        const std::int64_t length = player->Status().LengthMs();
+        for (const double at : {0.25, 0.75, 0.5}) {
+            QTest::mouseClick(slider, Qt::LeftButton, {},
+                              QPoint(qRound(slider->width() * at), slider->height() / 2));
+            const double reached = double(player->Status().PositionMs()) / double(length);
+            QVERIFY2(std::abs(reached - at) < 0.1,
+                     qPrintable(QStringLiteral("clicked at %1, reached %2").arg(at).arg(reached)));
+        }
+        QVERIFY(player->Status().state != PlayerState::Playing); // seeking alone plays nothing
+        player->Destroy();
+    }
+
+    void spacePlaysAndPausesWhereverTheFocusIsInThePlayer()
+    {
+        PlayerWidget* player = PlayerWidget::Create(window_.get(), tone_, Services());
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        device_->HoldAfter(20000);
+        for (const char* name : {"positionSlider", "stopButton", "playPauseButton"}) {
+            auto* child = player->findChild<QWidget*>(name);
+            child->setFocus();
+            QTest::keyClick(child, Qt::Key_Space);
+            QVERIFY2(player->Status().state == PlayerState::Playing, name);
+            QTest::keyClick(child, Qt::Key_Space);
+            QVERIFY2(player->Status().state == PlayerState::Paused, name);
+        }
+        device_->Release();
+        player->Destroy();
     }
 };
 

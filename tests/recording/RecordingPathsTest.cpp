@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace corvane::recording {
 namespace {
@@ -87,9 +89,56 @@ TEST(RecordingConversionTest, FailedConversionKeepsTheSoundUnderTheRecordingsNam
     EXPECT_EQ(outcome.failure, conversion::ConversionFailure::BadBitrate);
 
     const std::string message = DescribeFailedConversion(outcome, 100);
-    EXPECT_NE(message.find(folder.Path() + "/2016-02-03 09.05.07.wav"), std::string::npos)
+    EXPECT_NE(message.find("\"2016-02-03 09.05.07.wav\" in the folder \"" + folder.Path() + "\""),
+              std::string::npos)
         << message;
     EXPECT_NE(message.find("100 kbit/s"), std::string::npos) << message;
+}
+
+// The message says in words what happened, where the sound is and what to do; never the
+// converter's own line, nor a command the user may not have.
+TEST(RecordingConversionTest, FailedConversionIsToldInPlainWords)
+{
+    using conversion::ConversionFailure;
+    struct Case {
+        ConversionFailure failure;
+        std::string kept; // where the sound is kept; empty: lost
+        std::vector<std::string> says;
+    };
+    const std::vector<Case> cases{
+        {ConversionFailure::BadBitrate,
+         "/rec//2016-02-03 09.05.07.wav",
+         {"could not be converted to MP3: the encoder cannot make MP3 files at the bitrate set in "
+          "Options, 100 kbit/s.",
+          "kept in the WAV file \"2016-02-03 09.05.07.wav\" in the folder \"/rec\"",
+          "Choose one of the bitrates listed in Options"}},
+        {ConversionFailure::WriteFailed,
+         "/rec/wav.wav",
+         {"writing the MP3 file failed; the disk may be full.",
+          "\"wav.wav\" in the folder \"/rec\"", "Free some space on the disk"}},
+        {ConversionFailure::CreateFailed,
+         "/rec/2016-02-03 09.05.07.wav",
+         {"could not be created in the storage folder", "Free some space"}},
+        {ConversionFailure::BadHeader,
+         "/rec/2016-02-03 09.05.07.wav",
+         {"is damaged", "Check the storage folder in Options"}},
+        {ConversionFailure::OpenFailed,
+         "",
+         {"The sound is lost: its file \"wav.wav\" is no longer in the folder \"/rec\"."}},
+    };
+    for (const Case& c : cases) {
+        ConversionOutcome outcome;
+        outcome.failure = c.failure;
+        outcome.wavPath = "/rec/wav.wav";
+        outcome.keptWavPath = c.kept;
+        outcome.diagnostics = "[ERROR] invalid bitrate\n";
+        const std::string message = DescribeFailedConversion(outcome, 100);
+        for (const std::string& part : c.says) {
+            EXPECT_NE(message.find(part), std::string::npos) << part << "\n in: " << message;
+        }
+        EXPECT_EQ(message.find("[ERROR]"), std::string::npos) << message;
+        EXPECT_EQ(message.find("corvane-convert"), std::string::npos) << message;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +67,7 @@ private slots:
     void closeButtonSendsCommand2();
     void timersTickWhileMessageBoxIsOpen();
     void menuCommandsAndMnemonics();
+    void messageBoxesAreWideEnoughForTheirCaptions();
     void noticeSitsAboveTheStripAndGivesItsSpaceBack();
 };
 
@@ -378,6 +380,36 @@ void DialogTest::menuCommandsAndMnemonics()
     QTest::keyClick(items, Qt::Key_N);
     QVERIFY(QTest::qWaitFor([&] { return commands.size() == 2; }, 2000));
     QCOMPARE(commands.back(), res::ID_ITEMS_NEWRECORDING);
+}
+
+// The window manager cuts a caption wider than its window ("Quit ... gram."): every box leaves
+// room for its whole caption in the title font, beside the caption's icon and close button.
+void DialogTest::messageBoxesAreWideEnoughForTheirCaptions()
+{
+    ui::Dialog dlg(SmallTemplate(true));
+    dlg.Create();
+    const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    ui::QtMessageBoxes boxes;
+    for (const char16_t* caption : {u"Quit Program.", u"Delete the recording?"}) {
+        const QString text = QString::fromStdU16String(caption);
+        int width = 0;
+        test::ModalAnswerer answerer;
+        answerer.Act([&](QWidget* box) {
+            width = box->width();
+            box->close();
+        });
+        if (text.startsWith("Quit")) {
+            QCOMPARE(boxes.AskYesNo(&dlg, u"Are you sure?", caption, ui::Answer::Yes),
+                     ui::Answer::No);
+        } else {
+            boxes.Warn(&dlg, u"x", caption);
+        }
+        QVERIFY(answerer.answered());
+        const int needed = title.horizontalAdvance(text) + 4 * title.height();
+        QVERIFY2(
+            width >= needed,
+            qPrintable(QStringLiteral("%1: %2 of %3 pixels").arg(text).arg(width).arg(needed)));
+    }
 }
 
 // A notice goes between the controls and the bottom strip, wrapped to the dialog's width; the

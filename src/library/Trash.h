@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/Result.h"
+#include "platform/SystemTime.h"
+
+#include <string>
+#include <string_view>
+
+namespace corvane::library {
+
+// The desktop's Trash as the freedesktop.org Trash specification lays it out, so that a file
+// manager lists what went there and can restore it: each trashed file sits in `files/` of a trash
+// folder, beside its description `info/<name>.trashinfo` (the original path, URL-encoded, and the
+// time of deletion).
+
+// The home trash, "$XDG_DATA_HOME/Trash" ("$HOME/.local/share/Trash" when XDG_DATA_HOME is unset,
+// empty or not an absolute path); empty when neither names a folder. Reads the environment.
+std::string HomeTrashFolder();
+
+// How a file left its folder.
+enum class Removal {
+    Trashed, // moved into a trash, from which it can be restored
+    Deleted, // no trash could take it, so it was deleted
+};
+
+// Moves the file (or symbolic link) at `path`, exactly that name, into a trash: the home trash
+// `homeTrash` when the file is on the same file system as it; otherwise the trash of the file's
+// own file system at its top folder ("$topdir/.Trash/$uid" when an administrator has made
+// "$topdir/.Trash", else "$topdir/.Trash-$uid"), made when missing. Only when no trash can take
+// the file is it deleted. A name already in the trash is not replaced: the file gets a free
+// variant of its name. `deletionTime` is the local time written to the description.
+// Errors: NotFound when there is no such file, NotRegularFile for a folder (left alone), and
+// the failure of the deletion itself when even that fails; the file is then where it was.
+// Safe on any thread (one call at a time per file).
+platform::Result<Removal> MoveToTrash(const std::string& path, const std::string& homeTrash,
+                                      const platform::SystemTime& deletionTime);
+
+// The path as the description's Path key holds it: every byte but the unreserved characters of a
+// URL (letters, digits, "-._~") and "/" written as %XX.
+std::string UrlEncodePath(std::string_view path);
+
+} // namespace corvane::library
