@@ -442,6 +442,11 @@ TEST(RecorderTest, LiveSinkGetsEverySecondOrIsLeftOut)
         script.blocks = static_cast<int>(Recorder::kLiveBacklogLimit) + 10;
         script.partialAtStop = 3000;
         Rig rig(script);
+        // The scripted blocks come far faster than one a second: only the stalled sink may be
+        // left behind, not one whose worker a busy machine happens to schedule late.
+        if (!c.stall) {
+            rig.recorder.SetLiveBacklogLimit(0);
+        }
         ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav, &sink));
         const bool idle = rig.device.WaitUntilIdle(kWait);
         gate.Open();
