@@ -8,7 +8,7 @@
 
 namespace corvane::library {
 
-// The desktop's Trash as the freedesktop.org Trash specification lays it out, so that a file
+// The desktop's Trash as the freedesktop.org Trash standard lays it out, so that a file
 // manager lists what went there and can restore it: each trashed file sits in `files/` of a trash
 // folder, beside its description `info/<name>.trashinfo` (the original path, URL-encoded, and the
 // time of deletion).
