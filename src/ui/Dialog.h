@@ -77,10 +77,6 @@ public:
     // Visibility of a control as its own style says (true also while the dialog is hidden).
     void ShowControl(int id, bool show);
     bool IsControlShown(int id) const;
-    void EnableControl(int id, bool enable);
-    bool IsControlEnabled(int id) const;
-    // Gives the keyboard focus to the control.
-    void FocusControl(int id);
 
     // List box operations. Lines are kept in the order added unless the template sorts the list.
     // ListResetContent drops the lines and the selection without a notification.

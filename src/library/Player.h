@@ -1,0 +1,65 @@
+#pragma once
+
+#include "library/PlayerEngine.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace corvane::platform {
+class PlaybackDevice;
+}
+namespace corvane::ui {
+class Dialog;
+class MessageBoxes;
+} // namespace corvane::ui
+
+namespace corvane::library {
+
+using PlaybackDeviceFactory = std::function<std::unique_ptr<platform::PlaybackDevice>()>;
+
+// What a player runs against, chosen by whoever creates it.
+struct PlayerServices {
+    // Where the player tells the user of an error (a warning box owned by the window); nullptr:
+    // the window system's own warning box.
+    ui::MessageBoxes* messages = nullptr;
+    PlaybackDeviceFactory makeDevice; // required: the output device of the player, one per call
+};
+
+// The player: a strip along the bottom of a window with play/pause, stop, a position slider that
+// seeks (a click on its track jumps to that point) and the elapsed and total time, playing one
+// MP3 file. Errors (a file that cannot be opened or decoded, no output device) are shown to the
+// user by the player itself, naming the file and the reason; nothing is reported back.
+//
+// Keyboard: Tab reaches the buttons and the slider (arrows move by a second, Page Up/Down by five,
+// Home/End); Space plays or pauses wherever the focus is in the player.
+//
+// Threads: the window thread only. The sound plays on the engine's own thread.
+class Player {
+public:
+    virtual ~Player() = default;
+
+    // From the current position (from the start when it stopped at the end); returns at once
+    // while the sound plays on. Does nothing without an open file.
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    // Silences the output at once and goes back to the start.
+    virtual void Stop() = 0;
+    // Stops, releases the output device and the file, takes the strip off the window and
+    // destroys the player: at once, or, when called from inside one of the player's own
+    // handlers or message boxes, as soon as control returns to the event loop. The pointer is
+    // not used again by the caller after this.
+    virtual void Destroy() = 0;
+    virtual PlayerStatus Status() const = 0;
+    virtual const std::string& Path() const = 0;
+};
+
+// Puts a new player along the bottom of `window` (its bottom strip, which the window grows to
+// hold) and opens `path` in it, stopped at the start. `path` is the file's name as the file
+// system holds it, byte for byte (UTF-8 on Windows). When the file cannot be opened the error
+// has been shown when this returns, and the player is returned all the same, with its controls
+// disabled. The player plays into the device that services.makeDevice makes, called once here.
+// The window owns the player until Destroy. Implemented by the window system's player.
+Player* OpenPlayer(ui::Dialog& window, const std::string& path, PlayerServices services);
+
+} // namespace corvane::library
