@@ -1,9 +1,6 @@
 #include "app/CorvaneProgram.h"
 
-#include "app/ExitRequests.h"
 #include "settings/Options.h"
-
-#include <QTimer>
 
 namespace corvane::app {
 
@@ -29,7 +26,7 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
         inputChoice_.Load();
         // Once the window is up and before the first tick of the list: a recording that a
         // crash interrupted is converted, and appears with the first list.
-        QTimer::singleShot(0, &window_, [this] { controller_.RecoverLeftoverRecording(); });
+        window_.Post([this] { controller_.RecoverLeftoverRecording(); });
     };
     hooks.toggleRecording = [this] {
         controller_.ToggleRecording();
@@ -48,13 +45,6 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
 CorvaneProgram::~CorvaneProgram()
 {
     controller_.FinishBeforeExit();
-}
-
-int CorvaneProgram::Run()
-{
-    ExitRequests exitRequests([this] { controller_.FinishBeforeExit(); });
-    window_.DoModal();
-    return 0;
 }
 
 void CorvaneProgram::ShowOptions()

@@ -1,7 +1,11 @@
 #include "ui/Dialog.h"
 
 #include "resources/ResourceIds.h"
-#include "ui/win32/DialogWindow.h"
+#include "ui/DialogWindow.h"
+
+#include <algorithm>
+
+// What does not depend on the window system; the rest goes to the window's side.
 
 namespace corvane::ui {
 namespace {
@@ -24,7 +28,8 @@ res::DialogTemplate TemplateOrEmpty(int templateId)
 Dialog::Dialog(int templateId, Dialog* parent) : Dialog(TemplateOrEmpty(templateId), parent) {}
 
 Dialog::Dialog(const res::DialogTemplate& dialogTemplate, Dialog* parent)
-    : parent_(parent), window_(std::make_unique<DialogWindow>(*this, dialogTemplate, parent))
+    : parent_(parent), window_(std::make_unique<DialogWindow>(
+                           *this, dialogTemplate, parent != nullptr ? &parent->Window() : nullptr))
 {
 }
 
@@ -108,7 +113,16 @@ std::u16string Dialog::GetText(int id) const
 
 std::u16string Dialog::GetText(int id, int maxCount) const
 {
-    return window_->GetText(id, maxCount);
+    if (maxCount <= 0) {
+        return {};
+    }
+    std::u16string text = GetText(id);
+    std::size_t n = std::min(text.size(), static_cast<std::size_t>(maxCount) - 1);
+    if (n < text.size() && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) {
+        --n; // keep a character whole rather than cut its surrogate pair
+    }
+    text.resize(n);
+    return text;
 }
 
 void Dialog::ShowControl(int id, bool show)

@@ -145,12 +145,12 @@ HFONT MakeFont(HWND hwnd, const res::DialogTemplate& t, int halfPoints)
 
 } // namespace
 
-DialogWindow::DialogWindow(Dialog& dialog, const res::DialogTemplate& dialogTemplate,
-                           Dialog* parent)
-    : dialog_(dialog), template_(dialogTemplate), halfPoints_(dialogTemplate.pointSize * 2)
+DialogWindow::DialogWindow(Dialog& owner, const res::DialogTemplate& dialogTemplate,
+                           DialogWindow* parent)
+    : owner_(owner), template_(dialogTemplate), halfPoints_(dialogTemplate.pointSize * 2)
 {
     LiveWindows().push_back(this);
-    ownerHwnd_ = parent != nullptr ? parent->Window().Handle() : nullptr;
+    ownerHwnd_ = parent != nullptr ? parent->Handle() : nullptr;
     const std::vector<std::uint16_t> blob = win32::BuildDialogTemplate(template_);
     // WM_INITDIALOG stores this object with the window and sets hwnd_.
     ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr),
@@ -419,7 +419,7 @@ int DialogWindow::DefaultButtonId() const
 
 void DialogWindow::Initialise()
 {
-    if (dialog_.OnInitDialog()) {
+    if (owner_.OnInitDialog()) {
         focusFirst_ = true;
     }
 }
@@ -535,9 +535,9 @@ void DialogWindow::SendCommand(int id)
         const Handler handler = it->second;
         handler();
     } else if (id == res::IDOK) {
-        dialog_.OnOK();
+        owner_.OnOK();
     } else if (id == res::IDCANCEL) {
-        dialog_.OnCancel();
+        owner_.OnCancel();
     }
 }
 
@@ -608,20 +608,6 @@ std::u16string DialogWindow::GetText(int id) const
         return {};
     }
     return WindowText(e->hwnd);
-}
-
-std::u16string DialogWindow::GetText(int id, int maxCount) const
-{
-    if (maxCount <= 0) {
-        return {};
-    }
-    std::u16string text = GetText(id);
-    std::size_t n = std::min(text.size(), static_cast<std::size_t>(maxCount) - 1);
-    if (n < text.size() && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) {
-        --n; // keep a character whole rather than cut its surrogate pair
-    }
-    text.resize(n);
-    return text;
 }
 
 void DialogWindow::ShowControl(int id, bool show)

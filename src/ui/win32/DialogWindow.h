@@ -33,10 +33,13 @@ class DialogWindow {
 public:
     using Handler = Dialog::Handler;
 
-    DialogWindow(Dialog& dialog, const res::DialogTemplate& dialogTemplate, Dialog* parent);
+    // `parent` is the window of the owner's parent dialog, or nullptr; it owns this window.
+    DialogWindow(Dialog& owner, const res::DialogTemplate& dialogTemplate, DialogWindow* parent);
     ~DialogWindow();
     DialogWindow(const DialogWindow&) = delete;
     DialogWindow& operator=(const DialogWindow&) = delete;
+
+    Dialog& Owner() const { return owner_; }
 
     int DoModal();
     void Create();
@@ -52,7 +55,6 @@ public:
     bool HasControl(int id) const;
     void SetText(int id, std::u16string_view text);
     std::u16string GetText(int id) const;
-    std::u16string GetText(int id, int maxCount) const;
     void ShowControl(int id, bool show);
     bool IsControlShown(int id) const;
 
@@ -133,7 +135,7 @@ private:
     const Entry* Find(int id) const;
     HWND ControlOfKind(int id, res::ControlKind kind) const;
 
-    Dialog& dialog_;
+    Dialog& owner_;
     res::DialogTemplate template_;
     HWND hwnd_ = nullptr;
     HWND ownerHwnd_ = nullptr;

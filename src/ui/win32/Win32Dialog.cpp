@@ -10,6 +10,12 @@ HWND DialogHandle(const Dialog& dialog)
     return dialog.Window().Handle();
 }
 
+Dialog* DialogOf(HWND hwnd)
+{
+    const DialogWindow* window = DialogWindow::FromHandle(hwnd);
+    return window != nullptr ? &window->Owner() : nullptr;
+}
+
 HWND ControlHandle(const Dialog& dialog, int id)
 {
     return dialog.Window().Control(id);

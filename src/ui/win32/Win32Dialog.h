@@ -12,6 +12,8 @@ namespace corvane::ui::win32 {
 
 // The dialog's window (it exists for the dialog object's whole life, hidden until shown).
 HWND DialogHandle(const Dialog& dialog);
+// The dialog whose window `hwnd` is, or nullptr (another window, or nullptr).
+Dialog* DialogOf(HWND hwnd);
 // The window of control `id`, or nullptr when the dialog has none with that id.
 HWND ControlHandle(const Dialog& dialog, int id);
 
