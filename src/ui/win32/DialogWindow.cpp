@@ -388,10 +388,15 @@ bool DialogWindow::PreTranslate(MSG& message)
                     return e.hwnd == focus && e.tmpl.kind == res::ControlKind::PushButton &&
                            e.tmpl.id != -1;
                 });
+            const auto style = static_cast<DWORD>(::GetWindowLongW(focus, GWL_STYLE)) & 0x0F;
             if (button != entries_.end()) {
                 if (::IsWindowEnabled(focus)) {
                     SendCommand(button->tmpl.id);
                 }
+            } else if (::IsChild(hwnd_, focus) && IsClass(focus, L"Button") &&
+                       (style == BS_PUSHBUTTON || style == BS_DEFPUSHBUTTON)) {
+                // A push button of the bottom strip's: its own handler takes the click.
+                ::SendMessageW(focus, BM_CLICK, 0, 0);
             } else {
                 const int id = DefaultButtonId();
                 const HWND def = Control(id);
