@@ -844,10 +844,15 @@ SIZE DialogWindow::TemplateClientSize() const
 
 // As MapDialogRect maps it: each edge on its own, so that controls that meet in dialog units
 // meet in pixels.
+RECT DialogWindow::DialogUnitsToPixels(int x, int y, int cx, int cy) const
+{
+    return RECT{MulDiv(x, units_.x, 4), MulDiv(y, units_.y, 8), MulDiv(x + cx, units_.x, 4),
+                MulDiv(y + cy, units_.y, 8)};
+}
+
 RECT DialogWindow::TemplateRect(const res::ControlTemplate& c) const
 {
-    return RECT{MulDiv(c.x, units_.x, 4), MulDiv(c.y, units_.y, 8), MulDiv(c.x + c.cx, units_.x, 4),
-                MulDiv(c.y + c.cy, units_.y, 8)};
+    return DialogUnitsToPixels(c.x, c.y, c.cx, c.cy);
 }
 
 int DialogWindow::NoticeHeight(int clientWidth) const

@@ -761,6 +761,8 @@ int LayoutChanges()
     const RECT list0 = ClientRect(list);
     Print("client", Rect(client0));
     Print("list", Rect(list0));
+    Print("list-at-its-units",
+          YesNo(Rect(list0) == Rect(win32::DialogUnitsToPixels(main, 7, 15, 163, 171))));
 
     // A notice below the controls, wrapped to the width; the dialog grows to hold it.
     const std::u16string notice =
@@ -883,6 +885,9 @@ int LayoutChanges()
     const int templateHeight = ::MulDiv(11, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
     ::ReleaseDC(nullptr, screen);
     Print("large-font-smaller", YesNo(-bigLogFont.lfHeight < templateHeight));
+    Print("large-font-is-dialog-font", YesNo(bigFont == win32::DialogFont(big)));
+    Print("large-corner-at-its-units",
+          YesNo(Rect(corner) == Rect(win32::DialogUnitsToPixels(big, 540, 580, 56, 16))));
     return 0;
 }
 
