@@ -31,8 +31,6 @@ Error AlsaError(ErrorCode code, std::string step, int error)
     return MakeError(code, std::move(step));
 }
 
-const Error kNotOpen{ErrorCode::DeviceFailed, "the sound input is not open"};
-
 // Shows the tap the frames just read, before the block they went into can be handed back.
 void ShowPeriod(CapturePeriodTap* tap, const std::byte* data, snd_pcm_sframes_t frames,
                 std::uint32_t bytesPerFrame)
@@ -116,49 +114,24 @@ Result<> AlsaCaptureDevice::Open(const CaptureFormat& format, CaptureCallback ca
     {
         std::lock_guard lock(mutex_);
         pcm_ = pcm;
-        callback_ = callback;
-        instance_ = instance;
-        bytesPerFrame_ = format.channels * 2u;
+        ResetLocked(callback, instance, format.channels * 2u);
         // ALSA refuses a read larger than its buffer.
         chunkFrames_ =
             std::min<unsigned long>(periodFrames ? periodFrames : bufferFrames / 4, bufferFrames);
         chunkFrames_ = std::max<unsigned long>(chunkFrames_, 1);
         scratch_.assign(chunkFrames_ * bytesPerFrame_, std::byte{0});
-        queue_ = {};
         running_ = pcmRunning_ = stopRequested_ = failed_ = quit_ = false;
-        failure_.reset();
     }
     thread_ = std::thread([this] { Run(); });
-    if (callback != nullptr) {
-        callback(*this, CaptureMessage::Open, instance, nullptr, 0);
-    }
+    Send({callback, instance}, CaptureMessage::Open);
     return {};
-}
-
-Result<> AlsaCaptureDevice::Prepare(CaptureBlock& block)
-{
-    std::lock_guard lock(mutex_);
-    return CaptureBlockQueue::Prepare(block, bytesPerFrame_);
-}
-
-Result<> AlsaCaptureDevice::AddBuffer(CaptureBlock& block)
-{
-    std::lock_guard lock(mutex_);
-    if (pcm_ == nullptr) {
-        return kNotOpen;
-    }
-    const Result<> added = queue_.Add(block);
-    if (added) {
-        wake_.notify_all();
-    }
-    return added;
 }
 
 Result<> AlsaCaptureDevice::Start()
 {
     std::lock_guard lock(mutex_);
     if (pcm_ == nullptr) {
-        return kNotOpen;
+        return NotOpen();
     }
     if (running_) {
         return {};
@@ -181,7 +154,7 @@ Result<> AlsaCaptureDevice::Stop()
 {
     std::unique_lock lock(mutex_);
     if (pcm_ == nullptr) {
-        return kNotOpen;
+        return NotOpen();
     }
     running_ = false;
     stopRequested_ = true;
@@ -190,26 +163,19 @@ Result<> AlsaCaptureDevice::Stop()
     return {};
 }
 
-Result<> AlsaCaptureDevice::Unprepare(CaptureBlock& block)
-{
-    std::lock_guard lock(mutex_);
-    return queue_.Unprepare(block);
-}
-
 Result<> AlsaCaptureDevice::Close()
 {
     {
         std::lock_guard lock(mutex_);
         if (pcm_ == nullptr) {
-            return kNotOpen;
+            return NotOpen();
         }
         quit_ = true;
         running_ = false;
         wake_.notify_all();
     }
     thread_.join();
-    CaptureCallback callback = nullptr;
-    std::uintptr_t instance = 0;
+    Owner owner;
     {
         std::lock_guard lock(mutex_);
         if (pcmRunning_) {
@@ -217,42 +183,11 @@ Result<> AlsaCaptureDevice::Close()
         }
         snd_pcm_close(pcm_);
         pcm_ = nullptr;
-        queue_.Drop();
         running_ = pcmRunning_ = stopRequested_ = quit_ = false;
-        callback = std::exchange(callback_, nullptr);
-        instance = instance_;
+        owner = ReleaseOwnerLocked();
     }
-    if (callback != nullptr) {
-        callback(*this, CaptureMessage::Close, instance, nullptr, 0);
-    }
+    Send(owner, CaptureMessage::Close);
     return {};
-}
-
-void AlsaCaptureDevice::SetPeriodTap(CapturePeriodTap* tap)
-{
-    std::lock_guard lock(mutex_);
-    tap_ = tap;
-}
-
-std::optional<Error> AlsaCaptureDevice::Failure() const
-{
-    std::lock_guard lock(mutex_);
-    return failure_;
-}
-
-// Hands the queued block back to the owner; called with the lock held, which it releases for
-// the callback.
-void AlsaCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
-{
-    CaptureBlock* block = queue_.TakeForHandBack();
-    const std::uint32_t filled = block->bytesRecorded;
-    CaptureCallback callback = callback_;
-    const std::uintptr_t instance = instance_;
-    lock.unlock();
-    if (callback != nullptr) {
-        callback(*this, CaptureMessage::Data, instance, block, filled);
-    }
-    lock.lock();
 }
 
 // With the lock held and the PCM running: reads what the PCM holds now into the queued block
@@ -340,15 +275,8 @@ void AlsaCaptureDevice::Run()
                 snd_pcm_start(pcm_);
                 continue;
             }
-            failure_ = AlsaError(ErrorCode::DeviceFailed, "", error);
             failed_ = true;
-            CaptureCallback callback = callback_;
-            const std::uintptr_t instance = instance_;
-            lock.unlock();
-            if (callback != nullptr) {
-                callback(*this, CaptureMessage::Error, instance, nullptr, 0);
-            }
-            lock.lock();
+            SendFailure(lock, AlsaError(ErrorCode::DeviceFailed, "", error));
             continue;
         }
         recovered = false;

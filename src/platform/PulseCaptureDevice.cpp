@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/stream.h>
@@ -18,8 +20,6 @@ constexpr auto kServerTimeout = std::chrono::seconds(5);
 // arrives soon after Start and little is on its way at Stop, long enough not to wake the loop
 // needlessly.
 constexpr std::uint32_t kFragmentMilliseconds = 20;
-
-const Error kNotOpen{ErrorCode::DeviceFailed, "the sound input is not open"};
 
 void Unref(pa_operation* operation)
 {
@@ -62,12 +62,8 @@ Result<> PulseCaptureDevice::Open(const CaptureFormat& format, CaptureCallback c
     }
     {
         std::lock_guard lock(mutex_);
-        callback_ = callback;
-        instance_ = instance;
-        bytesPerFrame_ = format.channels * 2u;
-        queue_ = {};
+        ResetLocked(callback, instance, format.channels * 2u);
         running_ = failed_ = false;
-        failure_.reset();
     }
 
     std::optional<Error> failure;
@@ -139,36 +135,19 @@ Result<> PulseCaptureDevice::Open(const CaptureFormat& format, CaptureCallback c
         std::lock_guard lock(mutex_);
         open_ = true;
     }
-    if (callback != nullptr) {
-        callback(*this, CaptureMessage::Open, instance, nullptr, 0);
-    }
+    Send({callback, instance}, CaptureMessage::Open);
     return {};
-}
-
-Result<> PulseCaptureDevice::Prepare(CaptureBlock& block)
-{
-    std::lock_guard lock(mutex_);
-    return CaptureBlockQueue::Prepare(block, bytesPerFrame_);
-}
-
-Result<> PulseCaptureDevice::AddBuffer(CaptureBlock& block)
-{
-    std::lock_guard lock(mutex_);
-    if (!open_) {
-        return kNotOpen;
-    }
-    return queue_.Add(block);
 }
 
 Result<> PulseCaptureDevice::Start()
 {
     if (connection_ == nullptr) {
-        return kNotOpen;
+        return NotOpen();
     }
     PulseConnection::Lock loop(*connection_);
     std::lock_guard lock(mutex_);
     if (failed_) {
-        return *failure_;
+        return *FailureLocked();
     }
     if (running_) {
         return {};
@@ -185,7 +164,7 @@ Result<> PulseCaptureDevice::Start()
 Result<> PulseCaptureDevice::Stop()
 {
     if (connection_ == nullptr) {
-        return kNotOpen;
+        return NotOpen();
     }
     PulseConnection::Lock loop(*connection_);
     // The hand-back runs on the loop's thread, like every other Data message.
@@ -221,16 +200,10 @@ void PulseCaptureDevice::OnStopInLoop(pa_mainloop_api*, void* data)
     pa_threaded_mainloop_signal(self->loop_, 0);
 }
 
-Result<> PulseCaptureDevice::Unprepare(CaptureBlock& block)
-{
-    std::lock_guard lock(mutex_);
-    return queue_.Unprepare(block);
-}
-
 Result<> PulseCaptureDevice::Close()
 {
     if (connection_ == nullptr) {
-        return kNotOpen;
+        return NotOpen();
     }
     {
         PulseConnection::Lock loop(*connection_);
@@ -244,26 +217,15 @@ Result<> PulseCaptureDevice::Close()
     connection_->Disconnect();
     connection_.reset();
     loop_ = nullptr;
-    CaptureCallback callback = nullptr;
-    std::uintptr_t instance = 0;
+    Owner owner;
     {
         std::lock_guard lock(mutex_);
         open_ = false;
-        queue_.Drop();
         running_ = false;
-        callback = std::exchange(callback_, nullptr);
-        instance = instance_;
+        owner = ReleaseOwnerLocked();
     }
-    if (callback != nullptr) {
-        callback(*this, CaptureMessage::Close, instance, nullptr, 0);
-    }
+    Send(owner, CaptureMessage::Close);
     return {};
-}
-
-std::optional<Error> PulseCaptureDevice::Failure() const
-{
-    std::lock_guard lock(mutex_);
-    return failure_;
 }
 
 void PulseCaptureDevice::OnStreamState(pa_stream* stream, void* data)
@@ -279,12 +241,6 @@ void PulseCaptureDevice::OnStreamState(pa_stream* stream, void* data)
                              : MakeError(ErrorCode::DeviceFailed, pa_strerror(error)));
     }
     pa_threaded_mainloop_signal(self->loop_, 0);
-}
-
-void PulseCaptureDevice::SetPeriodTap(CapturePeriodTap* tap)
-{
-    std::lock_guard lock(mutex_);
-    tap_ = tap;
 }
 
 void PulseCaptureDevice::OnRead(pa_stream*, std::size_t, void* data)
@@ -335,37 +291,15 @@ void PulseCaptureDevice::Take(const std::byte* data, std::size_t bytes)
     }
 }
 
-// Hands the queued block back to the owner; called with the lock held, which it releases for
-// the callback.
-void PulseCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
-{
-    CaptureBlock* block = queue_.TakeForHandBack();
-    const std::uint32_t filled = block->bytesRecorded;
-    CaptureCallback callback = callback_;
-    const std::uintptr_t instance = instance_;
-    lock.unlock();
-    if (callback != nullptr) {
-        callback(*this, CaptureMessage::Data, instance, block, filled);
-    }
-    lock.lock();
-}
-
 void PulseCaptureDevice::FailInLoop(Error reason)
 {
-    CaptureCallback callback = nullptr;
-    std::uintptr_t instance = 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (failed_ || callback_ == nullptr) {
-            return;
-        }
-        failed_ = true;
-        running_ = false;
-        failure_ = std::move(reason);
-        callback = callback_;
-        instance = instance_;
+    std::unique_lock lock(mutex_);
+    if (failed_ || callback_ == nullptr) {
+        return;
     }
-    callback(*this, CaptureMessage::Error, instance, nullptr, 0);
+    failed_ = true;
+    running_ = false;
+    SendFailure(lock, std::move(reason));
 }
 
 } // namespace corvane::platform

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "platform/CaptureBlockQueue.h"
-#include "platform/CaptureDevice.h"
+#include "platform/CaptureDeviceBase.h"
 #include "platform/PulseConnection.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 
 typedef struct pa_stream pa_stream;
@@ -26,13 +23,11 @@ namespace corvane::platform {
 // the server.
 //
 // Threads: Data and Error come from the libpulse loop's thread (see CaptureDevice.h).
-class PulseCaptureDevice final : public CaptureDevice {
+class PulseCaptureDevice final : public CaptureDeviceBase {
 public:
     // `source`: the server's name of a source; empty for the server's default.
     explicit PulseCaptureDevice(std::string source = {});
     ~PulseCaptureDevice() override;
-    PulseCaptureDevice(const PulseCaptureDevice&) = delete;
-    PulseCaptureDevice& operator=(const PulseCaptureDevice&) = delete;
 
     // The source of the next Open (the owner's thread, while closed).
     void SetSource(std::string source);
@@ -40,22 +35,17 @@ public:
 
     Result<> Open(const CaptureFormat& format, CaptureCallback callback,
                   std::uintptr_t instance) override;
-    Result<> Prepare(CaptureBlock& block) override;
-    Result<> AddBuffer(CaptureBlock& block) override;
     Result<> Start() override;
     Result<> Stop() override;
-    Result<> Unprepare(CaptureBlock& block) override;
     Result<> Close() override;
-    std::optional<Error> Failure() const override;
-    void SetPeriodTap(CapturePeriodTap* tap) override;
 
 private:
+    bool IsOpenLocked() const override { return open_; }
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnRead(pa_stream* stream, std::size_t bytes, void* self);
     static void OnStopInLoop(pa_mainloop_api* api, void* self);
     void ReadAvailable();
     void Take(const std::byte* data, std::size_t bytes);
-    void HandBack(std::unique_lock<std::mutex>& lock);
     void FailInLoop(Error reason);
 
     std::string source_;
@@ -65,17 +55,10 @@ private:
     bool streamReady_ = false;             // loop's state
     bool stopDone_ = false;                // loop's state
 
-    // Shared with the loop's thread.
-    mutable std::mutex mutex_;
-    CaptureCallback callback_ = nullptr;
-    std::uintptr_t instance_ = 0;
-    std::uint32_t bytesPerFrame_ = 2;
+    // Shared with the loop's thread, guarded by mutex_.
     bool open_ = false;
-    CaptureBlockQueue queue_;
     bool running_ = false;
     bool failed_ = false;
-    std::optional<Error> failure_; // why capture ended by itself
-    CapturePeriodTap* tap_ = nullptr;
 };
 
 } // namespace corvane::platform

@@ -19,8 +19,6 @@ constexpr int kBufferCount = 4;
 // buffers back. Ten times the buffers' length with none back means the input is gone.
 constexpr std::chrono::milliseconds kSilentInputLimit{4000};
 
-const Error kNotOpen{ErrorCode::DeviceFailed, "the sound input is not open"};
-
 } // namespace
 
 struct WinMmCaptureDevice::Buffers {
@@ -103,40 +101,19 @@ Result<> WinMmCaptureDevice::Open(const CaptureFormat& format, CaptureCallback c
     }
 
     buffers_ = std::move(buffers);
-    callback_ = callback;
-    instance_ = instance;
-    bytesPerFrame_ = wave.nBlockAlign;
-    queue_ = {};
+    ResetLocked(callback, instance, wave.nBlockAlign);
     running_ = stopRequested_ = failed_ = quit_ = false;
-    failure_.reset();
     thread_ = std::thread([this] { Run(); });
     lock.unlock();
-    if (callback != nullptr) {
-        callback(*this, CaptureMessage::Open, instance, nullptr, 0);
-    }
+    Send({callback, instance}, CaptureMessage::Open);
     return {};
-}
-
-Result<> WinMmCaptureDevice::Prepare(CaptureBlock& block)
-{
-    std::lock_guard lock(mutex_);
-    return CaptureBlockQueue::Prepare(block, bytesPerFrame_);
-}
-
-Result<> WinMmCaptureDevice::AddBuffer(CaptureBlock& block)
-{
-    std::lock_guard lock(mutex_);
-    if (buffers_ == nullptr) {
-        return kNotOpen;
-    }
-    return queue_.Add(block);
 }
 
 Result<> WinMmCaptureDevice::Start()
 {
     std::lock_guard lock(mutex_);
     if (buffers_ == nullptr) {
-        return kNotOpen;
+        return NotOpen();
     }
     if (running_) {
         return {};
@@ -155,7 +132,7 @@ Result<> WinMmCaptureDevice::Stop()
 {
     std::unique_lock lock(mutex_);
     if (buffers_ == nullptr) {
-        return kNotOpen;
+        return NotOpen();
     }
     running_ = false;
     stopRequested_ = true;
@@ -164,26 +141,19 @@ Result<> WinMmCaptureDevice::Stop()
     return {};
 }
 
-Result<> WinMmCaptureDevice::Unprepare(CaptureBlock& block)
-{
-    std::lock_guard lock(mutex_);
-    return queue_.Unprepare(block);
-}
-
 Result<> WinMmCaptureDevice::Close()
 {
     {
         std::lock_guard lock(mutex_);
         if (buffers_ == nullptr) {
-            return kNotOpen;
+            return NotOpen();
         }
         quit_ = true;
         running_ = false;
         ::SetEvent(buffers_->event);
     }
     thread_.join();
-    CaptureCallback callback = nullptr;
-    std::uintptr_t instance = 0;
+    Owner owner;
     {
         std::lock_guard lock(mutex_);
         ::waveInReset(buffers_->waveIn);
@@ -193,42 +163,11 @@ Result<> WinMmCaptureDevice::Close()
         ::waveInClose(buffers_->waveIn);
         ::CloseHandle(buffers_->event);
         buffers_.reset();
-        queue_.Drop();
         running_ = stopRequested_ = quit_ = false;
-        callback = std::exchange(callback_, nullptr);
-        instance = instance_;
+        owner = ReleaseOwnerLocked();
     }
-    if (callback != nullptr) {
-        callback(*this, CaptureMessage::Close, instance, nullptr, 0);
-    }
+    Send(owner, CaptureMessage::Close);
     return {};
-}
-
-std::optional<Error> WinMmCaptureDevice::Failure() const
-{
-    std::lock_guard lock(mutex_);
-    return failure_;
-}
-
-void WinMmCaptureDevice::SetPeriodTap(CapturePeriodTap* tap)
-{
-    std::lock_guard lock(mutex_);
-    tap_ = tap;
-}
-
-// Hands the queued block back to the owner; called with the lock held, which it releases for
-// the callback.
-void WinMmCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
-{
-    CaptureBlock* block = queue_.TakeForHandBack();
-    const std::uint32_t filled = block->bytesRecorded;
-    CaptureCallback callback = callback_;
-    const std::uintptr_t instance = instance_;
-    lock.unlock();
-    if (callback != nullptr) {
-        callback(*this, CaptureMessage::Data, instance, block, filled);
-    }
-    lock.lock();
 }
 
 // Copies captured sound into the queued block, handing it back whenever it is full; sound that
@@ -313,14 +252,7 @@ void WinMmCaptureDevice::Run()
         }
         if (failure) {
             failed_ = true;
-            failure_ = std::move(failure);
-            CaptureCallback callback = callback_;
-            const std::uintptr_t instance = instance_;
-            lock.unlock();
-            if (callback != nullptr) {
-                callback(*this, CaptureMessage::Error, instance, nullptr, 0);
-            }
-            lock.lock();
+            SendFailure(lock, std::move(*failure));
             continue;
         }
         const HANDLE event = buffers_->event;

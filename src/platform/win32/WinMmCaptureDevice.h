@@ -1,14 +1,12 @@
 #pragma once
 
-#include "platform/CaptureBlockQueue.h"
-#include "platform/CaptureDevice.h"
+#include "platform/CaptureDeviceBase.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -22,47 +20,33 @@ namespace corvane::platform {
 // exactly the sound captured up to the stop. Wave-in itself reports no failure of its source (a
 // sound server that dies): when no sound has come back for a few seconds while capture runs,
 // capture ends with an Error. The period tap sees each wave-in buffer (a period) as it comes back.
-class WinMmCaptureDevice final : public CaptureDevice {
+class WinMmCaptureDevice final : public CaptureDeviceBase {
 public:
     WinMmCaptureDevice();
     ~WinMmCaptureDevice() override;
-    WinMmCaptureDevice(const WinMmCaptureDevice&) = delete;
-    WinMmCaptureDevice& operator=(const WinMmCaptureDevice&) = delete;
 
     Result<> Open(const CaptureFormat& format, CaptureCallback callback,
                   std::uintptr_t instance) override;
-    Result<> Prepare(CaptureBlock& block) override;
-    Result<> AddBuffer(CaptureBlock& block) override;
     Result<> Start() override;
     Result<> Stop() override;
-    Result<> Unprepare(CaptureBlock& block) override;
     Result<> Close() override;
-    std::optional<Error> Failure() const override;
-    void SetPeriodTap(CapturePeriodTap* tap) override;
 
 private:
     struct Buffers; // the wave-in handle, its event and its headers (Windows types)
 
+    bool IsOpenLocked() const override { return buffers_ != nullptr; }
     void Run();
     void Consume(std::unique_lock<std::mutex>& lock, const std::byte* data, std::uint32_t size);
-    void HandBack(std::unique_lock<std::mutex>& lock);
     int TakeDoneBuffers(std::unique_lock<std::mutex>& lock, bool requeue);
 
-    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::thread thread_;
     std::unique_ptr<Buffers> buffers_;
-    CaptureCallback callback_ = nullptr;
-    std::uintptr_t instance_ = 0;
-    std::uint32_t bytesPerFrame_ = 2;
-    CaptureBlockQueue queue_;
-    CapturePeriodTap* tap_ = nullptr;
     std::chrono::steady_clock::time_point lastBuffer_; // when wave-in last handed one back
     bool running_ = false;
     bool stopRequested_ = false;
     bool failed_ = false;
     bool quit_ = false;
-    std::optional<Error> failure_; // why capture ended by itself
 };
 
 } // namespace corvane::platform
