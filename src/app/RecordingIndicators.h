@@ -15,12 +15,14 @@ class LevelMeterBar;
 // What the main window shows of a recording besides the seconds counter (res::IDC_STATUS_LABEL),
 // in room that the template's controls leave free:
 // - beside the counter, the input level ("Input level", a LevelMeterBar): the peak of the last
-//   tenth of a second, shown only while a recording runs, like the counter;
+//   tenth of a second, shown only while a recording runs, like the counter, and hidden once the
+//   recording is full (it takes no more sound);
 // - below the controls, a line of notices in plain words: that no sound is arriving (while the
 //   recorder's level says so, gone within a refresh of sound arriving), how many seconds remain
 //   from kCountdownSeconds before the time limit, that the limit is reached and Stop Record
-//   saves the recording, and after a Stop that the MP3 file just saved is silent (until the
-//   next recording starts). Nothing here is a message box: the recording goes on.
+//   saves the recording, and after a Stop that the MP3 file just saved is silent, no second it
+//   holds having sound (until the next recording starts). Nothing here is a message box: the
+//   recording goes on.
 // Both follow the controls they sit beside wherever the window lays those out, in a smaller size
 // of the window's font. A timer refreshes both every kRefreshMs while a recording runs; it ticks
 // in whichever event loop runs on the window thread, modal ones included. The notices that need

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace corvane::recording {
@@ -21,6 +22,18 @@ LevelMeter::LevelMeter(std::uint32_t sampleRate)
 {
 }
 
+bool LevelMeter::HasSound(std::span<const std::byte> samples)
+{
+    for (std::size_t at = 0; at + 1 < samples.size(); at += 2) {
+        std::int16_t sample = 0;
+        std::memcpy(&sample, samples.data() + at, sizeof sample);
+        if (std::abs(static_cast<std::int32_t>(sample)) > kQuietMagnitude) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void LevelMeter::Reset()
 {
     slicePeaks_.fill(0);
@@ -32,6 +45,12 @@ void LevelMeter::Reset()
     noSound_ = false;
     silentThroughout_ = true;
     measured_ = false;
+    held_ = false;
+}
+
+void LevelMeter::Hold()
+{
+    held_.store(true, std::memory_order_relaxed);
 }
 
 void LevelMeter::EndSlice()
@@ -44,7 +63,7 @@ void LevelMeter::EndSlice()
 
 void LevelMeter::OnPeriod(std::span<const std::int16_t> samples)
 {
-    if (samples.empty()) {
+    if (samples.empty() || held_.load(std::memory_order_relaxed)) {
         return;
     }
     std::int32_t periodPeak = 0;
@@ -75,10 +94,11 @@ void LevelMeter::OnPeriod(std::span<const std::int16_t> samples)
 InputLevel LevelMeter::Read() const
 {
     InputLevel level;
-    const std::int32_t peak = peak_.load(std::memory_order_relaxed);
+    const bool held = held_.load(std::memory_order_relaxed);
+    const std::int32_t peak = held ? 0 : peak_.load(std::memory_order_relaxed);
     level.peakDbfs = peak == 0 ? -std::numeric_limits<double>::infinity()
                                : 20 * std::log10(static_cast<double>(peak) / kFullScale);
-    level.noSoundArriving = noSound_.load(std::memory_order_relaxed);
+    level.noSoundArriving = !held && noSound_.load(std::memory_order_relaxed);
     level.silentThroughout = silentThroughout_.load(std::memory_order_relaxed);
     level.measured = measured_.load(std::memory_order_relaxed);
     return level;

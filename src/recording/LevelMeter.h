@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -30,19 +31,27 @@ struct InputLevel {
 // tells when no sound is arriving. It counts time in samples, so it needs no clock.
 //
 // Threads: OnPeriod runs on the capture device's thread (see CapturePeriodTap): it takes no lock
-// and allocates nothing. Read may be called from any thread at any time (the window thread reads
-// it ten times a second); each field is published whole. Reset runs on the owner's thread while
-// no period is delivered (before the device opens).
+// and allocates nothing. Read and Hold may be called from any thread at any time (the window
+// thread reads it ten times a second); each field is published whole. Reset runs on the owner's
+// thread while no period is delivered (before the device opens).
 class LevelMeter final : public platform::CapturePeriodTap {
 public:
     static constexpr double kQuietDbfs = -60.0;
 
     explicit LevelMeter(std::uint32_t sampleRate = 44100);
 
-    // Forgets everything: a new recording begins.
+    // Some sample of `samples` (16-bit, in the machine's byte order) reaches kQuietDbfs: they
+    // hold sound, not silence.
+    static bool HasSound(std::span<const std::byte> samples);
+
+    // Forgets everything, and measures again after Hold: a new recording begins.
     void Reset();
     void OnPeriod(std::span<const std::int16_t> samples) override;
     InputLevel Read() const;
+    // Stops measuring until Reset: the periods that follow are ignored, and Read gives digital
+    // silence with no warning (silentThroughout and measured as they were). For a recording that
+    // takes no more sound.
+    void Hold();
 
 private:
     static constexpr std::size_t kSlices = 10; // a tenth of a second in slices of 10 ms
@@ -66,6 +75,7 @@ private:
     std::atomic<bool> noSound_{false};
     std::atomic<bool> silentThroughout_{true};
     std::atomic<bool> measured_{false};
+    std::atomic<bool> held_{false};
 };
 
 } // namespace corvane::recording

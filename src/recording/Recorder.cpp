@@ -56,7 +56,7 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
     }
     {
         std::lock_guard lock(mutex_);
-        SecondsRecorded_ = 0;
+        SecondsRecorded_ = firstSoundSecond_ = 0;
         capturing_ = stopping_ = false;
     }
     deviceFailed_ = false;
@@ -186,6 +186,13 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
         liveWorker_->Push(CopyBuffer); // one that fails or gives up is left out at Stop
     }
     ++SecondsRecorded_;
+    if (firstSoundSecond_ == 0 && LevelMeter::HasSound(CopyBuffer)) {
+        firstSoundSecond_ = SecondsRecorded_;
+    }
+    if (SecondsRecorded_ == kMaxSeconds) {
+        // The device reads on until Stop, but none of it is kept: the meter must not show it.
+        meter_.Hold();
+    }
     std::array<char16_t, 12> digits;
     status_.Set(FormatCount(SecondsRecorded_, digits));
 }
@@ -261,6 +268,13 @@ std::int32_t Recorder::SecondsRecorded() const
 {
     std::lock_guard lock(mutex_);
     return SecondsRecorded_;
+}
+
+bool Recorder::HoldsSound() const
+{
+    std::lock_guard lock(mutex_);
+    // Seconds lost to a failed write are taken off the count at the end.
+    return firstSoundSecond_ != 0 && firstSoundSecond_ <= SecondsRecorded_;
 }
 
 std::size_t Recorder::SinkBacklog() const

@@ -36,8 +36,8 @@ namespace corvane::recording {
 // their workers. Whatever the timing, no block is handed on, counted or queued again once
 // FinishRecording has stopped the device, every second handed on is written before the header
 // is computed, the file is closed only after its last write, and FinishRecording leaves the
-// device closed with no block queued. SecondsRecorded() and Level() may be read from any
-// thread.
+// device closed with no block queued. SecondsRecorded(), HoldsSound() and Level() may be read
+// from any thread.
 //
 // Lock order where locks nest (the capture thread, in OnCaptureBlock): mutex_, then a
 // SinkWorker's lock (Push) or the device's lock (AddBuffer), never two of the latter at once.
@@ -109,8 +109,13 @@ public:
     // when idle. Window thread.
     std::size_t SinkBacklog() const;
     // The input level of the running recording (see LevelMeter); any thread. Between recordings
-    // it keeps the last recording's values; a new recording starts it afresh.
+    // it keeps the last recording's values; a new recording starts it afresh. Once the recording
+    // holds kMaxSeconds it takes no more sound, and the level stops there (LevelMeter::Hold).
     InputLevel Level() const { return meter_.Read(); }
+    // Some second the recording holds has sound (LevelMeter::HasSound): what the device read
+    // once the recording was full, or what the disk did not take, does not count. Any thread;
+    // after FinishRecording, of the seconds in the file, until the next recording begins.
+    bool HoldsSound() const;
     // The last header written by FinishRecording; 44 zero bytes before the first.
     const WavHeaderBytes& WavHeaderImage() const { return WavHeaderImage_; }
 
@@ -138,6 +143,7 @@ private:
     // ended on the window thread while capturing_ is false.
     mutable std::mutex mutex_;
     std::int32_t SecondsRecorded_ = 0;
+    std::int32_t firstSoundSecond_ = 0; // the first second counted that has sound, from 1; 0: none
     bool capturing_ = false; // between BeginRecording and the device's stop in FinishRecording
     bool stopping_ = false;  // FinishRecording has begun: no block is queued again
     int WavFile = -1;        // the temporary WAV file's descriptor

@@ -27,9 +27,10 @@ namespace corvane::settings {
 // Given the program's input choice and the sound server's inputs, it also shows an "Input" choice
 // below those controls (after them in the tab order): "Default input" first, then the inputs by
 // the server's descriptions, the monitors of the outputs apart under "What the computer plays".
-// The list follows the server while the dialog is open; a chosen input that is not connected
-// stays listed, and chosen, as "(not connected)". Save stores the choice in its own file (a
-// failure is told as for Settings.dat); Cancel keeps the old one.
+// The list follows the server while the dialog is open; while the list's popup is open it stands
+// still, and takes the change in at the first look after the popup closes. A chosen input that
+// is not connected stays listed, and chosen, as "(not connected)". Save stores the choice in its
+// own file (a failure is told as for Settings.dat); Cancel keeps the old one.
 //
 // Construct one for each opening and run it with DoModal(); every opening starts from the
 // record as it is. `store` must be the store of `settings`; all references must outlive the

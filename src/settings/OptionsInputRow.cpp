@@ -1,6 +1,7 @@
 #include "settings/Options.h"
 #include "ui/qt/QtDialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +41,7 @@ public:
 private:
     void Fill();
     InputChoice SelectedInput() const;
+    bool PopupOpen() const;
 
     Options& options_;
     InputChoiceStore& inputChoice_;
@@ -101,7 +103,9 @@ void OptionsInputRow::Show()
         if (++inputTicks_ % 8 == 0) {
             inputs_.Follow();
         }
-        if (inputs_.Revision() != inputsRevision_) {
+        // A list rebuilt under the open popup would move its items under the user's pointer
+        // and lose the highlight; the change waits until the popup closes.
+        if (inputs_.Revision() != inputsRevision_ && !PopupOpen()) {
             Fill();
         }
     });
@@ -150,6 +154,11 @@ void OptionsInputRow::Fill()
         selected = combo->count() - 1;
     }
     combo->setCurrentIndex(selected);
+}
+
+bool OptionsInputRow::PopupOpen() const
+{
+    return combo_->view()->isVisible();
 }
 
 InputChoice OptionsInputRow::SelectedInput() const

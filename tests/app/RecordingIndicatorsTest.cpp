@@ -15,7 +15,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <numbers>
 
 namespace corvane::app {
 namespace {
@@ -23,25 +22,10 @@ namespace {
 using namespace std::chrono_literals;
 using test::Blocks;
 
-constexpr double kToneAmplitude = 16422; // a sine at -6.0 dBFS
-
 const QString kNoSound =
     QStringLiteral("No sound is arriving. The microphone may be muted or disconnected.");
 
-// Sound by the second: `silentSeconds` of digital silence from the start, then a -6 dBFS tone.
-std::function<void(std::int64_t, std::span<std::int16_t>)> SilenceThenTone(int silentSeconds)
-{
-    return [silentSeconds](std::int64_t first, std::span<std::int16_t> samples) {
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            const std::int64_t n = first + static_cast<std::int64_t>(i);
-            samples[i] = n < std::int64_t{silentSeconds} * 44100
-                             ? 0
-                             : static_cast<std::int16_t>(std::lround(
-                                   kToneAmplitude * std::sin(2 * std::numbers::pi * 1000 *
-                                                             static_cast<double>(n) / 44100)));
-        }
-    };
-}
+constexpr auto SilenceThenTone = test::ScriptedCaptureDevice::SilenceThenTone;
 
 // Holds the scripted device after a given block until the test lets it go on (at most 10 s).
 class Gate {
@@ -191,25 +175,30 @@ void RecordingIndicatorsTest::noSoundWarningComesAndGoes()
 
 void RecordingIndicatorsTest::silentRecordingIsToldAfterStop_data()
 {
+    QTest::addColumn<int>("blocks");
     QTest::addColumn<int>("silentSeconds");
     QTest::addColumn<int>("bitrate");
     QTest::addColumn<bool>("told");
-    QTest::newRow("silent throughout") << 99 << 128 << true;
-    QTest::newRow("sound in the last second") << 2 << 128 << false;
+    QTest::newRow("silent throughout") << 3 << 99 << 128 << true;
+    QTest::newRow("sound in the last second") << 3 << 2 << 128 << false;
     // Kept as a WAV file: the message box about it says what there is to say.
-    QTest::newRow("silent but no MP3 kept") << 99 << 100 << false;
+    QTest::newRow("silent but no MP3 kept") << 3 << 99 << 100 << false;
+    // The sound read once the recording is full is not in the file.
+    QTest::newRow("sound only past the limit") << 302 << 300 << 128 << true;
 }
 
 void RecordingIndicatorsTest::silentRecordingIsToldAfterStop()
 {
+    QFETCH(int, blocks);
     QFETCH(int, silentSeconds);
     QFETCH(int, bitrate);
     QFETCH(bool, told);
-    auto script = Blocks(3);
+    auto script = Blocks(blocks);
     script.fill = SilenceThenTone(silentSeconds);
     Fixture f(script);
     QVERIFY(f.Start());
     f.program->Settings().bitrateKbps = bitrate;
+    f.program->Recorder().SetLiveBacklogLimit(0);
     f.Click();
     QVERIFY(f.device.WaitUntilIdle(5s));
     f.Click();
@@ -218,7 +207,7 @@ void RecordingIndicatorsTest::silentRecordingIsToldAfterStop()
     QCOMPARE(f.Shown(), told ? note : QString());
     if (told) {
         CheckPlacement(f);
-        test::CheckMp3(f.Storage() + "2016-02-03 09.05.07.mp3", 3);
+        test::CheckMp3(f.Storage() + "2016-02-03 09.05.07.mp3", std::min(blocks, 300));
         // The note stays until the next recording starts.
         QTest::qWait(3 * RecordingIndicators::kRefreshMs);
         QCOMPARE(f.Shown(), note);
@@ -264,6 +253,8 @@ void RecordingIndicatorsTest::timeLimitIsCountedDown()
     QVERIFY(f.device.WaitUntilIdle(10s));
     QTest::qWait(3 * RecordingIndicators::kRefreshMs); // a notice that must not come has had time
     QVERIFY(f.WaitForNotice(notice));
+    // A full recording takes no more sound, so its input level is no longer shown.
+    QCOMPARE(f.Meter()->isVisible(), blocks < 300);
     CheckPlacement(f);
     if (blocks > 300) {
         QVERIFY(QTest::qWaitFor(

@@ -142,8 +142,9 @@ private slots:
         device_->Release();
         device_->ClearSamples();
         player->Play();
-        QTRY_COMPARE(TimeText(player), QStringLiteral("0:02 / 0:02")); // played to the end
-        QCOMPARE(player->Status().state, PlayerState::Stopped);
+        // The time reaches the end a moment before the engine's thread has stopped.
+        QTRY_COMPARE(player->Status().state, PlayerState::Stopped); // played to the end
+        QTRY_COMPARE(TimeText(player), QStringLiteral("0:02 / 0:02"));
         QCOMPARE(static_cast<std::int64_t>(device_->SampleCount()), player->Status().lengthFrames);
 
         device_->HoldAfter(device_->SampleCount() + 10000);

@@ -3,6 +3,7 @@
 #include "ScriptedCaptureDevice.h"
 #include "WavFixture.h"
 
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
@@ -494,6 +495,62 @@ TEST(RecorderTest, LevelFollowsTheSoundOfThePeriods)
         EXPECT_EQ(level.noSoundArriving, !tone);
         EXPECT_EQ(level.silentThroughout, !tone);
         rig.recorder.FinishRecording();
+    }
+}
+
+// Only the seconds the recording keeps count towards its silence: not sound read once it holds
+// 300 seconds (in the block it refuses, or in the one Stop hands back then), nor seconds the disk
+// did not take; within the limit the block Stop hands back counts. From the limit on, the meter
+// reads digital silence with no warning, whatever still arrives.
+TEST(RecorderTest, OnlyTheSoundKeptCountsAndTheMeterStopsAtTheLimit)
+{
+    struct Case {
+        const char* name;
+        int blocks;
+        int silentSeconds;
+        std::uint32_t partialAtStop;
+        int writableSeconds; // the disk takes so many seconds (-1: all)
+        std::int32_t seconds;
+        bool holdsSound;
+    };
+    const Case cases[] = {
+        {"sound only past the limit", 302, 300, 0, -1, 300, false},
+        {"sound only in the block Stop hands back past the limit", 300, 300, 1000, -1, 300, false},
+        {"sound in the last second kept", 301, 299, 0, -1, 300, true},
+        {"sound only in the block Stop hands back", 2, 2, 1000, -1, 3, true},
+        {"sound only in seconds the disk refused", 5, 2, 0, 2, 2, false},
+        {"silent throughout", 3, 99, 1000, -1, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedCaptureDevice::Script script;
+        script.blocks = c.blocks;
+        script.partialAtStop = c.partialAtStop;
+        script.fill = ScriptedCaptureDevice::SilenceThenTone(c.silentSeconds);
+        WavFileCalls calls;
+        if (c.writableSeconds >= 0) {
+            calls.write = [left = std::int64_t{c.writableSeconds} * kSecond](
+                              int fd, const void* data, std::size_t size) mutable -> std::int64_t {
+                if (left == 0) {
+                    errno = ENOSPC;
+                    return -1;
+                }
+                const auto written =
+                    ::write(fd, data, std::min(size, static_cast<std::size_t>(left)));
+                left -= std::max<std::int64_t>(written, 0);
+                return written;
+            };
+        }
+        Rig rig(script, calls);
+        ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+        ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+        if (c.seconds == Recorder::kMaxSeconds) {
+            const InputLevel level = rig.recorder.Level();
+            EXPECT_EQ(level.peakDbfs, -INFINITY);
+            EXPECT_FALSE(level.noSoundArriving);
+        }
+        EXPECT_EQ(rig.recorder.FinishRecording(), c.seconds);
+        EXPECT_EQ(rig.recorder.HoldsSound(), c.holdsSound);
     }
 }
 

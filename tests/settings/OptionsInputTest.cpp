@@ -7,6 +7,7 @@
 #include "settings/SettingsStore.h"
 #include "ui/qt/QtDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,6 +22,39 @@
 namespace fs = std::filesystem;
 
 namespace corvane::settings {
+namespace {
+
+// Inputs that change only when the test says so. Counts how often the dialog has compared its
+// list with them, so that a test can let it look a few times.
+class ScriptedInputList final : public platform::InputList {
+public:
+    void Follow() override {}
+    std::vector<platform::SoundInput> Inputs() const override { return inputs_; }
+    std::string DefaultName() const override { return {}; }
+    std::uint64_t Revision() const override
+    {
+        ++looks_;
+        return revision_;
+    }
+
+    void Set(std::vector<platform::SoundInput> inputs)
+    {
+        inputs_ = std::move(inputs);
+        ++revision_;
+    }
+    int Looks() const { return looks_; }
+
+private:
+    std::vector<platform::SoundInput> inputs_;
+    std::uint64_t revision_ = 0;
+    mutable int looks_ = 0;
+};
+
+const platform::SoundInput kDeskMic{"desk_mic", "Desk Microphone", false};
+const platform::SoundInput kUsbMic{"usb_mic", "USB Microphone", false};
+const platform::SoundInput kSpeakers{"speakers.monitor", "Monitor of Speakers", true};
+
+} // namespace
 
 class OptionsInputTest : public QObject {
     Q_OBJECT
@@ -34,10 +68,28 @@ private slots:
     void saveStoresAndCancelKeeps();
     void inputNotConnectedStaysChosen();
     void failedSaveWarnsAndKeepsTheChoiceForTheRun();
+    void openPopupStandsStillWhileTheInputsChange();
+    void choiceFromTheOpenPopupHoldsWhenItsInputIsGone();
 
 private:
     std::string ChoiceFile() const { return dir_->path().toStdString() + "/config/corvane/input"; }
-    Options& Open();
+    // Over the private server's inputs, or over `inputs`.
+    Options& Open(platform::InputList* inputs = nullptr);
+    // Opens the Input list's popup, as a click on it does.
+    void OpenPopup();
+    bool PopupOpen() const { return options_->InputCombo()->view()->isVisible(); }
+    QString Highlighted() const
+    {
+        return options_->InputCombo()->view()->currentIndex().data().toString();
+    }
+    // Moves the popup's highlight to `text` with the keyboard.
+    void Highlight(const QString& text);
+    // Lets the dialog compare its list with `inputs` a few times (at most 3 s).
+    void LetItLook(const ScriptedInputList& inputs)
+    {
+        const int looks = inputs.Looks();
+        WaitFor([&] { return inputs.Looks() >= looks + 3; });
+    }
     QStringList Items() const;
     // Chooses the item shown as `text` the way a user does, with the keyboard.
     void Choose(const QString& text);
@@ -92,11 +144,11 @@ void OptionsInputTest::cleanup()
     dir_.reset();
 }
 
-Options& OptionsInputTest::Open()
+Options& OptionsInputTest::Open(platform::InputList* inputs)
 {
     options_.reset();
-    options_ =
-        std::make_unique<Options>(*record_, *store_, listDirty_, *messages_, *choice_, *inputs_);
+    options_ = std::make_unique<Options>(*record_, *store_, listDirty_, *messages_, *choice_,
+                                         inputs != nullptr ? *inputs : *inputs_);
     options_->Create();
     if (!QTest::qWaitForWindowActive(ui::qt::Widget(*options_))) {
         qWarning("the dialog did not become active");
@@ -124,6 +176,25 @@ void OptionsInputTest::Choose(const QString& text)
         QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
     }
     QCOMPARE(combo->currentIndex(), target);
+}
+
+void OptionsInputTest::OpenPopup()
+{
+    QComboBox* combo = options_->InputCombo();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    QVERIFY(WaitFor([this] { return PopupOpen(); }));
+}
+
+void OptionsInputTest::Highlight(const QString& text)
+{
+    QAbstractItemView* view = options_->InputCombo()->view();
+    const int target = options_->InputCombo()->findText(text);
+    QVERIFY2(target >= 0, qPrintable(text));
+    for (int step = 0; step < 20 && view->currentIndex().row() != target; ++step) {
+        QTest::keyClick(view, view->currentIndex().row() < target ? Qt::Key_Down : Qt::Key_Up);
+    }
+    QCOMPARE(Highlighted(), text);
 }
 
 // Below Save and Cancel, in the dialog's font, after the folder in the tab order; the
@@ -230,6 +301,55 @@ void OptionsInputTest::failedSaveWarnsAndKeepsTheChoiceForTheRun()
     QVERIFY2(text.contains(QString::fromStdString(ChoiceFile())), qPrintable(text));
     QCOMPARE(choice_->Choice().name, std::string("desk_mic"));
     QVERIFY(fs::exists(store_->SettingsFilePath()));
+}
+
+// While the user looks through the open popup, inputs that come and go change nothing under the
+// pointer: the popup stays open with the same items and highlight. When it closes the list takes
+// the change in, and the choice stays, told as not connected once its input has gone.
+void OptionsInputTest::openPopupStandsStillWhileTheInputsChange()
+{
+    ScriptedInputList inputs;
+    inputs.Set({kDeskMic, kSpeakers});
+    Open(&inputs);
+    Choose("Desk Microphone");
+    const QStringList before = Items();
+    OpenPopup();
+    Highlight("Monitor of Speakers");
+
+    inputs.Set({kUsbMic, kSpeakers});
+    LetItLook(inputs);
+    QVERIFY(PopupOpen());
+    QCOMPARE(Items(), before);
+    QCOMPARE(Highlighted(), QStringLiteral("Monitor of Speakers"));
+    QCOMPARE(options_->InputCombo()->currentText(), QStringLiteral("Desk Microphone"));
+
+    QTest::keyClick(options_->InputCombo()->view(), Qt::Key_Escape);
+    QVERIFY(WaitFor([this] { return !PopupOpen(); }));
+    QVERIFY(WaitFor([this] { return Items().contains("USB Microphone"); }));
+    QVERIFY(!Items().contains("Desk Microphone"));
+    QCOMPARE(options_->InputCombo()->currentText(),
+             QStringLiteral("Desk Microphone (not connected)"));
+}
+
+// An input chosen from the open popup after it went away is the choice all the same, shown as
+// not connected once the popup has closed, and saved by its name.
+void OptionsInputTest::choiceFromTheOpenPopupHoldsWhenItsInputIsGone()
+{
+    ScriptedInputList inputs;
+    inputs.Set({kDeskMic, kSpeakers});
+    Open(&inputs);
+    OpenPopup();
+    inputs.Set({kDeskMic});
+    LetItLook(inputs);
+    QVERIFY(PopupOpen());
+    Highlight("Monitor of Speakers");
+    QTest::keyClick(options_->InputCombo()->view(), Qt::Key_Return);
+    QVERIFY(WaitFor([this] { return !Items().contains("Monitor of Speakers"); }));
+    QCOMPARE(options_->InputCombo()->currentText(),
+             QStringLiteral("Monitor of Speakers (not connected)"));
+    ClickSave();
+    QCOMPARE(LoadInputChoice(ChoiceFile()),
+             (InputChoice{"speakers.monitor", "Monitor of Speakers"}));
 }
 
 } // namespace corvane::settings

@@ -1,7 +1,9 @@
 #include "ScriptedCaptureDevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <utility>
 
 namespace corvane::test {
@@ -11,6 +13,22 @@ using platform::CaptureMessage;
 using platform::ErrorCode;
 using platform::MakeError;
 using platform::Result;
+
+decltype(ScriptedCaptureDevice::Script::fill)
+ScriptedCaptureDevice::SilenceThenTone(int silentSeconds)
+{
+    constexpr double kAmplitude = 16422; // a sine at -6.0 dBFS
+    return [silentSeconds](std::int64_t first, std::span<std::int16_t> samples) {
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const std::int64_t n = first + static_cast<std::int64_t>(i);
+            samples[i] = n < std::int64_t{silentSeconds} * 44100
+                             ? 0
+                             : static_cast<std::int16_t>(std::lround(
+                                   kAmplitude * std::sin(2 * std::numbers::pi * 1000 *
+                                                         static_cast<double>(n) / 44100)));
+        }
+    };
+}
 
 ScriptedCaptureDevice::ScriptedCaptureDevice(Script script) : script_(std::move(script)) {}
 

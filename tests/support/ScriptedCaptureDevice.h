@@ -50,6 +50,10 @@ public:
         std::function<void()> beforeStop;
     };
 
+    // A `fill` by the second: `silentSeconds` of digital silence from the start, then a 1000 Hz
+    // tone at -6 dBFS.
+    static decltype(Script::fill) SilenceThenTone(int silentSeconds);
+
     explicit ScriptedCaptureDevice(Script script);
     ~ScriptedCaptureDevice() override;
 

@@ -156,8 +156,10 @@ void RecordingIndicators::State::Refresh()
 {
     const bool recording = controller_.RecordingActive();
     const recording::InputLevel level = recorder_.Level();
+    const std::int32_t seconds = recorder_.SecondsRecorded();
+    // A full recording takes no more sound, so its input level is no longer shown.
+    meter_->setVisible(recording && seconds < recording::Recorder::kMaxSeconds);
     if (recording != wasRecording_) {
-        meter_->setVisible(recording);
         if (recording) {
             silentNote_.clear();
             timer_.start(kRefreshMs);
@@ -165,7 +167,8 @@ void RecordingIndicators::State::Refresh()
             timer_.stop();
             const std::string& saved = controller_.SavedMp3Path();
             // Told only of sound that was measured: a device without a tap says nothing.
-            if (!saved.empty() && level.measured && level.silentThroughout) {
+            // Only the sound the file holds counts, not what arrived once it was full.
+            if (!saved.empty() && level.measured && !recorder_.HoldsSound()) {
                 silentNote_ = SilentText(saved);
             }
         }
@@ -177,7 +180,6 @@ void RecordingIndicators::State::Refresh()
     }
 
     meter_->SetLevel(level.peakDbfs);
-    const std::int32_t seconds = recorder_.SecondsRecorded();
     const int remaining = recording::Recorder::kMaxSeconds - seconds;
     QString countdown;
     QString alert;
