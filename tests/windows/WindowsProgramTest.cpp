@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
@@ -480,6 +481,54 @@ TEST_F(WindowsProgramTest, WaveOutWriteEndsEarlyWhenInterrupted)
     EXPECT_EQ(Fact(run.output, "write"),
               std::to_string(static_cast<int>(platform::ErrorCode::Cancelled)))
         << run.output;
+}
+
+// The list's watch of its folder: entries that appear, change name and go are each seen from the
+// message loop, and so is the folder itself going, after which nothing is watched.
+TEST_F(WindowsProgramTest, FolderWatchSeesEntriesAndTheFolderGo)
+{
+    const std::string watched = folder_ + "/Aufnahmen";
+    fs::create_directory(watched);
+    const std::string log = temp_.File("watch.txt");
+    ChildProcess probe;
+    ASSERT_TRUE(probe.Start({WineLoader(), WindowsBuild().value() + "/probe/corvane-probe.exe",
+                             "watch", WindowsPath(watched), "60"},
+                            log));
+    const auto wait = std::chrono::seconds(20);
+    ASSERT_EQ(Fact(WaitForFacts(log, "watching", 1, wait), "watching"), "yes");
+
+    std::size_t changes = 0;
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"appears",
+         [&] {
+             WriteBytes(watched + "/2016-05-17 14.05.09.mp3", {1, 2});
+         }},
+        {"renamed", [&] { fs::rename(watched + "/2016-05-17 14.05.09.mp3", watched + "/ü.mp3"); }},
+        {"goes", [&] { fs::remove(watched + "/ü.mp3"); }},
+        {"a folder appears", [&] { fs::create_directory(watched + "/sub"); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        const std::string output = WaitForFacts(log, "changed", changes + 1, wait);
+        ASSERT_GT(Facts(output, "changed").size(), changes) << output;
+        changes = Facts(output, "changed").size();
+        EXPECT_EQ(Facts(output, "watching").back(), "yes");
+        // Let the notifications of this step settle before the next.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        changes = Facts(Text(ReadBytes(log)), "changed").size();
+    }
+
+    fs::remove_all(watched);
+    ASSERT_TRUE(probe.WaitFor(wait).has_value()) << "the watch went on: " << Text(ReadBytes(log));
+    const std::string output = Text(ReadBytes(log));
+    EXPECT_GT(Facts(output, "changed").size(), changes) << output;
+    EXPECT_EQ(Facts(output, "watching").back(), "no") << output;
+
+    const WineRun absent =
+        RunWindows("probe/corvane-probe.exe", {"watch", WindowsPath(folder_ + "/absent"), "1"});
+    EXPECT_EQ(Facts(absent.output, "watching"), (std::vector<std::string>{"no", "no"}))
+        << absent.output;
 }
 
 } // namespace

@@ -13,8 +13,12 @@
 //   play-mp3 MP3                        plays an MP3 file through the player engine and wave-out
 //   play WAV [INTERRUPT-MS]             plays a 16-bit mono 44,100 Hz WAV file through wave-out
 //                                       (interrupted from another thread after INTERRUPT-MS)
+//   watch FOLDER SECONDS                watches a folder as the recordings list does, from a
+//                                       message loop, until it is no longer watched or for
+//                                       SECONDS at most; a line for each change
 // Exit status 0 when the command ran (its outcome is in the output), 2 on wrong usage.
 #include "conversion/RecordingName.h"
+#include "library/FolderWatch.h"
 #include "library/PlayerEngine.h"
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
@@ -311,6 +315,29 @@ int Play(const std::string& wav, long interruptMs)
     return 0;
 }
 
+int Watch(const std::string& folder, const std::string& seconds)
+{
+    int changes = 0;
+    corvane::library::FolderWatch* watching = nullptr;
+    corvane::library::FolderWatch watch([&] {
+        Print("changed", std::to_string(++changes));
+        Print("watching", watching->IsWatching() ? "yes" : "no");
+    });
+    watching = &watch;
+    Print("watching", watch.Watch(folder) ? "yes" : "no");
+    const ULONGLONG end = ::GetTickCount64() + 1000 * std::strtoull(seconds.c_str(), nullptr, 10);
+    // The program's own loop is a dialog's; any loop that dispatches serves the watch.
+    while (watch.IsWatching() && ::GetTickCount64() < end) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::DispatchMessageW(&message);
+        }
+    }
+    Print("watching", watch.IsWatching() ? "yes" : "no");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -348,11 +375,13 @@ int main(int argc, char** argv)
         status = Play(args[2], args.size() == 4 ? std::strtol(args[3].c_str(), nullptr, 10) : -1);
     } else if (command == "record" && args.size() == 4) {
         status = Record(args[2], args[3]);
+    } else if (command == "watch" && args.size() == 4) {
+        status = Watch(args[2], args[3]);
     } else {
         std::fprintf(stderr,
                      "usage: corvane-probe "
                      "settings-save|settings-load|settings-default|name|icon|search|delete|record|"
-                     "play|play-mp3 ...\n");
+                     "play|play-mp3|watch ...\n");
     }
     Print("done", command);
     std::fflush(stdout);
