@@ -71,4 +71,11 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/resources/corvane.png ${CMAKE_SOURCE_DIR}/resources/windows/png_to_ico.py)
 set(CORVANE_WINDOWS_RC ${CMAKE_BINARY_DIR}/resources/corvane.rc)
 configure_file(${CMAKE_SOURCE_DIR}/resources/windows/corvane.rc.in ${CORVANE_WINDOWS_RC} @ONLY)
+# corvane.exe's: the same, and its manifest.
+set(CORVANE_MANIFEST ${CMAKE_BINARY_DIR}/resources/corvane.exe.manifest)
+configure_file(${CMAKE_SOURCE_DIR}/resources/windows/corvane.exe.manifest.in ${CORVANE_MANIFEST}
+  @ONLY)
+set(CORVANE_WINDOW_RC ${CMAKE_BINARY_DIR}/resources/corvane-window.rc)
+configure_file(${CMAKE_SOURCE_DIR}/resources/windows/corvane-window.rc.in ${CORVANE_WINDOW_RC}
+  @ONLY)
 enable_language(RC)

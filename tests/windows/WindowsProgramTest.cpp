@@ -239,28 +239,6 @@ TEST_F(WindowsProgramTest, SettingsSaveThatCannotWriteLeavesTheOldFile)
     EXPECT_FALSE(fs::exists(gone));
 }
 
-TEST_F(WindowsProgramTest, SettingsFolderIsCCorvane)
-{
-    const std::string corvane = DriveC() + "/Corvane";
-    fs::remove_all(corvane);
-
-    const WineRun first = RunWindows("probe/corvane-probe.exe", {"settings-default"});
-
-    EXPECT_EQ(Fact(first.output, "file"), "c:\\Corvane\\Settings.dat") << first.output;
-    EXPECT_EQ(Fact(first.output, "bitrate"), "32");
-    EXPECT_EQ(Fact(first.output, "folder"), "c:\\Corvane\\");
-    EXPECT_TRUE(fs::is_directory(corvane));
-    EXPECT_FALSE(fs::exists(corvane + "/Settings.dat")) << "a start writes no settings file";
-
-    const WineRun saved = RunWindows("probe/corvane-probe.exe",
-                                     {"settings-save", "c:\\Corvane\\", "32", "c:\\Corvane\\"});
-    ASSERT_EQ(Fact(saved.output, "saved"), "yes") << saved.output;
-    const std::vector<std::uint8_t> bytes = ReadBytes(corvane + "/Settings.dat");
-    const std::vector<std::uint8_t> start = {0x20, 0, 0, 0, 0x63, 0, 0x3A, 0, 0x5C, 0};
-    ASSERT_EQ(bytes.size(), settings::kSettingsFileSize);
-    EXPECT_TRUE(std::equal(start.begin(), start.end(), bytes.begin()));
-}
-
 TEST_F(WindowsProgramTest, DirectorySearchListsLikeTheLinuxBuildAndDeletesByWideName)
 {
     WriteBytes(folder_ + "/2016-05-17 14.05.09.mp3", {1, 2, 3});

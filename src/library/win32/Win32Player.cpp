@@ -77,11 +77,13 @@ SIZE TextSize(HDC dc, const std::wstring& text)
 } // namespace
 
 Win32Player* Win32Player::Create(HWND parent, ui::Dialog* owner, const std::string& path,
-                                 PlayerServices services, std::function<void()> detach)
+                                 PlayerServices services, Placement placement)
 {
     std::unique_ptr<platform::PlaybackDevice> device = services.makeDevice();
-    auto* player = new Win32Player(owner, path, std::move(services), std::move(detach));
-    player->MakeStrip(parent);
+    auto* player = new Win32Player(owner, path, std::move(services), std::move(placement.detach));
+    if (player->MakeStrip(parent) && placement.attach) {
+        placement.attach(player->strip_, player->height_);
+    }
 
     // The engine calls these on its playback thread: they only post to the strip. It makes no
     // call after Close, which runs before the strip goes.
@@ -408,14 +410,14 @@ void Win32Player::Destroy()
     }
     destroying_ = true;
     engine_->Close();
-    if (detach_) {
-        detach_();
-    }
     if (strip_ == nullptr) {
         if (depth_ == 0) {
             delete this;
         }
         return;
+    }
+    if (detach_) {
+        detach_();
     }
     if (depth_ > 0) {
         // Inside one of the strip's handlers (or a box it shows): the strip goes when the event

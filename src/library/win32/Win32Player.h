@@ -23,12 +23,20 @@ namespace corvane::library {
 // calls back on its playback thread, which only posts to the strip.
 class Win32Player final : public Player {
 public:
+    // How the strip is put on its parent and taken off again.
+    struct Placement {
+        // Runs once the strip exists, before the file is opened: the parent makes room for it.
+        std::function<void(HWND strip, int heightPixels)> attach;
+        // Runs when Destroy takes the strip off a parent that is still there.
+        std::function<void()> detach;
+    };
+
     // Creates the strip, shown, as a child of `parent`, and opens `path` in it; an error is shown
     // before this returns (in a warning owned by `owner` through services.messages, or in the
     // system's own box owned by the parent's top-level window when services.messages is null).
-    // `detach` runs when Destroy takes the strip off its parent, before the strip goes.
+    // Nothing when the player was destroyed meanwhile (from inside that error box).
     static Win32Player* Create(HWND parent, ui::Dialog* owner, const std::string& path,
-                               PlayerServices services, std::function<void()> detach = {});
+                               PlayerServices services, Placement placement);
 
     void Play() override;
     void Pause() override;

@@ -1,0 +1,264 @@
+// corvane.exe itself under Wine on a private X server, driven by real X input (pointer and keys
+// through xdotool) as a person would use it, with the sound of a private PulseAudio server. What
+// the window shows is read back from the program's own controls by corvane-probe.exe (another
+// Windows process, through the messages that Windows carries between processes), and what it
+// wrote is read from the disk. The tests here share the program's settings folder.
+#include "ChildProcess.h"
+#include "Mp3Decode.h"
+#include "TestDisplay.h"
+#include "TestSoundServer.h"
+#include "ToneAnalysis.h"
+#include "WavFixture.h"
+#include "WindowReader.h"
+#include "WineRunner.h"
+#include "platform/Text.h"
+#include "settings/SettingsStore.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+
+namespace corvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kMainCaption[] = "Corvane(c)";
+constexpr int kRecordButton = 1000, kList = 1001, kStatusLabel = 1005;
+constexpr int kBitrateCombo = 1007, kFolderEdit = 1008;
+constexpr auto kWindowTimeout = std::chrono::seconds(30);
+constexpr auto kStepTimeout = std::chrono::seconds(20);
+
+std::string Text(const std::vector<std::uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// "<name> - <size>" as the list shows a recording: the name and the size in bytes.
+std::pair<std::string, std::uint64_t> ParseLine(const std::string& line)
+{
+    const std::size_t dash = line.find(" - ");
+    if (dash == std::string::npos) {
+        return {line, 0};
+    }
+    std::string size = line.substr(dash + 3);
+    size.erase(0, size.find_first_not_of(' '));
+    return {line.substr(0, dash), std::strtoull(size.c_str(), nullptr, 10)};
+}
+
+// The main window's test: a private display and sound server, settings of the test's own in
+// c:\Corvane\ (the program's settings folder) and a storage folder of the test's own.
+class WindowsMainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!WindowsBuild()) {
+            GTEST_SKIP() << "CORVANE_WINDOWS_BUILD is not set; scripts/windows-test.sh runs these";
+        }
+        ASSERT_TRUE(display_.IsRunning()) << display_.Error();
+        ASSERT_TRUE(sound_.IsRunning()) << sound_.Error();
+        settingsFolder_ = DriveC() + "/Corvane";
+        fs::remove_all(settingsFolder_);
+        fs::create_directories(settingsFolder_);
+    }
+
+    void TearDown() override
+    {
+        program_.Signal(SIGKILL, std::chrono::seconds(5));
+        if (WindowsBuild()) {
+            fs::remove_all(settingsFolder_);
+        }
+    }
+
+    // Settings.dat in c:\Corvane\ for `storage` (a Linux folder, which the program reaches as
+    // drive Z:), as the Linux build writes it: the two builds' files are the same bytes.
+    void WriteSettings(const std::string& storage, std::int32_t kbps = 64)
+    {
+        settings::SettingsRecord record;
+        record.bitrateKbps = kbps;
+        record.SetStorageFolder(platform::Utf8ToUtf16(WindowsPath(storage) + "\\"));
+        settings::SettingsStore store(settingsFolder_, record);
+        ASSERT_TRUE(store.SaveSettings());
+    }
+
+    // Starts corvane.exe and waits until its main window shows with the list filled once.
+    WindowView StartProgram()
+    {
+        log_ = temp_.File("corvane.txt");
+        EXPECT_TRUE(
+            program_.Start({WineLoader(), WindowsBuild().value() + "/program/corvane.exe"}, log_));
+        EXPECT_FALSE(display_.WaitForWindow("^Corvane\\(c\\)$", kWindowTimeout).empty())
+            << "no main window: " << Text(ReadBytes(log_));
+        return WaitForWindowState(
+            kMainCaption, [](const WindowView& v) { return v.Find(kList) != nullptr; },
+            kStepTimeout);
+    }
+
+    void ClickControl(const Control* control)
+    {
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(display_.Click(control->CentreX(), control->CentreY()));
+    }
+
+    // Keys for the main window: the pointer rests on it, so that it takes them.
+    void KeysToWindow(const WindowView& view, const std::vector<std::string>& keys)
+    {
+        const Control* list = view.Find(kList);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(display_.MovePointer(list->CentreX(), list->y + list->height - 5));
+        ASSERT_TRUE(display_.Keys(keys));
+    }
+
+    // Start Record, `seconds` counted by the status label, Stop Record; the recording's line.
+    std::string RecordSeconds(int seconds)
+    {
+        WindowView view = ReadWindow(kMainCaption);
+        [&] { ClickControl(view.Find(kRecordButton)); }();
+        view = WaitForWindowState(
+            kMainCaption,
+            [&](const WindowView& v) {
+                return v.Shown(kStatusLabel) &&
+                       std::atoi(v.TextOf(kStatusLabel).c_str()) >= seconds;
+            },
+            std::chrono::seconds(seconds * 3 + 10));
+        EXPECT_TRUE(view.Shown(kStatusLabel)) << view.output;
+        EXPECT_EQ(view.TextOf(kRecordButton), "Stop Record") << view.output;
+        const std::size_t before = view.lines.size();
+        [&] { ClickControl(view.Find(kRecordButton)); }();
+        view = WaitForWindowState(
+            kMainCaption, [&](const WindowView& v) { return v.lines.size() > before; },
+            kStepTimeout);
+        EXPECT_EQ(view.lines.size(), before + 1) << view.output << Text(ReadBytes(log_));
+        EXPECT_EQ(view.TextOf(kRecordButton), "Start Record");
+        EXPECT_FALSE(view.Shown(kStatusLabel));
+        return view.lines.empty() ? std::string() : view.lines.front();
+    }
+
+    TempFolder temp_;
+    TestDisplay display_;
+    TestSoundServer sound_;
+    std::string settingsFolder_;
+    std::string log_;
+    ChildProcess program_;
+};
+
+// What a recording holds: about `seconds` of the 1000 Hz tone, in its middle.
+void ExpectToneInMp3(const std::string& path, double seconds)
+{
+    const DecodedMp3 decoded = DecodeMp3File(path);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(decoded.sampleRate, 44100);
+    EXPECT_EQ(decoded.channels, 1);
+    EXPECT_GE(decoded.samples.size(), static_cast<std::size_t>(seconds * 44100));
+    const std::size_t middle = decoded.samples.size() / 2;
+    ASSERT_GT(middle, 22050u);
+    const ToneMeasure tone =
+        MeasureTone(std::span<const std::int16_t>(decoded.samples.data() + middle - 22050, 44100),
+                    44100.0, 1000.0);
+    EXPECT_NEAR(tone.dominantHz, 1000.0, 10.0);
+    EXPECT_GT(tone.rms, 3000.0);
+}
+
+TEST_F(WindowsMainWindowTest, RecordsAToneListsItShowsOptionsAndQuitsAfterItsQuestion)
+{
+    const std::string storage = temp_.Path() + "/recordings";
+    fs::create_directory(storage);
+    WriteSettings(storage, 64);
+    WindowView view = StartProgram();
+    ASSERT_TRUE(view.found) << view.output;
+    EXPECT_EQ(view.menu, (std::vector<std::string>{"&File", "&Items", "&Options", "&About"}));
+    EXPECT_EQ(view.TextOf(kRecordButton), "Start Record");
+    EXPECT_FALSE(view.Shown(kStatusLabel));
+    EXPECT_TRUE(view.lines.empty()) << view.output;
+
+    const std::string tone = sound_.Root() + "/tone.wav";
+    ASSERT_TRUE(WriteToneWav(tone, 1000.0, 12.0, 0.5));
+    ChildProcess player = sound_.StartPlaying(tone);
+    ASSERT_TRUE(player.IsStarted());
+    const std::string line = RecordSeconds(4);
+
+    // The new line names the file in the storage folder, with its size; the MP3 holds the tone.
+    const auto [name, size] = ParseLine(line);
+    ASSERT_EQ(name.size(), 23u) << line;
+    EXPECT_EQ(name.substr(19), ".mp3");
+    const std::string mp3 = storage + "/" + name;
+    ASSERT_TRUE(fs::exists(mp3)) << line;
+    EXPECT_EQ(size, fs::file_size(mp3)) << line;
+    EXPECT_FALSE(fs::exists(storage + "/wav.wav")) << "the temporary WAV file is left";
+    ExpectToneInMp3(mp3, 3.5);
+
+    const std::string screenshot = WindowsBuild().value() + "/screenshots/main-window.png";
+    fs::create_directories(fs::path(screenshot).parent_path());
+    EXPECT_TRUE(display_.Screenshot(screenshot));
+    EXPECT_GT(fs::file_size(screenshot), 2000u);
+
+    // Options shows the settings' bitrate and folder; Escape closes it unchanged.
+    KeysToWindow(view, {"alt+o", "o"});
+    WindowView options = WaitForWindowState(
+        "Options", [](const WindowView& v) { return v.Find(kFolderEdit) != nullptr; },
+        kStepTimeout);
+    ASSERT_TRUE(options.found) << options.output;
+    EXPECT_EQ(options.TextOf(kBitrateCombo), "64") << options.output;
+    EXPECT_EQ(options.TextOf(kFolderEdit), WindowsPath(storage) + "\\");
+    EXPECT_NE(options.FindText("Button", "Save"), nullptr);
+    EXPECT_NE(options.FindText("Button", "Cancel"), nullptr);
+    ASSERT_TRUE(display_.Keys({"Escape"}));
+    EXPECT_FALSE(
+        WaitForWindowState(
+            "Options", [](const WindowView&) { return false; }, std::chrono::milliseconds(0))
+            .found);
+
+    // Quit asks first; No leaves the program running, Yes ends it.
+    for (const char* answer : {"n", "y"}) {
+        SCOPED_TRACE(answer);
+        KeysToWindow(ReadWindow(kMainCaption), {"alt+f", "q"});
+        const WindowView question = WaitForWindowState(
+            "Quit Program.",
+            [](const WindowView& v) { return v.FindText("Static", "Are you sure?") != nullptr; },
+            kStepTimeout);
+        ASSERT_NE(question.FindText("Static", "Are you sure?"), nullptr) << question.output;
+        EXPECT_NE(question.FindText("Button", "&Yes"), nullptr) << question.output;
+        EXPECT_NE(question.FindText("Button", "&No"), nullptr);
+        ASSERT_TRUE(display_.Keys({answer}));
+        if (answer[0] == 'n') {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_FALSE(program_.WaitFor(std::chrono::milliseconds(0)).has_value());
+            EXPECT_TRUE(ReadWindow(kMainCaption).found);
+        }
+    }
+    EXPECT_TRUE(program_.WaitFor(kStepTimeout).has_value()) << "Yes did not end the program";
+    EXPECT_TRUE(fs::exists(mp3));
+}
+
+// The settings folder of the Windows build is "c:\Corvane\" (a test beside the window's, which
+// uses that folder too).
+TEST(WindowsSettingsFolderTest, SettingsFolderIsCCorvane)
+{
+    if (!WindowsBuild()) {
+        GTEST_SKIP() << "CORVANE_WINDOWS_BUILD is not set; scripts/windows-test.sh runs these";
+    }
+    const std::string corvane = DriveC() + "/Corvane";
+    fs::remove_all(corvane);
+
+    const WineRun first = RunWindows("probe/corvane-probe.exe", {"settings-default"});
+
+    EXPECT_EQ(Fact(first.output, "file"), "c:\\Corvane\\Settings.dat") << first.output;
+    EXPECT_EQ(Fact(first.output, "bitrate"), "32");
+    EXPECT_EQ(Fact(first.output, "folder"), "c:\\Corvane\\");
+    EXPECT_TRUE(fs::is_directory(corvane));
+    EXPECT_FALSE(fs::exists(corvane + "/Settings.dat")) << "a start writes no settings file";
+
+    const WineRun saved = RunWindows("probe/corvane-probe.exe",
+                                     {"settings-save", "c:\\Corvane\\", "32", "c:\\Corvane\\"});
+    ASSERT_EQ(Fact(saved.output, "saved"), "yes") << saved.output;
+    const std::vector<std::uint8_t> bytes = ReadBytes(corvane + "/Settings.dat");
+    const std::vector<std::uint8_t> start = {0x20, 0, 0, 0, 0x63, 0, 0x3A, 0, 0x5C, 0};
+    ASSERT_EQ(bytes.size(), settings::kSettingsFileSize);
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), bytes.begin()));
+}
+
+} // namespace
+} // namespace corvane::test
