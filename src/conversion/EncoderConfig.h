@@ -28,12 +28,16 @@ struct EncoderConfig {
     FileStream mp3Stream;
     std::int32_t bitrate = 0; // kbit/s
 
-    std::FILE* diagnostics = stderr; // where the "[ERROR]" lines go; null for none
+    std::FILE* diagnostics = stderr;        // where the "[ERROR]" lines go; null for none
+    std::string* diagnosticsText = nullptr; // also appended here when given
     ConversionFailure failure = ConversionFailure::None;
 };
 
-// Writes "[ERROR] `message`" to the configuration's diagnostics stream, if any.
+// Writes "[ERROR] `message`" to the configuration's diagnostics stream and text, if any.
 void Report(const EncoderConfig& config, const char* message);
+
+// Writes one diagnostic line (with its "\n") to the diagnostics stream and text, if any.
+void Diagnose(const EncoderConfig& config, const std::string& line);
 
 // Opens config.wavPath, reads and checks the 44-byte header, stores the channel count and the
 // sample rate. False (stream closed, config.failure set) when the file cannot be opened or is

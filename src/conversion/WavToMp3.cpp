@@ -103,9 +103,7 @@ ConversionFailure OpenFiles(EncoderConfig& config)
     }
     config.mp3Stream.reset(platform::OpenFile(config.mp3Path, "wb"));
     if (!config.mp3Stream) {
-        if (config.diagnostics != nullptr) {
-            std::fprintf(config.diagnostics, "Could not create \"%s\".\n", config.mp3Path.c_str());
-        }
+        Diagnose(config, "Could not create \"" + config.mp3Path + "\".\n");
         return config.failure = ConversionFailure::CreateFailed;
     }
     return ConversionFailure::None;
@@ -157,8 +155,16 @@ unsigned ThreadsFor(int asked)
 
 void Report(const EncoderConfig& config, const char* message)
 {
+    Diagnose(config, "[ERROR] " + std::string(message) + "\n");
+}
+
+void Diagnose(const EncoderConfig& config, const std::string& line)
+{
     if (config.diagnostics != nullptr) {
-        std::fprintf(config.diagnostics, "[ERROR] %s\n", message);
+        std::fputs(line.c_str(), config.diagnostics);
+    }
+    if (config.diagnosticsText != nullptr) {
+        *config.diagnosticsText += line;
     }
 }
 
@@ -231,6 +237,7 @@ ConversionResult ConvertWavToMp3(const std::string& mp3Path, const std::string& 
     config.wavPath = wavPath;
     config.mp3Path = mp3Path;
     config.diagnostics = options.diagnostics;
+    config.diagnosticsText = options.diagnosticsText;
     if (const ConversionFailure failure = OpenFiles(config); failure != ConversionFailure::None) {
         return Refused(config, failure);
     }

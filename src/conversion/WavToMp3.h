@@ -18,7 +18,8 @@ struct ConversionResult {
 };
 
 struct ConversionOptions {
-    std::FILE* diagnostics = stderr; // where the diagnostic lines go; null for none
+    std::FILE* diagnostics = stderr;        // where the diagnostic lines go; null for none
+    std::string* diagnosticsText = nullptr; // when given, the lines are also appended to it
     // Encoder threads: 0 for one per core of the machine (at most 16), 1 for the one-core path.
     // The bytes are the same for any number.
     int threads = 0;

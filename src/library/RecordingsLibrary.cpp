@@ -107,8 +107,7 @@ void RecordingsLibrary::DeleteSelected()
     // A file that has gone already just loses its line at the rebuild; any other failure would
     // leave the recording in place without the user knowing why.
     if (path) {
-        const platform::Result<Removal> removed =
-            MoveToTrash(*path, HomeTrashFolder(), clock_.LocalTime());
+        const platform::Result<Removal> removed = Discard(*path, clock_);
         if (!removed && removed.code() != platform::ErrorCode::NotFound) {
             messages_.Warn(&window_,
                            platform::Utf8ToUtf16("The recording \"" + *path +

@@ -203,6 +203,11 @@ bool MoveIntoVolumeTrash(const std::string& top, const std::string& path,
 
 } // namespace
 
+platform::Result<Removal> Discard(const std::string& path, const platform::Clock& clock)
+{
+    return MoveToTrash(path, HomeTrashFolder(), clock.LocalTime());
+}
+
 std::string HomeTrashFolder()
 {
     const char* dataHome = std::getenv("XDG_DATA_HOME");

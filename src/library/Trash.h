@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/Result.h"
 #include "platform/SystemTime.h"
 
@@ -8,7 +9,22 @@
 
 namespace corvane::library {
 
-// The desktop's Trash as the freedesktop.org Trash standard lays it out, so that a file
+// How a file left its folder.
+enum class Removal {
+    Trashed, // moved into a trash (on Windows the Recycle Bin), from which it can be restored
+    Deleted, // no trash could take it, so it was deleted
+};
+
+// Removes the file at `path` (UTF-8) the way the desktop lets the user undo: on Linux into the
+// desktop's Trash (MoveToTrash below, with the home trash and `clock`'s local time); on Windows
+// into the Recycle Bin, silently, with no question and no progress window. Windows does not
+// tell whether the bin took the file or removed it for good (too large for the bin, or on a
+// drive without one): that is Trashed too. Errors as MoveToTrash's: NotFound when there is no
+// such file, NotRegularFile for a folder, otherwise the system's reason, with the file still
+// where it was. Any thread (one call at a time per file).
+platform::Result<Removal> Discard(const std::string& path, const platform::Clock& clock);
+
+// Linux: the desktop's Trash as the freedesktop.org Trash standard lays it out, so that a file
 // manager lists what went there and can restore it: each trashed file sits in `files/` of a trash
 // folder, beside its description `info/<name>.trashinfo` (the original path, URL-encoded, and the
 // time of deletion).
@@ -16,12 +32,6 @@ namespace corvane::library {
 // The home trash, "$XDG_DATA_HOME/Trash" ("$HOME/.local/share/Trash" when XDG_DATA_HOME is unset,
 // empty or not an absolute path); empty when neither names a folder. Reads the environment.
 std::string HomeTrashFolder();
-
-// How a file left its folder.
-enum class Removal {
-    Trashed, // moved into a trash, from which it can be restored
-    Deleted, // no trash could take it, so it was deleted
-};
 
 // Moves the file (or symbolic link) at `path`, exactly that name, into a trash: the home trash
 // `homeTrash` when the file is on the same file system as it; otherwise the trash of the file's

@@ -1,8 +1,9 @@
 #include "recording/LiveMp3Writer.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 #include <utility>
 
 namespace corvane::recording {
@@ -20,7 +21,7 @@ platform::Result<std::unique_ptr<LiveMp3Writer>> LiveMp3Writer::Open(const std::
     if (refused != conversion::ConversionFailure::None) {
         return platform::MakeError(platform::ErrorCode::Unsupported, "invalid bitrate");
     }
-    std::FILE* file = std::fopen(path.c_str(), "wbe");
+    std::FILE* file = platform::OpenFile(path, "wb");
     if (file == nullptr) {
         return platform::MakeError(platform::ErrorCode::WriteFailed, std::strerror(errno));
     }
@@ -47,8 +48,9 @@ bool LiveMp3Writer::Write(std::span<const std::byte> second)
     }
     // The bytes go to the disk as the recording goes on, so the sync at Stop has little left.
     if (++seconds_ % kSecondsPerSync == 0) {
-        std::fflush(file_);
-        ::fdatasync(fileno(file_));
+        if (std::fflush(file_) == 0) {
+            platform::SyncData(fileno(file_));
+        }
     }
     return true;
 }
@@ -59,11 +61,10 @@ bool LiveMp3Writer::Finish()
         return false;
     }
     bool ok = !encoder_->Failed() && encoder_->Finish();
-    ok = std::fflush(file_) == 0 && ok;
-    ok = ::fsync(fileno(file_)) == 0 && ok;
+    ok = platform::SyncFile(file_) && ok;
     const bool closed = std::fclose(std::exchange(file_, nullptr)) == 0;
     if (!ok || !closed) {
-        ::unlink(path_.c_str());
+        platform::RemoveFile(path_);
         return false;
     }
     return true;
@@ -73,7 +74,7 @@ void LiveMp3Writer::Discard()
 {
     if (file_ != nullptr) {
         std::fclose(std::exchange(file_, nullptr));
-        ::unlink(path_.c_str());
+        platform::RemoveFile(path_);
     }
 }
 

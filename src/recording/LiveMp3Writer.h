@@ -30,7 +30,7 @@ public:
 
     bool Write(std::span<const std::byte> second) override;
 
-    // Ends the stream (the last frame completed), and makes the file reach the disk (fsync)
+    // Ends the stream (the last frame completed), and makes the file reach the disk (SyncFile)
     // and closes it. False when anything failed; the file is removed then.
     bool Finish();
     // Closes and removes the file.

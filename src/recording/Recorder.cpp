@@ -1,11 +1,10 @@
 #include "recording/Recorder.h"
 
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <utility>
 
 namespace corvane::recording {
@@ -16,19 +15,9 @@ using platform::CaptureMessage;
 
 constexpr std::uint32_t kHeaderBytes = 44;
 
-// Writes all bytes at the file's position (or at `offset`) or fails; errno tells why.
-bool WriteAll(int fd, const std::byte* data, std::size_t size, off_t offset = -1)
+std::span<const std::byte> BytesOf(const WavHeaderBytes& header)
 {
-    return WriteInPieces(
-        [&](const std::byte* piece, std::size_t length) {
-            const ssize_t written =
-                offset < 0 ? write(fd, piece, length) : pwrite(fd, piece, length, offset);
-            if (offset >= 0 && written > 0) {
-                offset += written;
-            }
-            return written;
-        },
-        data, size);
+    return std::as_bytes(std::span(header));
 }
 
 // The count in decimal digits, without allocating.
@@ -83,28 +72,23 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
         closePlayer_();
     }
 
-    const int fd = open(wavPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = platform::OpenDescriptor(wavPath, platform::OpenFor::CreateOrWrite);
     if (fd < 0) {
         fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         return false;
     }
     // The lock, held until the file is closed, keeps a second running program from emptying a
     // recording in progress (or recovering it as a leftover).
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!platform::TryLockExclusive(fd)) {
         fileError_ = platform::MakeError(platform::ErrorCode::Busy,
                                          "it is in use by another running Corvane");
-        close(fd);
+        platform::CloseDescriptor(fd);
         return false;
     }
-    if (ftruncate(fd, 0) != 0) {
+    if (!platform::Truncate(fd, 0) || !platform::WriteAt(fd, BytesOf(WavHeaderImage_), 0) ||
+        !platform::SeekTo(fd, kHeaderBytes)) {
         fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
-        close(fd);
-        return false;
-    }
-    if (!WriteAll(fd, reinterpret_cast<const std::byte*>(WavHeaderImage_.data()),
-                  WavHeaderImage_.size())) {
-        fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
-        close(fd);
+        platform::CloseDescriptor(fd);
         return false;
     }
     // Room for every second of a recording (and the partly filled last one), so no sink ever
@@ -264,12 +248,10 @@ std::int32_t Recorder::FinishRecording()
     }
     WavHeaderImage_ = MakeWavHeader(static_cast<std::uint32_t>(seconds) * kBlockBytes);
     if (fd >= 0) {
-        if (!WriteAll(fd, reinterpret_cast<const std::byte*>(WavHeaderImage_.data()),
-                      WavHeaderImage_.size(), 0) &&
-            !fileError_) {
+        if (!platform::WriteAt(fd, BytesOf(WavHeaderImage_), 0) && !fileError_) {
             fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
         }
-        close(fd);
+        platform::CloseDescriptor(fd);
     }
     active_ = false;
     return seconds;

@@ -68,7 +68,8 @@ public:
 
     // Starts a recording into `wavPath` (UTF-8): closes the player, creates or empties the file,
     // writes WavHeaderImage() as the placeholder header, then opens the capture device.
-    // The file is locked (flock) until FinishRecording closes it, so another running program
+    // The file is locked (platform::TryLockExclusive) until FinishRecording closes it, so another
+    // running program
     // can neither empty it nor take it for a leftover; a file locked by another is refused.
     // False when the file cannot be created, locked or written (FileError() says why); no capture
     // is started then. A device that does not open does not make it fail: the recording runs on

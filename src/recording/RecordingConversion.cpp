@@ -1,46 +1,28 @@
 #include "recording/RecordingConversion.h"
 
 #include "conversion/WavToMp3.h"
+#include "platform/Files.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/RecordingPaths.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 #include <utility>
 
 namespace corvane::recording {
 
 namespace {
 
-// Runs the converter with its diagnostics caught in memory, for the outcome, as well as written
-// to standard error.
+// Runs the converter with its diagnostics written to standard error and kept for the outcome.
 conversion::ConversionResult Encode(const std::string& mp3Path, const std::string& wavPath,
                                     std::int32_t bitrateKbps, std::string& diagnostics)
 {
-    char* buffer = nullptr;
-    std::size_t length = 0;
-    std::FILE* memory = ::open_memstream(&buffer, &length);
-    const conversion::ConversionResult result = conversion::ConvertWavToMp3(
-        mp3Path, wavPath, bitrateKbps, {.diagnostics = memory != nullptr ? memory : stderr});
-    if (memory != nullptr) {
-        std::fclose(memory);
-        diagnostics.assign(buffer, length);
-        std::free(buffer);
-        std::fputs(diagnostics.c_str(), stderr);
-    }
-    return result;
+    return conversion::ConvertWavToMp3(mp3Path, wavPath, bitrateKbps,
+                                       {.diagnostics = stderr, .diagnosticsText = &diagnostics});
 }
-
-} // namespace
-
-namespace {
 
 void Step(const SaveHook& hook, SaveStep step)
 {
@@ -49,47 +31,39 @@ void Step(const SaveHook& hook, SaveStep step)
     }
 }
 
-// A file or folder reaches the disk; a file system that cannot sync it still holds it.
-bool Sync(const std::string& path, int flags)
-{
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    return ok;
-}
-
 // What the note holds: the WAV file as it is once finished (its identity, size and last
 // change, so that a later recording into the same name is never taken for it), and the name of
 // the MP3 file.
 std::string WavIdentity(const std::string& wavPath)
 {
-    struct stat info {};
-    if (::lstat(wavPath.c_str(), &info) != 0) {
+    const std::optional<platform::FileFacts> info = platform::InspectPath(wavPath);
+    if (!info) {
         return {};
     }
-    std::ostringstream text;
-    text << info.st_dev << ' ' << info.st_ino << ' ' << info.st_size << ' ' << info.st_mtim.tv_sec
-         << ' ' << info.st_mtim.tv_nsec;
-    return text.str();
+    return std::to_string(info->volume) + ' ' + std::to_string(info->fileId) + ' ' +
+           std::to_string(info->size) + ' ' + std::to_string(info->modifiedSeconds) + ' ' +
+           std::to_string(info->modifiedNanoseconds);
 }
 
 std::string BaseName(const std::string& path)
 {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto separator = std::find_if(path.rbegin(), path.rend(), platform::IsPathSeparator);
+    return std::string(separator.base(), path.end());
 }
 
-// Gives `from` the name `to` unless a file has that name already (EEXIST then). A file system
-// that cannot tell (EINVAL) gets a plain rename: the name was free a moment ago.
-bool RenameNoReplace(const std::string& from, const std::string& to)
+// Writes the note whole and makes it reach the disk; false when it could not.
+bool WriteNote(const std::string& notePath, const std::string& text)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
+    std::FILE* note = platform::OpenFile(notePath, "wb");
+    if (note == nullptr) {
+        return false;
     }
-    return errno == EINVAL && std::rename(from.c_str(), to.c_str()) == 0;
+    bool ok = std::fwrite(text.data(), 1, text.size(), note) == text.size();
+    ok = std::fflush(note) == 0 && ok;
+    // On the disk before the name it explains (the folder's sync carries both), so a power cut
+    // cannot leave two copies; a file system that cannot sync still holds it.
+    platform::SyncFile(note);
+    return std::fclose(note) == 0 && ok;
 }
 
 // The last steps, once the complete MP3 file is on the disk under its temporary name: named
@@ -106,32 +80,26 @@ std::string Publish(const std::string& tempPath, const platform::SystemTime& sto
     // Another program may take the free name first; the next free one is tried then.
     for (int attempt = 0; attempt < 3 && mp3Path.empty(); ++attempt) {
         const std::string candidate = FreeRecordingPath(stopTime, storageFolder);
-        std::ofstream note(notePath, std::ios::binary | std::ios::trunc);
-        note << WavIdentity(wavPath) << '\n' << BaseName(candidate) << '\n';
-        note.close();
-        if (!note) {
+        if (!WriteNote(notePath, WavIdentity(wavPath) + '\n' + BaseName(candidate) + '\n')) {
             break;
         }
-        // The note is on the disk before the name it explains (the folder's sync below carries
-        // both), so a power cut cannot leave two copies.
-        Sync(notePath, O_RDONLY);
-        if (RenameNoReplace(tempPath, candidate)) {
+        if (platform::RenameNoReplace(tempPath, candidate)) {
             mp3Path = candidate;
         } else if (errno != EEXIST) {
             break;
         }
     }
     if (mp3Path.empty()) {
-        ::unlink(notePath.c_str());
-        ::unlink(tempPath.c_str());
+        platform::RemoveFile(notePath);
+        platform::RemoveFile(tempPath);
         return {};
     }
-    Sync(folder, O_RDONLY | O_DIRECTORY);
+    platform::SyncFolder(folder);
     Step(hook, SaveStep::Mp3Renamed);
     Step(hook, SaveStep::WavDeleting);
-    ::unlink(wavPath.c_str());
+    platform::RemoveFile(wavPath);
     Step(hook, SaveStep::WavDeleted);
-    ::unlink(notePath.c_str());
+    platform::RemoveFile(notePath);
     return mp3Path;
 }
 
@@ -139,9 +107,9 @@ std::string Publish(const std::string& tempPath, const platform::SystemTime& sto
 void KeepWav(ConversionOutcome& outcome, const std::string& mp3Path)
 {
     const std::string kept = KeptWavPath(mp3Path);
-    if (std::rename(outcome.wavPath.c_str(), kept.c_str()) == 0) {
+    if (platform::RenameFile(outcome.wavPath, kept)) {
         outcome.keptWavPath = kept;
-    } else if (::access(outcome.wavPath.c_str(), F_OK) == 0) {
+    } else if (platform::PathExists(outcome.wavPath)) {
         outcome.keptWavPath = outcome.wavPath;
     }
 }
@@ -202,18 +170,29 @@ ConversionOutcome SaveRecording(const std::string& wavPath, LiveMp3Writer* live,
 
 std::string SavedMp3OfWav(std::string_view storageFolder)
 {
-    std::ifstream note(SavedNotePath(storageFolder), std::ios::binary);
-    std::string identity;
-    std::string name;
-    if (!note || !std::getline(note, identity) || !std::getline(note, name) || name.empty() ||
-        name.find('/') != std::string::npos) {
+    // The note is two short lines; anything longer is not ours.
+    std::array<std::byte, 1024> bytes{};
+    const platform::Result<std::size_t> read =
+        platform::ReadFileStart(SavedNotePath(storageFolder), bytes);
+    if (!read || read.value() == bytes.size()) {
+        return {};
+    }
+    const std::string text(reinterpret_cast<const char*>(bytes.data()), read.value());
+    const std::size_t firstEnd = text.find('\n');
+    const std::size_t secondEnd =
+        firstEnd == std::string::npos ? std::string::npos : text.find('\n', firstEnd + 1);
+    const std::string identity = text.substr(0, firstEnd);
+    const std::string name = firstEnd == std::string::npos
+                                 ? std::string()
+                                 : text.substr(firstEnd + 1, secondEnd - firstEnd - 1);
+    if (name.empty() || std::any_of(name.begin(), name.end(), platform::IsPathSeparator)) {
         return {};
     }
     const std::string wavIdentity = WavIdentity(TemporaryWavPath(storageFolder));
     const std::string mp3Path = std::string(storageFolder) + name;
-    struct stat info {};
-    if (wavIdentity.empty() || identity != wavIdentity || ::lstat(mp3Path.c_str(), &info) != 0 ||
-        !S_ISREG(info.st_mode)) {
+    const std::optional<platform::FileFacts> mp3 = platform::InspectPath(mp3Path);
+    if (wavIdentity.empty() || identity != wavIdentity || !mp3 ||
+        mp3->kind != platform::FileFacts::Kind::Regular) {
         return {};
     }
     return mp3Path;
@@ -252,11 +231,17 @@ std::string FailureInWords(conversion::ConversionFailure failure, std::int32_t b
 std::pair<std::string, std::string> FolderAndName(const std::string& path)
 {
     const std::string shown = DisplayPath(path);
-    const std::size_t slash = shown.rfind('/');
-    if (slash == std::string::npos) {
+    const auto separator = std::find_if(shown.rbegin(), shown.rend(), platform::IsPathSeparator);
+    if (separator == shown.rend()) {
         return {".", shown};
     }
-    return {slash == 0 ? "/" : shown.substr(0, slash), shown.substr(slash + 1)};
+    const std::size_t at = static_cast<std::size_t>(shown.rend() - separator) - 1;
+    std::string folder = shown.substr(0, at);
+    // The top of a file system keeps its separator ("/", "c:\").
+    if (folder.empty() || (folder.back() == ':' && platform::PathSeparator() == '\\')) {
+        folder += shown[at];
+    }
+    return {folder, shown.substr(at + 1)};
 }
 
 } // namespace

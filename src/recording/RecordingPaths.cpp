@@ -1,23 +1,12 @@
 #include "recording/RecordingPaths.h"
 
 #include "conversion/RecordingName.h"
+#include "platform/Files.h"
 #include "platform/VariantTime.h"
 
 #include <chrono>
-#include <filesystem>
-#include <sys/stat.h>
 
 namespace corvane::recording {
-
-namespace {
-
-bool Exists(const std::string& path)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-} // namespace
 
 std::string TemporaryWavPath(std::string_view storageFolder)
 {
@@ -93,7 +82,7 @@ std::string FreeRecordingPath(const platform::SystemTime& time, std::string_view
                        ? first
                        : first.substr(0, first.size() - 4) + " (" + std::to_string(i + 1) + ").mp3";
         }
-        if (!Exists(path) && !Exists(KeptWavPath(path))) {
+        if (!platform::PathExists(path) && !platform::PathExists(KeptWavPath(path))) {
             return path;
         }
     }
@@ -105,7 +94,10 @@ std::string DisplayPath(std::string_view path)
     std::string shown;
     shown.reserve(path.size());
     for (const char c : path) {
-        if (c == '/' && !shown.empty() && shown.back() == '/') {
+        // A Windows path may begin with two, naming a computer on the network ("\\server").
+        const bool atStart = shown.size() == 1 && platform::PathSeparator() == '\\';
+        if (platform::IsPathSeparator(c) && !shown.empty() &&
+            platform::IsPathSeparator(shown.back()) && !atStart) {
             continue;
         }
         shown.push_back(c);

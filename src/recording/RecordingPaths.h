@@ -35,7 +35,8 @@ std::string FreeRecordingPath(const platform::SystemTime& time, std::string_view
 // `mp3Path` with its ".mp3" replaced by ".wav".
 std::string KeptWavPath(std::string_view mp3Path);
 
-// A path as the user should read it in a message: "//" folded to "/".
+// A path as the user should read it in a message: a doubled separator ("//") folded to one (on
+// Windows except at the start, where two name a computer on the network).
 std::string DisplayPath(std::string_view path);
 
 } // namespace corvane::recording

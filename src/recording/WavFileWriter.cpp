@@ -1,6 +1,7 @@
 #include "recording/WavFileWriter.h"
 
-#include <unistd.h>
+#include "platform/Files.h"
+
 #include <utility>
 
 namespace corvane::recording {
@@ -8,16 +9,14 @@ namespace corvane::recording {
 WavFileWriter::WavFileWriter(WavFileCalls calls) : calls_(std::move(calls))
 {
     if (!calls_.write) {
-        calls_.write = [](int fd, const void* data, std::size_t size) {
-            return ::write(fd, data, size);
-        };
+        calls_.write = platform::WriteSome;
     }
     if (!calls_.datasync) {
-        calls_.datasync = [](int fd) { return ::fdatasync(fd); };
+        calls_.datasync = [](int fd) { return platform::SyncData(fd) ? 0 : -1; };
     }
 }
 
-void WavFileWriter::Begin(int fd, off_t headerBytes)
+void WavFileWriter::Begin(int fd, std::uint64_t headerBytes)
 {
     fd_ = fd;
     headerBytes_ = headerBytes;
@@ -34,10 +33,10 @@ bool WavFileWriter::Write(std::span<const std::byte> second)
         // Disk full or the like: this second is not counted, and the file is cut back so that
         // the header will match it.
         const int error = errno;
-        const off_t kept =
-            headerBytes_ + static_cast<off_t>(seconds_.load()) * static_cast<off_t>(second.size());
-        if (::ftruncate(fd_, kept) == 0) {
-            ::lseek(fd_, kept, SEEK_SET);
+        const std::uint64_t kept =
+            headerBytes_ + static_cast<std::uint64_t>(seconds_.load()) * second.size();
+        if (platform::Truncate(fd_, kept)) {
+            platform::SeekTo(fd_, kept);
         }
         errno_ = error;
         return false;

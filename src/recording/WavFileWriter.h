@@ -4,16 +4,18 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <sys/types.h>
 
 namespace corvane::recording {
 
 // The file calls the WAV writer makes, open for tests (a disk that stalls, a count of syncs).
+// `fd` is a descriptor of platform::OpenDescriptor. By default they are platform::WriteSome and
+// platform::SyncData (write(2) and fdatasync(2) on Linux).
 struct WavFileCalls {
-    std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
-    std::function<int(int fd)> datasync;
+    std::function<std::int64_t(int fd, const void* data, std::size_t size)> write;
+    std::function<int(int fd)> datasync; // 0, or -1 with errno set
 };
 
 // Writes all `size` bytes through `write(data, size)` (a write(2)-like call), piece by piece;
@@ -21,7 +23,7 @@ struct WavFileCalls {
 template <typename Write> bool WriteInPieces(Write&& write, const std::byte* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t written = write(data, size);
+        const std::int64_t written = write(data, size);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -40,10 +42,10 @@ template <typename Write> bool WriteInPieces(Write&& write, const std::byte* dat
 
 // The sink that appends the recording's seconds to the temporary WAV file (opened, given its
 // placeholder header and positioned after it by the Recorder), and makes each second reach the
-// disk (fdatasync) once it is written, so that a power cut loses at most the last second or two
-// of a recording (the header is fixed at Stop, or by the recovery at the next start).
-// When a write fails (disk full), the second is not counted, the file is cut back to the whole
-// seconds before it and nothing more is appended; Errno() tells why.
+// disk (platform::SyncData) once it is written, so that a power cut loses at most the last second
+// or two of a recording (the header is fixed at Stop, or by the recovery at the next start). When a
+// write fails (disk full), the second is not counted, the file is cut back to the whole seconds
+// before it and nothing more is appended; Errno() tells why.
 //
 // Threads: Begin on the owner's thread before the worker starts; Write on the worker's thread;
 // SecondsWritten and Errno from any thread.
@@ -52,7 +54,7 @@ public:
     explicit WavFileWriter(WavFileCalls calls = {});
 
     // `fd` is positioned after the header; `headerBytes` is where the sound begins.
-    void Begin(int fd, off_t headerBytes);
+    void Begin(int fd, std::uint64_t headerBytes);
     bool Write(std::span<const std::byte> second) override;
 
     std::int32_t SecondsWritten() const { return seconds_.load(); }
@@ -61,7 +63,7 @@ public:
 private:
     WavFileCalls calls_;
     int fd_ = -1;
-    off_t headerBytes_ = 0;
+    std::uint64_t headerBytes_ = 0;
     std::atomic<std::int32_t> seconds_ = 0;
     std::atomic<int> errno_ = 0;
 };

@@ -1,16 +1,13 @@
 #include "recording/WavRecovery.h"
 
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "recording/RecordingPaths.h"
 #include "recording/WavHeader.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace corvane::recording {
 
@@ -23,19 +20,19 @@ constexpr std::int64_t kSecondBytes = 88200;
 
 platform::Result<std::int32_t> RepairWavHeader(const std::string& wavPath)
 {
-    const int fd = ::open(wavPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = platform::OpenDescriptor(wavPath, platform::OpenFor::Update);
     if (fd < 0) {
         return platform::ErrnoError(errno, platform::ErrorCode::ReadFailed);
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    const std::optional<platform::FileFacts> info = platform::InspectDescriptor(fd);
+    if (!info || info->kind != platform::FileFacts::Kind::Regular) {
+        platform::CloseDescriptor(fd);
         return platform::MakeError(platform::ErrorCode::NotRegularFile, "it is not a regular file");
     }
     constexpr std::int64_t kMaxSeconds =
         (std::numeric_limits<std::uint32_t>::max() - 36) / kSecondBytes;
-    std::int64_t seconds =
-        info.st_size > kHeaderBytes ? (info.st_size - kHeaderBytes) / kSecondBytes : 0;
+    const auto size = static_cast<std::int64_t>(info->size);
+    std::int64_t seconds = size > kHeaderBytes ? (size - kHeaderBytes) / kSecondBytes : 0;
     if (seconds > kMaxSeconds) {
         seconds = kMaxSeconds;
     }
@@ -43,11 +40,12 @@ platform::Result<std::int32_t> RepairWavHeader(const std::string& wavPath)
     const WavHeaderBytes header = MakeWavHeader(static_cast<std::uint32_t>(seconds * kSecondBytes));
     bool ok = true;
     if (seconds > 0) {
-        ok = ::pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size()) &&
-             (info.st_size == length || ::ftruncate(fd, length) == 0) && ::fsync(fd) == 0;
+        ok = platform::WriteAt(fd, std::as_bytes(std::span(header)), 0) &&
+             (size == length || platform::Truncate(fd, static_cast<std::uint64_t>(length))) &&
+             platform::SyncDescriptor(fd);
     }
     const int error = ok ? 0 : errno;
-    ::close(fd);
+    platform::CloseDescriptor(fd);
     if (!ok) {
         return platform::ErrnoError(error, platform::ErrorCode::WriteFailed);
     }
@@ -57,12 +55,19 @@ platform::Result<std::int32_t> RepairWavHeader(const std::string& wavPath)
 namespace {
 
 // Removes a leftover of ours: a regular file, never a folder or a link's target.
-void RemoveFile(const std::string& path)
+void RemoveLeftover(const std::string& path)
 {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        ::unlink(path.c_str());
+    const std::optional<platform::FileFacts> info = platform::InspectPath(path);
+    if (info && info->kind == platform::FileFacts::Kind::Regular) {
+        platform::RemoveFile(path);
     }
+}
+
+// The whole seconds of sound after the header of a WAV file of `size` bytes.
+std::int32_t WholeSeconds(std::uint64_t size)
+{
+    return size > kHeaderBytes ? static_cast<std::int32_t>((size - kHeaderBytes) / kSecondBytes)
+                               : 0;
 }
 
 } // namespace
@@ -72,14 +77,14 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
 {
     RecoveryOutcome outcome;
     const std::string wavPath = TemporaryWavPath(storageFolder);
-    struct stat info {};
-    if (::lstat(wavPath.c_str(), &info) != 0) {
+    const std::optional<platform::FileFacts> info = platform::InspectPath(wavPath);
+    if (!info) {
         // The end of a recording got as far as deleting the WAV file: its MP3 file is complete.
-        RemoveFile(TemporaryMp3Path(storageFolder));
-        RemoveFile(SavedNotePath(storageFolder));
+        RemoveLeftover(TemporaryMp3Path(storageFolder));
+        RemoveLeftover(SavedNotePath(storageFolder));
         return outcome;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (info->kind != platform::FileFacts::Kind::Regular) {
         outcome.kind = RecoveryOutcome::Kind::Untouched;
         outcome.message = "\"" + DisplayPath(wavPath) +
                           "\" is in the way of new recordings and is not a file. Move it away or "
@@ -87,9 +92,9 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
         return outcome;
     }
     // Another running program that records into the file holds its lock: that is no leftover.
-    const int lockFd = ::open(wavPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lockFd);
+    const int lockFd = platform::OpenDescriptor(wavPath, platform::OpenFor::Read);
+    if (lockFd >= 0 && !platform::TryLockExclusive(lockFd)) {
+        platform::CloseDescriptor(lockFd);
         outcome.kind = RecoveryOutcome::Kind::Untouched;
         outcome.message = "\"" + DisplayPath(wavPath) +
                           "\" is being recorded into by another running Corvane. Stop that "
@@ -101,32 +106,30 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
         ~LockRelease()
         {
             if (fd >= 0) {
-                ::close(fd);
+                platform::CloseDescriptor(fd);
             }
         }
     } release{lockFd};
 
     // A kill while the recording took its name: the MP3 file is complete, only the WAV file is
     // left to delete. A temporary MP3 file is never complete enough to keep: converted again.
-    RemoveFile(TemporaryMp3Path(storageFolder));
+    RemoveLeftover(TemporaryMp3Path(storageFolder));
     const std::string saved = SavedMp3OfWav(storageFolder);
     if (!saved.empty()) {
-        outcome.seconds =
-            info.st_size > kHeaderBytes
-                ? static_cast<std::int32_t>((info.st_size - kHeaderBytes) / kSecondBytes)
-                : 0;
-        ::unlink(wavPath.c_str());
-        RemoveFile(SavedNotePath(storageFolder));
+        outcome.seconds = WholeSeconds(info->size);
+        platform::RemoveFile(wavPath);
+        RemoveLeftover(SavedNotePath(storageFolder));
         outcome.kind = RecoveryOutcome::Kind::Converted;
         outcome.conversion.converted = true;
         outcome.conversion.wavPath = wavPath;
         outcome.conversion.mp3Path = saved;
         return outcome;
     }
-    RemoveFile(SavedNotePath(storageFolder));
+    RemoveLeftover(SavedNotePath(storageFolder));
 
     // Named by the moment the sound last reached the file, read before the repair touches it.
-    const platform::SystemTime lastWrite = platform::LocalTimeOf(info.st_mtime);
+    const platform::SystemTime lastWrite =
+        platform::LocalTimeOf(static_cast<std::time_t>(info->modifiedSeconds));
 
     const platform::Result<std::int32_t> repaired = RepairWavHeader(wavPath);
     if (!repaired) {
@@ -138,7 +141,7 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
     }
     outcome.seconds = repaired.value();
     if (outcome.seconds == 0) {
-        ::unlink(wavPath.c_str());
+        platform::RemoveFile(wavPath);
         outcome.kind = RecoveryOutcome::Kind::Removed;
         return outcome;
     }

@@ -61,6 +61,9 @@ int ErrnoOfSystem(unsigned long error)
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return ENOSPC;
+    case ERROR_INVALID_FUNCTION: // a file system that cannot do it (a sync, say)
+    case ERROR_NOT_SUPPORTED:
+        return EINVAL;
     default:
         return EIO;
     }

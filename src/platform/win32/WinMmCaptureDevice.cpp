@@ -210,6 +210,12 @@ std::optional<Error> WinMmCaptureDevice::Failure() const
     return failure_;
 }
 
+void WinMmCaptureDevice::SetPeriodTap(CapturePeriodTap* tap)
+{
+    std::lock_guard lock(mutex_);
+    tap_ = tap;
+}
+
 // Hands the queued block back to the owner; called with the lock held, which it releases for
 // the callback.
 void WinMmCaptureDevice::HandBack(std::unique_lock<std::mutex>& lock)
@@ -254,6 +260,13 @@ int WinMmCaptureDevice::TakeDoneBuffers(std::unique_lock<std::mutex>& lock, bool
         WAVEHDR& header = buffers_->headers[buffers_->next];
         if ((header.dwFlags & WHDR_DONE) == 0) {
             break;
+        }
+        // The tap sees the period before any block it goes into is handed back; it returns at
+        // once and calls nothing of ours, so the lock may stay held.
+        const std::uint32_t frames = header.dwBytesRecorded / bytesPerFrame_;
+        if (tap_ != nullptr && frames > 0) {
+            tap_->OnPeriod(std::span(reinterpret_cast<const std::int16_t*>(header.lpData),
+                                     frames * bytesPerFrame_ / 2));
         }
         Consume(lock, reinterpret_cast<const std::byte*>(header.lpData), header.dwBytesRecorded);
         buffers_->next = (buffers_->next + 1) % kBufferCount;

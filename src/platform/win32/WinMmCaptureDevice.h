@@ -21,7 +21,7 @@ namespace corvane::platform {
 // hands that back when it is full. So the caller's block may be of any size, and Stop hands back
 // exactly the sound captured up to the stop. Wave-in itself reports no failure of its source (a
 // sound server that dies): when no sound has come back for a few seconds while capture runs,
-// capture ends with an Error.
+// capture ends with an Error. The period tap sees each wave-in buffer (a period) as it comes back.
 class WinMmCaptureDevice final : public CaptureDevice {
 public:
     WinMmCaptureDevice();
@@ -38,6 +38,7 @@ public:
     Result<> Unprepare(CaptureBlock& block) override;
     Result<> Close() override;
     std::optional<Error> Failure() const override;
+    void SetPeriodTap(CapturePeriodTap* tap) override;
 
 private:
     struct Buffers; // the wave-in handle, its event and its headers (Windows types)
@@ -55,6 +56,7 @@ private:
     std::uintptr_t instance_ = 0;
     std::uint32_t bytesPerFrame_ = 2;
     CaptureBlockQueue queue_;
+    CapturePeriodTap* tap_ = nullptr;
     std::chrono::steady_clock::time_point lastBuffer_; // when wave-in last handed one back
     bool running_ = false;
     bool stopRequested_ = false;
