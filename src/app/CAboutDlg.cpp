@@ -4,6 +4,6 @@
 
 namespace corvane::app {
 
-CAboutDlg::CAboutDlg(QWidget* parent) : ui::Dialog(res::IDD_ABOUTBOX, parent) {}
+CAboutDlg::CAboutDlg(ui::Dialog* parent) : ui::Dialog(res::IDD_ABOUTBOX, parent) {}
 
 } // namespace corvane::app

@@ -8,7 +8,7 @@ namespace corvane::app {
 // Its OK button, Enter and Escape close it.
 class CAboutDlg : public ui::Dialog {
 public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit CAboutDlg(ui::Dialog* parent = nullptr);
 };
 
 } // namespace corvane::app

@@ -9,8 +9,8 @@
 #include "platform/PulseInputList.h"
 #include "resources/ResourceIds.h"
 #include "settings/SettingsStore.h"
-#include "ui/Icons.h"
-#include "ui/QtMessageBoxes.h"
+#include "ui/qt/Icons.h"
+#include "ui/qt/QtMessageBoxes.h"
 
 #include <QApplication>
 
@@ -59,8 +59,8 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
     CaptureBackend capture = ChooseCaptureBackend();
     platform::SystemClock clock;
     // The sound goes in and out through ALSA's "default" device; player errors in a message box.
-    library::PlayerServices player{{},
-                                   [] { return std::make_unique<platform::AlsaPlaybackDevice>(); }};
+    library::PlayerServices player;
+    player.makeDevice = [] { return std::make_unique<platform::AlsaPlaybackDevice>(); };
     CorvaneProgram program({*capture.device,
                             clock,
                             messages,

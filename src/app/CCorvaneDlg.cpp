@@ -2,7 +2,6 @@
 
 #include "app/CAboutDlg.h"
 #include "resources/ResourceIds.h"
-#include "ui/Icons.h"
 
 namespace corvane::app {
 namespace {
@@ -16,9 +15,8 @@ void Run(const std::function<void()>& hook)
 
 } // namespace
 
-CCorvaneDlg::CCorvaneDlg(ui::MessageBoxes& messages, QWidget* parent)
-    : ui::Dialog(res::IDD_CORVANE_DIALOG, parent), WindowIcon(ui::LoadIcon(res::IDR_MAINFRAME)),
-      messages_(messages)
+CCorvaneDlg::CCorvaneDlg(ui::MessageBoxes& messages, ui::Dialog* parent)
+    : ui::Dialog(res::IDD_CORVANE_DIALOG, parent), messages_(messages)
 {
     OnCommand(res::IDC_RECORD_BUTTON, [this] { ToggleRecording(); });
     OnSelChange(res::IDC_RECORDINGS_LIST, [this] { PlaySelected(); });
@@ -39,7 +37,7 @@ bool CCorvaneDlg::OnInitDialog()
     ui::Dialog::OnInitDialog(); // runs DoDataExchange: the menu bar is in place from here on
     // The system menu belongs to the window manager here, so no About item is added to it; the
     // About menu command shows the box.
-    setWindowIcon(WindowIcon);
+    SetIcon(res::IDR_MAINFRAME);
     Run(hooks.loadSettings);
     if (!TimersStarted) {
         ClearStatusText();

@@ -3,7 +3,6 @@
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
 
-#include <QIcon>
 #include <functional>
 #include <string>
 
@@ -12,7 +11,8 @@ namespace corvane::app {
 // The main window (res::IDD_CORVANE_DIALOG): the recordings list res::IDC_RECORDINGS_LIST, the
 // button res::IDC_RECORD_BUTTON "Start Record", the status label res::IDC_STATUS_LABEL (hidden),
 // the menu res::IDR_MENU and the two one-second timers res::TIMER_REFRESH_LIST and
-// res::TIMER_REFRESH_STATUS (status label). The program ends when it closes. Window thread only.
+// res::TIMER_REFRESH_STATUS (status label); its icon is res::IDR_MAINFRAME. The program ends when
+// it closes. Window thread only.
 //
 // The parts of the program that live elsewhere plug in through `hooks`; an empty hook does
 // nothing. Set them before DoModal/Create.
@@ -37,15 +37,13 @@ public:
         std::function<void()> clearStatusText;
     };
 
-    explicit CCorvaneDlg(ui::MessageBoxes& messages, QWidget* parent = nullptr);
+    explicit CCorvaneDlg(ui::MessageBoxes& messages, ui::Dialog* parent = nullptr);
 
     Hooks hooks;
     // 1 asks for a rebuild of the list; set at initialisation, cleared by the rebuild.
     int ListDirty = 0;
     // Set once the two timers have been started; they are never started twice.
     bool TimersStarted = false;
-    // Icon res::IDR_MAINFRAME: the window's icon.
-    QIcon WindowIcon;
 
     // Handlers, by the command, control or timer (names in res::) that runs them.
     void ToggleRecording(); // IDC_RECORD_BUTTON

@@ -4,8 +4,6 @@
 #include "recording/RecordingController.h"
 #include "ui/Dialog.h"
 
-#include <QObject>
-#include <QTimer>
 #include <memory>
 
 class QLabel;
@@ -29,15 +27,16 @@ class LevelMeterBar;
 // attention (no sound, the limit, a silent recording) are announced to screen readers as alerts.
 //
 // Threads: window thread only; the recorder is read through its any-thread readers. The
-// references must outlive this object; the widgets belong to the window.
-class RecordingIndicators : public QObject {
+// references must outlive this object; the widgets belong to the window. Implemented by the
+// window system (qt/, win32/).
+class RecordingIndicators {
 public:
     static constexpr int kRefreshMs = 100;
     static constexpr int kCountdownSeconds = 30;
 
     RecordingIndicators(ui::Dialog& window, const recording::Recorder& recorder,
                         const recording::RecordingController& controller);
-    ~RecordingIndicators() override;
+    ~RecordingIndicators();
     RecordingIndicators(const RecordingIndicators&) = delete;
     RecordingIndicators& operator=(const RecordingIndicators&) = delete;
 
@@ -45,26 +44,13 @@ public:
     // timer calls it while recording).
     void Refresh();
 
-    LevelMeterBar* Meter() const { return meter_; }
-    QLabel* Notice() const { return notice_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The widgets of the Qt Widgets build.
+    LevelMeterBar* Meter() const;
+    QLabel* Notice() const;
 
 private:
-    void Place();
-    // Shows `text`; `alert` is the part of it that needs attention, or empty.
-    void ShowNotice(const QString& text, const QString& alert);
-
-    ui::Dialog& window_;
-    const recording::Recorder& recorder_;
-    const recording::RecordingController& controller_;
-    LevelMeterBar* meter_;
-    QLabel* notice_;
-    std::unique_ptr<QTimer> timer_;
-    bool wasRecording_ = false;
-    QString silentNote_; // after a Stop that saved a silent recording
-    QString shownAlert_; // the notice that was last announced, while it is shown
+    class State;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace corvane::app

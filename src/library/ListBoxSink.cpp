@@ -1,7 +1,5 @@
 #include "library/ListBoxSink.h"
 
-#include <QListWidget>
-
 namespace corvane::library {
 
 ListBoxSink::ListBoxSink(ui::Dialog& dialog, int listBoxId) : dialog_(dialog), listBoxId_(listBoxId)
@@ -11,9 +9,7 @@ ListBoxSink::ListBoxSink(ui::Dialog& dialog, int listBoxId) : dialog_(dialog), l
 void ListBoxSink::ResetContent()
 {
     // A folder of thousands of recordings is drawn once, when the whole list is in.
-    if (auto* list = dialog_.ControlAs<QListWidget>(listBoxId_)) {
-        list->setUpdatesEnabled(false);
-    }
+    dialog_.ListFreeze(listBoxId_, true);
     dialog_.ListResetContent(listBoxId_);
 }
 
@@ -24,9 +20,7 @@ void ListBoxSink::AddString(std::u16string_view line, std::string_view /*exactNa
 
 void ListBoxSink::FinishContent()
 {
-    if (auto* list = dialog_.ControlAs<QListWidget>(listBoxId_)) {
-        list->setUpdatesEnabled(true);
-    }
+    dialog_.ListFreeze(listBoxId_, false);
 }
 
 } // namespace corvane::library

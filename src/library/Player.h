@@ -24,6 +24,9 @@ struct PlayerServices {
     // the window system's own warning box.
     ui::MessageBoxes* messages = nullptr;
     PlaybackDeviceFactory makeDevice; // required: the output device of the player, one per call
+    // Optional: called once if the player goes without Destroy (its window was destroyed first),
+    // so that whoever keeps the player's pointer can forget it.
+    std::function<void()> gone;
 };
 
 // The player: a strip along the bottom of a window with play/pause, stop, a position slider that

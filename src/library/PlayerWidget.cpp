@@ -1,7 +1,9 @@
 #include "library/PlayerWidget.h"
 
 #include "library/SeekSlider.h"
-#include "ui/Icons.h"
+#include "ui/MessageBoxes.h"
+#include "ui/qt/Icons.h"
+#include "ui/qt/QtDialog.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -17,7 +19,7 @@
 namespace corvane::library {
 namespace {
 
-const char* const kErrorCaption = "Corvane Player";
+constexpr std::u16string_view kErrorCaption = u"Corvane Player";
 
 void ShowMessageBox(QWidget* owner, const QString& caption, const QString& text)
 {
@@ -53,23 +55,23 @@ private:
 
 } // namespace
 
-PlayerWidget* PlayerWidget::Create(QWidget* parent, const std::string& path,
-                                   PlayerServices services)
+Player* OpenPlayer(ui::Dialog& window, const std::string& path, PlayerServices services)
 {
-    auto* player = new PlayerWidget(parent, path, std::move(services));
+    auto* player = new PlayerWidget(window, path, std::move(services));
+    ui::qt::SetBottomStrip(window, player);
     player->show();
     QPointer<PlayerWidget> alive(player);
     player->Open();
-    return alive.data();
+    // Its own message box may have ended it already.
+    return alive != nullptr && !player->destroyed_ ? player : nullptr;
 }
 
-PlayerWidget::PlayerWidget(QWidget* parent, std::string path, PlayerServices services)
-    : QWidget(parent), path_(std::move(path)), reportError_(std::move(services.reportError))
+PlayerWidget::PlayerWidget(ui::Dialog& window, std::string path, PlayerServices services)
+    : QWidget(ui::qt::Widget(window)), window_(window), path_(std::move(path)),
+      messages_(services.messages), gone_(std::move(services.gone))
 {
     setObjectName(QStringLiteral("player"));
     setAttribute(Qt::WA_DeleteOnClose); // closing it, like Destroy, ends it
-    if (!reportError_)
-        reportError_ = ShowMessageBox;
     std::unique_ptr<platform::PlaybackDevice> device = services.makeDevice();
 
     // The engine calls these on its playback thread; they only post to the window thread. Qt
@@ -183,6 +185,8 @@ void PlayerWidget::changeEvent(QEvent* event)
 PlayerWidget::~PlayerWidget()
 {
     ReleaseMedia();
+    if (!destroyed_ && gone_)
+        gone_();
 }
 
 void PlayerWidget::Open()
@@ -235,7 +239,11 @@ void PlayerWidget::ReleaseMedia()
 
 void PlayerWidget::Destroy()
 {
+    if (destroyed_)
+        return;
+    destroyed_ = true;
     ReleaseMedia();
+    ui::qt::SetBottomStrip(window_, nullptr);
     hide();
     if (handlerDepth_ > 0)
         deleteLater();
@@ -255,7 +263,13 @@ void PlayerWidget::ReportError(const QString& text)
 {
     HandlerScope scope(handlerDepth_);
     Refresh();
-    reportError_(this, QString::fromUtf8(kErrorCaption), text);
+    if (messages_ != nullptr)
+        messages_->Warn(&window_, text.toStdU16String(), kErrorCaption);
+    else
+        ShowMessageBox(
+            this,
+            QString::fromUtf16(kErrorCaption.data(), static_cast<qsizetype>(kErrorCaption.size())),
+            text);
 }
 
 void PlayerWidget::Refresh()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/Player.h"
 #include "library/PlayerEngine.h"
 
 #include <QIcon>
@@ -13,71 +14,46 @@ class QLabel;
 class QTimer;
 class QToolButton;
 
-namespace corvane::platform {
-class PlaybackDevice;
-}
-
 namespace corvane::library {
 
 class SeekSlider;
 
-// How the player tells the user of an error: a message box of its own, owned by `owner`.
-using PlayerErrorReporter =
-    std::function<void(QWidget* owner, const QString& caption, const QString& text)>;
-using PlaybackDeviceFactory = std::function<std::unique_ptr<platform::PlaybackDevice>()>;
-
-// What a player runs against, chosen by whoever creates it.
-struct PlayerServices {
-    PlayerErrorReporter reportError;  // empty: a warning QMessageBox
-    PlaybackDeviceFactory makeDevice; // required: the output device of the player, one per call
-};
-
-// The player: a strip with play/pause, stop, a position slider that seeks (a click on its track
-// jumps to that point) and the elapsed and total time, playing one MP3 file. Its glyphs follow
-// the palette, also when it changes. It decides nothing about its own place: the parent puts it
-// where it likes after Create and it never moves or resizes itself. Errors (a file that cannot be
-// opened or decoded, no output device) are shown to the user by the player itself, naming the
-// file and the reason; nothing is reported back to the caller.
+// The player of the Qt Widgets windows (library::Player, made by OpenPlayer): a strip with
+// play/pause, stop, a position slider that seeks (a click on its track jumps to that point) and
+// the elapsed and total time, playing one MP3 file. Its glyphs follow the palette, also when it
+// changes. It is its window's bottom strip and never moves or resizes itself. Errors (a file that
+// cannot be opened or decoded, no output device) are shown to the user by the player itself,
+// naming the file and the reason, in a warning box owned by the window (PlayerServices::messages,
+// or a QMessageBox of its own); nothing is reported back to the caller.
 //
 // Keyboard: Tab reaches the buttons and the slider (arrows move by a second, Page Up/Down by five,
 // Home/End); Space plays or pauses wherever the focus is in the player; the media keys play/pause
 // and stop while the window is active.
 //
 // Threads: the window thread only. The sound plays on the engine's own thread.
-class PlayerWidget final : public QWidget {
+class PlayerWidget final : public QWidget, public Player {
     Q_OBJECT
 
 public:
-    // Creates a visible child of `parent` and opens `path` in it, stopped at the start. `path`
-    // is the file's name as the file system holds it, byte for byte (normally UTF-8, but any
-    // bytes a name may hold reach the file unchanged). When the file cannot be opened the error
-    // has been shown when this returns, and the player is returned all the same, with its
-    // controls disabled. The player plays into the device that services.makeDevice makes,
-    // called once here.
-    static PlayerWidget* Create(QWidget* parent, const std::string& path, PlayerServices services);
-
     ~PlayerWidget() override;
 
-    // From the current position (from the start when it stopped at the end); returns at once
-    // while the sound plays on. Does nothing without an open file.
-    void Play();
-    void Pause();
-    // Silences the output at once and goes back to the start.
-    void Stop();
-    // Stops, releases the output device and the file, and destroys the widget: at once, or,
-    // when called from inside one of the player's own handlers or message boxes, as soon as
-    // control returns to the event loop (hidden and without media until then).
-    void Destroy();
+    void Play() override;
+    void Pause() override;
+    void Stop() override;
+    // Hidden and without media until it goes, when that has to wait for the event loop.
+    void Destroy() override;
 
-    PlayerStatus Status() const;
-    const std::string& Path() const { return path_; }
+    PlayerStatus Status() const override;
+    const std::string& Path() const override { return path_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    PlayerWidget(QWidget* parent, std::string path, PlayerServices services);
+    friend Player* OpenPlayer(ui::Dialog& window, const std::string& path, PlayerServices services);
+
+    PlayerWidget(ui::Dialog& window, std::string path, PlayerServices services);
 
     void Open();
     void TogglePlay();
@@ -86,8 +62,11 @@ private:
     void ReleaseMedia();
     void MakeGlyphs();
 
+    ui::Dialog& window_;
     std::string path_;
-    PlayerErrorReporter reportError_;
+    ui::MessageBoxes* messages_;
+    std::function<void()> gone_;
+    bool destroyed_ = false; // Destroy has been called
     std::unique_ptr<PlayerEngine> engine_;
     QToolButton* playButton_ = nullptr;
     QToolButton* stopButton_ = nullptr;

@@ -6,8 +6,6 @@
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
 
-#include <QFile>
-
 namespace corvane::library {
 
 namespace {
@@ -21,10 +19,8 @@ RecordingsLibrary::RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messa
                                      const settings::SettingsRecord& settings, int& listDirty,
                                      PlayerServices players, const platform::Clock& clock)
     : window_(window), messages_(messages), settings_(settings), listDirty_(listDirty),
-      players_(std::move(players)), clock_(clock)
+      players_(std::move(players)), clock_(clock), watch_([this] { listDirty_ = 1; })
 {
-    QObject::connect(&watcher_, &QFileSystemWatcher::directoryChanged, &window_,
-                     [this] { listDirty_ = 1; });
 }
 
 RecordingsLibrary::~RecordingsLibrary()
@@ -48,14 +44,11 @@ void RecordingsLibrary::WatchStorageFolder()
     const std::size_t slash = setting.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : setting.substr(0, slash + 1);
     // A folder that was missing, or has gone (the watch ends with it), is tried again.
-    if (folder == watchedFolder_ && !watcher_.directories().isEmpty()) {
+    if (folder == watchedFolder_ && watch_.IsWatching()) {
         return;
     }
-    if (!watcher_.directories().isEmpty()) {
-        watcher_.removePaths(watcher_.directories());
-    }
     watchedFolder_ = folder;
-    watcher_.addPath(QFile::decodeName(QByteArray::fromStdString(folder)));
+    watch_.Watch(folder);
 }
 
 bool RecordingsLibrary::SelectedLine(std::u16string& line, std::optional<std::string>& path) const
@@ -84,9 +77,10 @@ void RecordingsLibrary::PlaySelected()
              : settings_.StorageFolderPath() +
                    platform::Utf16ToUtf8(std::u16string_view(line).substr(0, kNameUnits));
     ClosePlayer();
-    PlayerWindow_ = PlayerWidget::Create(&window_, PlaybackPath_, players_);
+    PlayerServices services = players_;
+    services.gone = [this] { PlayerWindow_ = nullptr; };
+    PlayerWindow_ = OpenPlayer(window_, PlaybackPath_, std::move(services));
     if (PlayerWindow_ != nullptr) {
-        window_.SetBottomStrip(PlayerWindow_);
         PlayerWindow_->Play();
     }
 }
@@ -125,9 +119,8 @@ void RecordingsLibrary::ClosePlayer()
     if (PlayerWindow_ == nullptr) {
         return;
     }
-    PlayerWidget* player = PlayerWindow_;
+    Player* player = PlayerWindow_;
     PlayerWindow_ = nullptr;
-    window_.SetBottomStrip(nullptr);
     player->Stop();
     player->Destroy();
 }

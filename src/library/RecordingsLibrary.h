@@ -1,13 +1,12 @@
 #pragma once
 
-#include "library/PlayerWidget.h"
+#include "library/FolderWatch.h"
+#include "library/Player.h"
 #include "platform/Clock.h"
 #include "settings/SettingsRecord.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
 
-#include <QFileSystemWatcher>
-#include <QPointer>
 #include <optional>
 #include <string>
 
@@ -42,7 +41,7 @@ public:
     void ClosePlayer();
 
     // The one player, or none.
-    PlayerWidget* PlayerWindow() const { return PlayerWindow_; }
+    Player* PlayerWindow() const { return PlayerWindow_; }
     // The file last opened for playback (UTF-8).
     const std::string& PlaybackPath() const { return PlaybackPath_; }
 
@@ -58,9 +57,9 @@ private:
     int& listDirty_;
     const PlayerServices players_;
     const platform::Clock& clock_;
-    QFileSystemWatcher watcher_;
-    std::string watchedFolder_; // the folder of the setting that watcher_ was last given
-    QPointer<PlayerWidget> PlayerWindow_;
+    FolderWatch watch_;
+    std::string watchedFolder_;      // the folder of the setting that watch_ was last given
+    Player* PlayerWindow_ = nullptr; // forgotten when its window takes it first
     std::string PlaybackPath_;
 };
 

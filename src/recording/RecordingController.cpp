@@ -6,9 +6,8 @@
 #include "recording/RecordingPaths.h"
 #include "recording/WavRecovery.h"
 #include "resources/ResourceIds.h"
+#include "ui/BusyCursor.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,15 +32,6 @@ std::string Reason(const std::optional<platform::Error>& error)
 {
     return error ? error->message : std::string();
 }
-
-// Keeps the wait cursor up while the conversion holds the window thread.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 
@@ -140,7 +130,7 @@ bool RecordingController::SaveEarlierRecording(const std::string& folder,
     }
     RecoveryOutcome outcome;
     {
-        BusyCursor busy;
+        ui::BusyCursor busy;
         outcome = recording::RecoverLeftoverRecording(folder, settings_.bitrateKbps);
     }
     listDirty_ = 1;
@@ -182,7 +172,7 @@ void RecordingController::Stop()
     const std::string wavPath = TemporaryWavPath(recordingFolder_);
     ConversionOutcome outcome;
     {
-        BusyCursor busy;
+        ui::BusyCursor busy;
         outcome =
             SaveRecording(wavPath, live_.get(), liveComplete, stopTime, recordingFolder_, bitrate);
     }
@@ -235,7 +225,7 @@ void RecordingController::RecoverLeftoverRecording()
 {
     RecoveryOutcome outcome;
     {
-        BusyCursor busy;
+        ui::BusyCursor busy;
         outcome = recording::RecoverLeftoverRecording(settings_.StorageFolderPath(),
                                                       settings_.bitrateKbps);
     }

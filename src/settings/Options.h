@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,9 @@ namespace corvane::settings {
 // Construct one for each opening and run it with DoModal(); every opening starts from the
 // record as it is. `store` must be the store of `settings`; all references must outlive the
 // dialog. Window thread only; the owner's timers keep running while it is open.
+//
+// The Input choice is built with Qt Widgets (OptionsInputRow.cpp); a build without it (Windows)
+// has Options without the Input choice only.
 class Options : public ui::Dialog {
 public:
     // The texts of the bitrate list, in kbit/s, in the order shown.
@@ -49,14 +53,15 @@ public:
     static constexpr int kInputRefreshMs = 250;
 
     Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
-            ui::MessageBoxes& messages, QWidget* parent = nullptr);
+            ui::MessageBoxes& messages, ui::Dialog* parent = nullptr);
     // With the Input choice over `inputChoice` and `inputs`.
     Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
             ui::MessageBoxes& messages, InputChoiceStore& inputChoice, platform::InputList& inputs,
-            QWidget* parent = nullptr);
+            ui::Dialog* parent = nullptr);
+    ~Options() override;
 
     // The Input choice's drop-down list, or nullptr without one.
-    QComboBox* InputCombo() const { return inputCombo_; }
+    QComboBox* InputCombo() const;
 
     // Save: takes the bitrate text as a number (BitrateFromText) and the folder as typed, cut
     // to 199 units, into the record; writes Settings.dat and creates the folder; sets
@@ -73,9 +78,19 @@ protected:
     void DoDataExchange() override;
 
 private:
-    void BuildInputChoice();
-    void FillInputs();
-    InputChoice SelectedInput() const;
+    friend class OptionsInputRow;
+
+    // The Input choice's row below the template's controls.
+    class InputRow {
+    public:
+        virtual ~InputRow() = default;
+        // Fills the list and follows the server from now on, while the dialog is open.
+        virtual void Show() = 0;
+        // Stores the choice shown (a failure is warned of).
+        virtual void Save() = 0;
+        virtual QComboBox* Combo() const = 0;
+    };
+
     void Warn(const std::string& what, const std::string& file, const std::string& reason,
               const std::string& applies);
 
@@ -83,12 +98,7 @@ private:
     SettingsStore& store_;
     int& listDirty_;
     ui::MessageBoxes& messages_;
-    InputChoiceStore* inputChoice_ = nullptr;
-    platform::InputList* inputs_ = nullptr;
-    QComboBox* inputCombo_ = nullptr;
-    InputChoice selected_;               // what the list shows chosen
-    std::uint64_t inputsRevision_ = ~0u; // of the inputs shown
-    int inputTicks_ = 0;
+    std::unique_ptr<InputRow> inputRow_; // none without the Input choice
 };
 
 } // namespace corvane::settings

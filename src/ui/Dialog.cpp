@@ -1,37 +1,14 @@
 #include "ui/Dialog.h"
 
 #include "resources/ResourceIds.h"
-#include "ui/Icons.h"
+#include "ui/DialogWindow.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QComboBox>
-#include <QFrame>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QScreen>
-#include <QSignalBlocker>
-#include <QStyle>
-#include <QTimer>
 #include <algorithm>
+
+// What does not depend on the window system; the rest goes to the window's side.
 
 namespace corvane::ui {
 namespace {
-
-QString ToQ(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string FromQ(const QString& text)
-{
-    return text.toStdU16String();
-}
 
 res::DialogTemplate TemplateOrEmpty(int templateId)
 {
@@ -46,391 +23,41 @@ res::DialogTemplate TemplateOrEmpty(int templateId)
     return empty;
 }
 
-// Guards a change the program makes to a control, so that it reaches no notification handler.
-class ProgramChange {
-public:
-    explicit ProgramChange(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
-    ~ProgramChange() { flag_ = saved_; }
-    ProgramChange(const ProgramChange&) = delete;
-    ProgramChange& operator=(const ProgramChange&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
-
 } // namespace
 
-Dialog::Dialog(int templateId, QWidget* parent) : Dialog(TemplateOrEmpty(templateId), parent) {}
+Dialog::Dialog(int templateId, Dialog* parent) : Dialog(TemplateOrEmpty(templateId), parent) {}
 
-Dialog::Dialog(const res::DialogTemplate& dialogTemplate, QWidget* parent) : QDialog(parent)
+Dialog::Dialog(const res::DialogTemplate& dialogTemplate, Dialog* parent)
+    : parent_(parent), window_(std::make_unique<DialogWindow>(
+                           *this, dialogTemplate, parent != nullptr ? &parent->Window() : nullptr))
 {
-    // Caption, system menu and close button. A resizable dialog is a window of its own that the
-    // window manager may maximise and minimise; the others have no such buttons.
-    const Qt::WindowFlags common = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    setWindowFlags(dialogTemplate.resizable ? Qt::Window | common | Qt::WindowMinMaxButtonsHint
-                                            : Qt::Dialog | common);
-    Build(dialogTemplate);
 }
 
 Dialog::~Dialog() = default;
 
-void Dialog::Build(const res::DialogTemplate& t)
-{
-    template_ = t;
-    setWindowTitle(ToQ(t.caption));
-    client_ = new QWidget(this);
-    for (const res::ControlTemplate& ct : t.controls) {
-        QWidget* w = MakeControl(ct);
-        if (ct.styles & res::style::Hidden) {
-            w->hide();
-        }
-        entries_.push_back(Entry{ct, w});
-        if (ct.id != -1) {
-            byId_.emplace(ct.id, w);
-        }
-    }
-    // The menu bar keeps the desktop's font, as menus do; the controls take the template's.
-    UseFont(TemplateFont(t.fontFace, t.pointSize, t.bold));
-    // The template's order is the tab order.
-    QWidget* previous = nullptr;
-    for (const Entry& e : entries_) {
-        if (e.widget->focusPolicy() == Qt::NoFocus) {
-            continue;
-        }
-        if (previous != nullptr) {
-            setTabOrder(previous, e.widget);
-        }
-        previous = e.widget;
-    }
-    LayOut();
-}
-
-void Dialog::UseFont(const QFont& font)
-{
-    font_ = font;
-    units_ = MeasureBaseUnits(font_);
-    clientSize_ = QSize(DluToPixelsX(units_, template_.cx), DluToPixelsY(units_, template_.cy));
-    client_->setFont(font_);
-    StyleNotice();
-}
-
-// The notice in the dialog's font, with margins in dialog units.
-void Dialog::StyleNotice()
-{
-    if (notice_ == nullptr) {
-        return;
-    }
-    notice_->setFont(font_);
-    const int x = DluToPixelsX(units_, 7);
-    const int y = DluToPixelsY(units_, 3);
-    notice_->setContentsMargins(x, y, x, y);
-}
-
-QRect Dialog::TemplateRect(const Entry& e) const
-{
-    const res::ControlTemplate& ct = e.tmpl;
-    QRect r = DluToPixels(units_, ct.x, ct.y, ct.cx, ct.cy);
-    if (ct.kind == res::ControlKind::ComboBox) {
-        // The template's height includes the dropped-down list; the field takes what it needs.
-        r.setHeight(e.widget->sizeHint().height());
-    } else if (ct.kind == res::ControlKind::StaticIcon) {
-        r.setSize(QSize(48, 48));
-    }
-    return r;
-}
-
-QWidget* Dialog::MakeControl(const res::ControlTemplate& ct)
-{
-    const std::uint32_t s = ct.styles;
-    const Qt::FocusPolicy focus = (s & res::style::TabStop) ? Qt::StrongFocus : Qt::ClickFocus;
-    const int id = ct.id;
-    switch (ct.kind) {
-    case res::ControlKind::PushButton: {
-        auto* b = new QPushButton(ToQ(ct.text), client_);
-        // Enter is the dialog's business (see keyPressEvent), not the button's own.
-        b->setAutoDefault(false);
-        b->setDefault((s & res::style::DefaultButton) != 0);
-        b->setFocusPolicy(focus);
-        connect(b, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
-        return b;
-    }
-    case res::ControlKind::ListBox: {
-        auto* list = new QListWidget(client_);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setVerticalScrollBarPolicy((s & res::style::AlwaysVScroll) ? Qt::ScrollBarAlwaysOn
-                                         : (s & res::style::VScroll)     ? Qt::ScrollBarAsNeeded
-                                                                         : Qt::ScrollBarAlwaysOff);
-        list->setSortingEnabled((s & res::style::Sort) != 0);
-        list->setUniformItemSizes(true);
-        list->setFocusPolicy(focus);
-        if (s & res::style::Notify) {
-            connect(list, &QListWidget::itemSelectionChanged, this, [this, id] {
-                if (programChange_) {
-                    return;
-                }
-                if (const Handler* h = FindHandler(selChangeHandlers_, id)) {
-                    (*h)();
-                }
-            });
-        }
-        return list;
-    }
-    case res::ControlKind::StaticText: {
-        auto* label = new QLabel(ToQ(ct.text), client_);
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        label->setWordWrap(true);
-        if (s & res::style::SunkenEdge) {
-            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            label->setMargin(1);
-        }
-        return label;
-    }
-    case res::ControlKind::StaticIcon: {
-        auto* label = new QLabel(client_);
-        label->setPixmap(LoadIcon(ct.iconId).pixmap(48, 48));
-        return label;
-    }
-    case res::ControlKind::ComboBox: {
-        auto* combo = new QComboBox(client_);
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert); // Enter must not add the typed text
-        combo->setFocusPolicy(focus);
-        combo->setEditText(ToQ(ct.text));
-        connect(combo, &QComboBox::activated, this, [this, id](int) {
-            if (const Handler* h = FindHandler(selChangeHandlers_, id)) {
-                (*h)();
-            }
-        });
-        connect(combo, &QComboBox::editTextChanged, this, [this, id](const QString&) {
-            if (programChange_) {
-                return;
-            }
-            if (const Handler* h = FindHandler(editChangeHandlers_, id)) {
-                (*h)();
-            }
-        });
-        return combo;
-    }
-    case res::ControlKind::Edit: {
-        auto* edit = new QLineEdit(ToQ(ct.text), client_);
-        edit->setFocusPolicy(focus);
-        edit->setFrame((s & res::style::Border) != 0);
-        // A change by the program is reported as well as one by the user, so that whatever
-        // follows the field stays in step however its text was set.
-        connect(edit, &QLineEdit::textChanged, this, [this, id](const QString&) {
-            if (const Handler* h = FindHandler(editChangeHandlers_, id)) {
-                (*h)();
-            }
-        });
-        return edit;
-    }
-    }
-    return new QWidget(client_);
-}
-
-void Dialog::LayOut()
-{
-    const int menuHeight = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
-    const int stripHeight = bottomStrip_ != nullptr ? bottomStrip_->sizeHint().height() : 0;
-    const QSize available = AvailableSize();
-    const bool enlarged = template_.resizable && sized_;
-    const bool refitted =
-        FitToScreen(available, menuHeight + NoticeHeight(clientSize_.width()) + stripHeight);
-    // What lies below the controls; the notice wraps at the dialog's width.
-    const int belowHeight =
-        NoticeHeight(enlarged && !refitted ? width() : clientSize_.width()) + stripHeight;
-    const QSize smallest(clientSize_.width(), clientSize_.height() + menuHeight +
-                                                  NoticeHeight(clientSize_.width()) + stripHeight);
-    if (!template_.resizable) {
-        setFixedSize(smallest);
-    } else {
-        setMinimumSize(smallest);
-        // An enlarged dialog keeps its size, within the screen; the notice and the strip add (or
-        // give back) their own heights. A dialog built anew at another font size starts at its
-        // new size.
-        QSize wanted = enlarged && !refitted ? QSize(width(), height() + belowHeight - belowHeight_)
-                                             : smallest;
-        if (available.isValid()) {
-            wanted = wanted.boundedTo(available);
-        }
-        resize(wanted.expandedTo(smallest));
-    }
-    sized_ = true;
-    belowHeight_ = belowHeight;
-    stripHeight_ = stripHeight;
-    ArrangeChildren();
-    KeepOnScreen();
-}
-
-int Dialog::NoticeHeight(int width) const
-{
-    return notice_ != nullptr && !notice_->isHidden() ? notice_->heightForWidth(width) : 0;
-}
-
-// The room the dialog's client area and menu may take on its screen (invalid when there is no
-// screen): the available area less the window manager's frame, or, until the window has one,
-// a caption's height as the best guess.
-QSize Dialog::AvailableSize() const
-{
-    const QScreen* screen = this->screen();
-    if (screen == nullptr) {
-        return {};
-    }
-    QSize frame = frameGeometry().size() - geometry().size();
-    if (!isVisible()) {
-        frame = frame.expandedTo(QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight)));
-    }
-    return screen->availableGeometry().size() - frame;
-}
-
-// Uses the largest size of the template font, in half points, at which the dialog fits
-// `available`: the template's own size whenever that fits. True when the font changed.
-bool Dialog::FitToScreen(const QSize& available, int extraHeight)
-{
-    if (!available.isValid()) {
-        return false;
-    }
-    QFont font = TemplateFont(template_.fontFace, template_.pointSize, template_.bold);
-    constexpr int kSmallestHalfPoints = 12; // 6 points: smaller would not be legible
-    for (int halfPoints = template_.pointSize * 2; halfPoints >= kSmallestHalfPoints;
-         --halfPoints) {
-        font.setPointSizeF(halfPoints / 2.0);
-        const DialogBaseUnits units = MeasureBaseUnits(font);
-        const QSize needed(DluToPixelsX(units, template_.cx),
-                           DluToPixelsY(units, template_.cy) + extraHeight);
-        if (needed.width() <= available.width() && needed.height() <= available.height()) {
-            break;
-        }
-    }
-    if (font.pointSizeF() == font_.pointSizeF()) {
-        return false;
-    }
-    UseFont(font);
-    return true;
-}
-
-// A dialog that has grown (a strip, a larger font) is moved back inside its screen's available
-// area, as far as it fits.
-void Dialog::KeepOnScreen()
-{
-    const QScreen* screen = this->screen();
-    if (!isVisible() || screen == nullptr) {
-        return;
-    }
-    const QRect area = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    int dx = std::min(0, area.right() - frame.right());
-    int dy = std::min(0, area.bottom() - frame.bottom());
-    dx = std::max(dx, area.left() - frame.left());
-    dy = std::max(dy, area.top() - frame.top());
-    if (dx != 0 || dy != 0) {
-        move(pos() + QPoint(dx, dy));
-    }
-}
-
-void Dialog::ArrangeChildren()
-{
-    const int menuHeight = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
-    if (menuBar_ != nullptr) {
-        menuBar_->setGeometry(0, 0, width(), menuHeight);
-    }
-    const int noticeHeight = NoticeHeight(width());
-    const int clientHeight =
-        std::max(clientSize_.height(), height() - menuHeight - noticeHeight - stripHeight_);
-    client_->setGeometry(0, menuHeight, width(), clientHeight);
-    int bottom = menuHeight + clientHeight;
-    if (noticeHeight > 0) {
-        notice_->setGeometry(0, bottom, width(), noticeHeight);
-        bottom += noticeHeight;
-    }
-    if (bottomStrip_ != nullptr) {
-        bottomStrip_->setGeometry(0, bottom, width(), stripHeight_);
-    }
-    const int dx = std::max(0, width() - clientSize_.width());
-    const int dy = std::max(0, clientHeight - clientSize_.height());
-    for (const Entry& e : entries_) {
-        QRect r = TemplateRect(e);
-        const std::uint32_t a = e.tmpl.anchors;
-        if ((a & res::anchor::Right) && (a & res::anchor::Left)) {
-            r.setWidth(r.width() + dx);
-        } else if (a & res::anchor::Right) {
-            r.translate(dx, 0);
-        }
-        if ((a & res::anchor::Bottom) && (a & res::anchor::Top)) {
-            r.setHeight(r.height() + dy);
-        } else if (a & res::anchor::Bottom) {
-            r.translate(0, dy);
-        }
-        e.widget->setGeometry(r);
-    }
-}
-
-void Dialog::ShowNotice(std::u16string_view text)
-{
-    if (notice_ == nullptr) {
-        notice_ = new QLabel(this);
-        notice_->setObjectName(QStringLiteral("notice"));
-        notice_->setTextFormat(Qt::PlainText);
-        notice_->setWordWrap(true);
-        notice_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        StyleNotice();
-    }
-    notice_->setText(ToQ(text));
-    notice_->setVisible(!text.empty());
-    LayOut();
-}
-
-std::u16string Dialog::Notice() const
-{
-    return notice_ != nullptr && !notice_->isHidden() ? notice_->text().toStdU16String()
-                                                      : std::u16string();
-}
-
-void Dialog::SetBottomStrip(QWidget* strip)
-{
-    bottomStrip_ = strip;
-    LayOut();
-}
-
-void Dialog::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    ArrangeChildren();
-}
-
-void Dialog::showEvent(QShowEvent* event)
-{
-    // The screen the dialog opens on is known now.
-    LayOut();
-    QDialog::showEvent(event);
-}
-
-void Dialog::Initialise()
-{
-    if (OnInitDialog()) {
-        FocusFirstTabStop();
-    }
-}
-
 int Dialog::DoModal()
 {
-    Initialise();
-    return exec();
+    return window_->DoModal();
 }
 
 void Dialog::Create()
 {
-    Initialise();
-    show();
+    window_->Create();
 }
 
 void Dialog::EndDialog(int result)
 {
-    done(result);
+    window_->EndDialog(result);
+}
+
+int Dialog::Result() const
+{
+    return window_->Result();
+}
+
+bool Dialog::IsOpen() const
+{
+    return window_->IsOpen();
 }
 
 void Dialog::OnOK()
@@ -449,146 +76,39 @@ bool Dialog::OnInitDialog()
     return true;
 }
 
-void Dialog::FocusFirstTabStop()
-{
-    for (const Entry& e : entries_) {
-        if ((e.tmpl.styles & res::style::TabStop) && !e.widget->isHidden() &&
-            e.widget->isEnabled()) {
-            e.widget->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
-}
-
-const Dialog::Handler* Dialog::FindHandler(const std::map<int, Handler>& table, int id) const
-{
-    const auto it = table.find(id);
-    return it != table.end() && it->second ? &it->second : nullptr;
-}
-
 void Dialog::SendCommand(int id)
 {
-    if (const Handler* h = FindHandler(commandHandlers_, id)) {
-        // A copy: the handler may register another one for the same id while it runs.
-        const Handler handler = *h;
-        handler();
-    } else if (id == res::IDOK) {
-        OnOK();
-    } else if (id == res::IDCANCEL) {
-        OnCancel();
-    }
+    window_->SendCommand(id);
 }
 
 void Dialog::OnCommand(int id, Handler handler)
 {
-    commandHandlers_[id] = std::move(handler);
+    window_->OnCommand(id, std::move(handler));
 }
 
 void Dialog::OnSelChange(int id, Handler handler)
 {
-    selChangeHandlers_[id] = std::move(handler);
+    window_->OnSelChange(id, std::move(handler));
 }
 
 void Dialog::OnEditChange(int id, Handler handler)
 {
-    editChangeHandlers_[id] = std::move(handler);
+    window_->OnEditChange(id, std::move(handler));
 }
 
-int Dialog::DefaultButtonId() const
+bool Dialog::HasControl(int id) const
 {
-    for (const Entry& e : entries_) {
-        if (e.tmpl.kind == res::ControlKind::PushButton &&
-            (e.tmpl.styles & res::style::DefaultButton)) {
-            return e.tmpl.id;
-        }
-    }
-    return res::IDOK;
-}
-
-void Dialog::keyPressEvent(QKeyEvent* event)
-{
-    const int key = event->key();
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget());
-            button != nullptr && ControlId(button) != -1) {
-            if (button->isEnabled()) {
-                button->click();
-            }
-        } else if (QWidget* def = Control(DefaultButtonId()); def != nullptr && !def->isEnabled()) {
-            // A disabled default button takes no Enter.
-        } else {
-            SendCommand(DefaultButtonId());
-        }
-        event->accept();
-        return;
-    }
-    if (key == Qt::Key_Escape && plain) {
-        SendCommand(res::IDCANCEL);
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void Dialog::reject()
-{
-    SendCommand(res::IDCANCEL);
-}
-
-void Dialog::accept()
-{
-    SendCommand(res::IDOK);
-}
-
-QWidget* Dialog::Control(int id) const
-{
-    const auto it = byId_.find(id);
-    return it != byId_.end() ? it->second : nullptr;
-}
-
-int Dialog::ControlId(const QWidget* widget) const
-{
-    for (const auto& [id, w] : byId_) {
-        if (w == widget) {
-            return id;
-        }
-    }
-    return -1;
+    return window_->HasControl(id);
 }
 
 void Dialog::SetText(int id, std::u16string_view text)
 {
-    QWidget* w = Control(id);
-    const QString q = ToQ(text);
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-        label->setText(q);
-    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
-        button->setText(q);
-    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        ProgramChange change(programChange_);
-        combo->setEditText(q);
-    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        edit->setText(q);
-    }
+    window_->SetText(id, text);
 }
 
 std::u16string Dialog::GetText(int id) const
 {
-    QWidget* w = Control(id);
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-        return FromQ(label->text());
-    }
-    if (auto* button = qobject_cast<QPushButton*>(w)) {
-        return FromQ(button->text());
-    }
-    if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        return FromQ(combo->currentText());
-    }
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        return FromQ(edit->text());
-    }
-    return {};
+    return window_->GetText(id);
 }
 
 std::u16string Dialog::GetText(int id, int maxCount) const
@@ -607,173 +127,127 @@ std::u16string Dialog::GetText(int id, int maxCount) const
 
 void Dialog::ShowControl(int id, bool show)
 {
-    if (QWidget* w = Control(id)) {
-        w->setVisible(show);
-    }
+    window_->ShowControl(id, show);
 }
 
 bool Dialog::IsControlShown(int id) const
 {
-    const QWidget* w = Control(id);
-    return w != nullptr && !w->isHidden();
+    return window_->IsControlShown(id);
 }
 
 void Dialog::ListResetContent(int id)
 {
-    if (auto* list = ControlAs<QListWidget>(id)) {
-        ProgramChange change(programChange_);
-        list->clear();
-    }
+    window_->ListResetContent(id);
 }
 
 int Dialog::ListAddString(int id, std::u16string_view line)
 {
-    auto* list = ControlAs<QListWidget>(id);
-    if (list == nullptr) {
-        return -1;
-    }
-    ProgramChange change(programChange_);
-    auto* item = new QListWidgetItem(ToQ(line));
-    list->addItem(item);
-    return list->row(item);
+    return window_->ListAddString(id, line);
 }
 
 int Dialog::ListGetCount(int id) const
 {
-    const auto* list = ControlAs<QListWidget>(id);
-    return list != nullptr ? list->count() : 0;
+    return window_->ListGetCount(id);
 }
 
 int Dialog::ListGetCurSel(int id) const
 {
-    const auto* list = ControlAs<QListWidget>(id);
-    if (list == nullptr) {
-        return -1;
-    }
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.front());
+    return window_->ListGetCurSel(id);
 }
 
 std::u16string Dialog::ListGetText(int id, int index) const
 {
-    const auto* list = ControlAs<QListWidget>(id);
-    if (list == nullptr || index < 0 || index >= list->count()) {
-        return {};
-    }
-    return FromQ(list->item(index)->text());
+    return window_->ListGetText(id, index);
 }
 
 void Dialog::ListSetCurSel(int id, int index)
 {
-    auto* list = ControlAs<QListWidget>(id);
-    if (list == nullptr) {
-        return;
-    }
-    ProgramChange change(programChange_);
-    if (index < 0 || index >= list->count()) {
-        list->clearSelection();
-    } else {
-        list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-    }
+    window_->ListSetCurSel(id, index);
+}
+
+void Dialog::ListFreeze(int id, bool frozen)
+{
+    window_->ListFreeze(id, frozen);
 }
 
 int Dialog::ComboAddString(int id, std::u16string_view item)
 {
-    auto* combo = ControlAs<QComboBox>(id);
-    if (combo == nullptr) {
-        return -1;
-    }
-    ProgramChange change(programChange_);
-    const QString field = combo->currentText();
-    const int selected = combo->currentIndex();
-    combo->addItem(ToQ(item));
-    if (selected == -1) {
-        // Qt selects the first item added; the dialog's field stays as it was.
-        combo->setCurrentIndex(-1);
-        combo->setEditText(field);
-    }
-    return combo->count() - 1;
+    return window_->ComboAddString(id, item);
 }
 
 int Dialog::ComboGetCount(int id) const
 {
-    const auto* combo = ControlAs<QComboBox>(id);
-    return combo != nullptr ? combo->count() : 0;
+    return window_->ComboGetCount(id);
 }
 
 std::u16string Dialog::ComboGetItem(int id, int index) const
 {
-    const auto* combo = ControlAs<QComboBox>(id);
-    if (combo == nullptr || index < 0 || index >= combo->count()) {
-        return {};
-    }
-    return FromQ(combo->itemText(index));
+    return window_->ComboGetItem(id, index);
 }
 
 void Dialog::SetTimer(int timerId, int periodMs, Handler handler)
 {
-    QTimer*& timer = timers_[timerId];
-    if (timer == nullptr) {
-        timer = new QTimer(this);
-    } else {
-        timer->stop();
-        timer->disconnect();
-    }
-    connect(timer, &QTimer::timeout, this, std::move(handler));
-    timer->start(periodMs);
+    window_->SetTimer(timerId, periodMs, std::move(handler));
 }
 
 void Dialog::KillTimer(int timerId)
 {
-    const auto it = timers_.find(timerId);
-    if (it != timers_.end()) {
-        delete it->second;
-        timers_.erase(it);
-    }
+    window_->KillTimer(timerId);
 }
 
 bool Dialog::HasTimer(int timerId) const
 {
-    const auto it = timers_.find(timerId);
-    return it != timers_.end() && it->second->isActive();
+    return window_->HasTimer(timerId);
+}
+
+void Dialog::Post(Handler task)
+{
+    window_->Post(std::move(task));
 }
 
 bool Dialog::SetMenu(int menuId)
 {
-    if (menuBar_ != nullptr && menuId == menuId_) {
-        return true;
-    }
-    const res::MenuTemplate* menu = res::FindMenuTemplate(menuId);
-    if (menu == nullptr) {
-        return false;
-    }
-    delete menuBar_;
-    menuCommands_.clear();
-    menuBar_ = new QMenuBar(this);
-    menuBar_->setNativeMenuBar(false); // the controls sit right below it
-    for (const res::PopupTemplate& popup : menu->popups) {
-        QMenu* m = menuBar_->addMenu(ToQ(popup.text));
-        for (const res::MenuItemTemplate& item : popup.items) {
-            QAction* action = m->addAction(ToQ(item.text));
-            action->setData(item.command);
-            if (!item.shortcut.empty()) {
-                action->setShortcut(QKeySequence(ToQ(item.shortcut), QKeySequence::PortableText));
-            }
-            const int command = item.command;
-            connect(action, &QAction::triggered, this, [this, command] { SendCommand(command); });
-            menuCommands_.emplace(command, action);
-        }
-    }
-    menuId_ = menuId;
-    menuBar_->show();
-    LayOut();
-    return true;
+    return window_->SetMenu(menuId);
 }
 
-QAction* Dialog::MenuCommand(int command) const
+int Dialog::MenuId() const
 {
-    const auto it = menuCommands_.find(command);
-    return it != menuCommands_.end() ? it->second : nullptr;
+    return window_->MenuId();
+}
+
+void Dialog::SetCaption(std::u16string_view caption)
+{
+    window_->SetCaption(caption);
+}
+
+std::u16string Dialog::Caption() const
+{
+    return window_->Caption();
+}
+
+void Dialog::SetIcon(int iconId)
+{
+    window_->SetIcon(iconId);
+}
+
+int Dialog::IconId() const
+{
+    return window_->IconId();
+}
+
+void Dialog::ShowNotice(std::u16string_view text)
+{
+    window_->ShowNotice(text);
+}
+
+std::u16string Dialog::Notice() const
+{
+    return window_->Notice();
+}
+
+void Dialog::OnLayout(Handler listener)
+{
+    window_->OnLayout(std::move(listener));
 }
 
 } // namespace corvane::ui

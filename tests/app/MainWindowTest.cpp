@@ -3,7 +3,7 @@
 #include "app/CAboutDlg.h"
 #include "app/CCorvaneDlg.h"
 #include "resources/ResourceIds.h"
-#include "ui/QtMessageBoxes.h"
+#include "ui/qt/QtMessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>

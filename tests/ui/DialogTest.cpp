@@ -2,8 +2,8 @@
 
 #include "ModalAnswerer.h"
 #include "resources/ResourceIds.h"
-#include "ui/DialogUnits.h"
-#include "ui/QtMessageBoxes.h"
+#include "ui/qt/DialogUnits.h"
+#include "ui/qt/QtMessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>

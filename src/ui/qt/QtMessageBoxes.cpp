@@ -1,4 +1,6 @@
-#include "ui/QtMessageBoxes.h"
+#include "ui/qt/QtMessageBoxes.h"
+
+#include "ui/qt/QtDialog.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -34,10 +36,15 @@ void FitCaption(QMessageBox& box)
     }
 }
 
-void ShowOk(QMessageBox::Icon icon, QWidget* owner, std::u16string_view text,
+QWidget* Window(Dialog* owner)
+{
+    return owner != nullptr ? qt::Widget(*owner) : nullptr;
+}
+
+void ShowOk(QMessageBox::Icon icon, Dialog* owner, std::u16string_view text,
             std::u16string_view caption)
 {
-    QMessageBox box(icon, ToQ(caption), ToQ(text), QMessageBox::Ok, owner);
+    QMessageBox box(icon, ToQ(caption), ToQ(text), QMessageBox::Ok, Window(owner));
     box.setTextFormat(Qt::PlainText); // paths and device messages are shown as they are
     FitCaption(box);
     box.exec();
@@ -45,11 +52,11 @@ void ShowOk(QMessageBox::Icon icon, QWidget* owner, std::u16string_view text,
 
 } // namespace
 
-Answer QtMessageBoxes::AskYesNo(QWidget* owner, std::u16string_view text,
+Answer QtMessageBoxes::AskYesNo(Dialog* owner, std::u16string_view text,
                                 std::u16string_view caption, Answer defaultButton)
 {
     QMessageBox box(QMessageBox::NoIcon, ToQ(caption), ToQ(text),
-                    QMessageBox::Yes | QMessageBox::No, owner);
+                    QMessageBox::Yes | QMessageBox::No, Window(owner));
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
@@ -57,12 +64,12 @@ Answer QtMessageBoxes::AskYesNo(QWidget* owner, std::u16string_view text,
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
-void QtMessageBoxes::Inform(QWidget* owner, std::u16string_view text, std::u16string_view caption)
+void QtMessageBoxes::Inform(Dialog* owner, std::u16string_view text, std::u16string_view caption)
 {
     ShowOk(QMessageBox::Information, owner, text, caption);
 }
 
-void QtMessageBoxes::Warn(QWidget* owner, std::u16string_view text, std::u16string_view caption)
+void QtMessageBoxes::Warn(Dialog* owner, std::u16string_view text, std::u16string_view caption)
 {
     ShowOk(QMessageBox::Warning, owner, text, caption);
 }

@@ -2,11 +2,11 @@
 
 #include "app/LevelMeterBar.h"
 #include "resources/ResourceIds.h"
-#include "ui/DialogUnits.h"
+#include "ui/qt/QtDialog.h"
 
 #include <QAccessible>
-#include <QEvent>
 #include <QLabel>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -48,11 +48,59 @@ QString SilentText(const std::string& mp3Path)
 
 } // namespace
 
+// The widgets live in the window's client area; the timer is the indicators' own.
+class RecordingIndicators::State {
+public:
+    State(ui::Dialog& window, const recording::Recorder& recorder,
+          const recording::RecordingController& controller);
+    ~State();
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    void Refresh();
+    void Place();
+    // Shows `text`; `alert` is the part of it that needs attention, or empty.
+    void ShowNotice(const QString& text, const QString& alert);
+
+    ui::Dialog& window_;
+    const recording::Recorder& recorder_;
+    const recording::RecordingController& controller_;
+    LevelMeterBar* meter_;
+    QLabel* notice_;
+    QTimer timer_;
+    bool wasRecording_ = false;
+    QString silentNote_; // after a Stop that saved a silent recording
+    QString shownAlert_; // the notice that was last announced, while it is shown
+};
+
 RecordingIndicators::RecordingIndicators(ui::Dialog& window, const recording::Recorder& recorder,
                                          const recording::RecordingController& controller)
+    : state_(std::make_unique<State>(window, recorder, controller))
+{
+}
+
+RecordingIndicators::~RecordingIndicators() = default;
+
+void RecordingIndicators::Refresh()
+{
+    state_->Refresh();
+}
+
+LevelMeterBar* RecordingIndicators::Meter() const
+{
+    return state_->meter_;
+}
+
+QLabel* RecordingIndicators::Notice() const
+{
+    return state_->notice_;
+}
+
+RecordingIndicators::State::State(ui::Dialog& window, const recording::Recorder& recorder,
+                                  const recording::RecordingController& controller)
     : window_(window), recorder_(recorder), controller_(controller),
-      meter_(new LevelMeterBar(window.ClientArea())), notice_(new QLabel(window.ClientArea())),
-      timer_(std::make_unique<QTimer>())
+      meter_(new LevelMeterBar(ui::qt::ClientArea(window))),
+      notice_(new QLabel(ui::qt::ClientArea(window)))
 {
     meter_->setAccessibleName(QStringLiteral("Input level"));
     meter_->hide();
@@ -62,38 +110,29 @@ RecordingIndicators::RecordingIndicators(ui::Dialog& window, const recording::Re
     notice_->hide();
     Place();
     // The list and the button move and resize whenever the window lays out its controls.
-    for (const int id : {res::IDC_RECORDINGS_LIST, res::IDC_RECORD_BUTTON}) {
-        if (QWidget* control = window_.Control(id)) {
-            control->installEventFilter(this);
-        }
-    }
-    connect(timer_.get(), &QTimer::timeout, this, [this] { Refresh(); });
+    window_.OnLayout([this] { Place(); });
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Refresh(); });
 }
 
-RecordingIndicators::~RecordingIndicators() = default;
-
-bool RecordingIndicators::eventFilter(QObject* watched, QEvent* event)
+RecordingIndicators::State::~State()
 {
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
-        Place();
-    }
-    return QObject::eventFilter(watched, event);
+    window_.OnLayout({});
 }
 
-void RecordingIndicators::Place()
+void RecordingIndicators::State::Place()
 {
-    const QWidget* list = window_.Control(res::IDC_RECORDINGS_LIST);
-    const QWidget* button = window_.Control(res::IDC_RECORD_BUTTON);
+    const QWidget* list = ui::qt::Control(window_, res::IDC_RECORDINGS_LIST);
+    const QWidget* button = ui::qt::Control(window_, res::IDC_RECORD_BUTTON);
     if (list == nullptr || button == nullptr) {
         return;
     }
-    QFont small = window_.DialogFont();
+    QFont small = ui::qt::DialogFont(window_);
     small.setBold(false);
     small.setPointSizeF(small.pointSizeF() * kSmallFontScale);
     meter_->setFont(small);
     notice_->setFont(small);
 
-    const ui::DialogBaseUnits& units = window_.BaseUnits();
+    const ui::DialogBaseUnits& units = ui::qt::BaseUnits(window_);
     const int meterBottom = list->geometry().top() - ui::DluToPixelsY(units, kMeterGap);
     const int meterHeight = ui::DluToPixelsY(units, kMeterHeight);
     meter_->setGeometry(list->geometry().left(), meterBottom - meterHeight, list->width(),
@@ -101,10 +140,10 @@ void RecordingIndicators::Place()
     const int noticeTop = std::max(list->geometry().bottom(), button->geometry().bottom()) + 1;
     notice_->setGeometry(list->geometry().left(), noticeTop,
                          button->geometry().right() + 1 - list->geometry().left(),
-                         window_.ClientArea()->height() - noticeTop);
+                         ui::qt::ClientArea(window_)->height() - noticeTop);
 }
 
-void RecordingIndicators::Refresh()
+void RecordingIndicators::State::Refresh()
 {
     const bool recording = controller_.RecordingActive();
     const recording::InputLevel level = recorder_.Level();
@@ -112,9 +151,9 @@ void RecordingIndicators::Refresh()
         meter_->setVisible(recording);
         if (recording) {
             silentNote_.clear();
-            timer_->start(kRefreshMs);
+            timer_.start(kRefreshMs);
         } else {
-            timer_->stop();
+            timer_.stop();
             const std::string& saved = controller_.SavedMp3Path();
             // Told only of sound that was measured: a device without a tap says nothing.
             if (!saved.empty() && level.measured && level.silentThroughout) {
@@ -149,7 +188,7 @@ void RecordingIndicators::Refresh()
                alert);
 }
 
-void RecordingIndicators::ShowNotice(const QString& text, const QString& alert)
+void RecordingIndicators::State::ShowNotice(const QString& text, const QString& alert)
 {
     if (notice_->text() != text) {
         notice_->setText(text);

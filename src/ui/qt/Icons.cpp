@@ -1,4 +1,4 @@
-#include "ui/Icons.h"
+#include "ui/qt/Icons.h"
 
 #include "resources/Resources.h"
 
