@@ -68,13 +68,31 @@ public:
     settings::SettingsRecord& Settings() { return settings_; }
     settings::SettingsStore& Store() { return store_; }
 #ifndef _WIN32
-    settings::InputChoiceStore& InputChoice() { return inputChoice_; }
+    settings::InputChoiceStore& InputChoice()
+    {
+        return inputChoice_;
+    }
 #endif
-    recording::StatusText& Status() { return status_; }
-    recording::Recorder& Recorder() { return recorder_; }
-    recording::RecordingController& Controller() { return controller_; }
-    RecordingIndicators& Indicators() { return indicators_; }
-    library::RecordingsLibrary& Library() { return library_; }
+    recording::StatusText& Status()
+    {
+        return status_;
+    }
+    recording::Recorder& Recorder()
+    {
+        return recorder_;
+    }
+    recording::RecordingController& Controller()
+    {
+        return controller_;
+    }
+    RecordingIndicators& Indicators()
+    {
+        return indicators_;
+    }
+    library::RecordingsLibrary& Library()
+    {
+        return library_;
+    }
 
 private:
     void ShowOptions();

@@ -17,10 +17,10 @@ std::u16string Ascii(const std::string& text)
 
 std::u16string RemainingText(int seconds)
 {
-    return Ascii((seconds == 1 ? std::string("1 second left")
-                               : std::to_string(seconds) + " seconds left") +
-                 ": a recording holds at most " + std::to_string(recording::Recorder::kMaxSeconds) +
-                 " seconds.");
+    return Ascii(
+        (seconds == 1 ? std::string("1 second left") : std::to_string(seconds) + " seconds left") +
+        ": a recording holds at most " + std::to_string(recording::Recorder::kMaxSeconds) +
+        " seconds.");
 }
 
 } // namespace
@@ -32,9 +32,9 @@ RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
     RecordingNotice notice;
     std::u16string countdown;
     if (remaining <= 0) {
-        notice.alert = Ascii("The recording holds " +
-                             std::to_string(recording::Recorder::kMaxSeconds) +
-                             " seconds, the most it can. Stop Record saves it.");
+        notice.alert =
+            Ascii("The recording holds " + std::to_string(recording::Recorder::kMaxSeconds) +
+                  " seconds, the most it can. Stop Record saves it.");
     } else {
         if (remaining <= kCountdownSeconds) {
             countdown = RemainingText(remaining);

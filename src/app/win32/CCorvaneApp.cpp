@@ -32,12 +32,8 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
     library::PlayerServices player;
     player.messages = &messages;
     player.makeDevice = [] { return std::make_unique<platform::WinMmPlaybackDevice>(); };
-    CorvaneProgram program({capture,
-                            clock,
-                            messages,
-                            settings::DefaultSettingsFolder(),
-                            std::move(player),
-                            {}});
+    CorvaneProgram program(
+        {capture, clock, messages, settings::DefaultSettingsFolder(), std::move(player), {}});
     return program.Run();
 }
 

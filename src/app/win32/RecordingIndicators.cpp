@@ -105,7 +105,8 @@ RecordingIndicators::State::State(ui::Dialog& window, const recording::Recorder&
     if (const auto font = reinterpret_cast<HFONT>(::SendMessageW(dialog_, WM_GETFONT, 0, 0))) {
         LOGFONTW description{};
         ::GetObjectW(font, sizeof(description), &description);
-        description.lfHeight = static_cast<LONG>(std::lround(description.lfHeight * kSmallFontScale));
+        description.lfHeight =
+            static_cast<LONG>(std::lround(description.lfHeight * kSmallFontScale));
         description.lfWidth = 0;
         description.lfWeight = FW_NORMAL;
         small_ = ::CreateFontIndirectW(&description);
@@ -209,8 +210,7 @@ void RecordingIndicators::State::Refresh()
     ShowNotice(notice.text, notice.alert);
 }
 
-void RecordingIndicators::State::ShowNotice(const std::u16string& text,
-                                            const std::u16string& alert)
+void RecordingIndicators::State::ShowNotice(const std::u16string& text, const std::u16string& alert)
 {
     if (text != noticeText_) {
         noticeText_ = text;

@@ -121,7 +121,7 @@ Win32Player* Win32Player::Create(HWND parent, ui::Dialog* owner, const std::stri
 Win32Player::Win32Player(ui::Dialog* owner, std::string path, PlayerServices services,
                          std::function<void()> detach)
     : path_(std::move(path)), owner_(owner), messages_(services.messages),
-      detach_(std::move(detach))
+      detach_(std::move(detach)), gone_(std::move(services.gone))
 {
 }
 
@@ -199,7 +199,14 @@ LRESULT CALLBACK Win32Player::StripProc(HWND window, UINT message, WPARAM wParam
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->strip_ = self->playButton_ = self->stopButton_ = nullptr;
         self->slider_ = self->timeLabel_ = nullptr;
-        if (self->destroying_ && self->depth_ == 0) {
+        if (!self->destroying_) {
+            // Its window went first: whoever keeps the player forgets it, and it goes too.
+            self->destroying_ = true;
+            if (self->gone_) {
+                self->gone_();
+            }
+        }
+        if (self->depth_ == 0) {
             delete self;
         }
         return ::DefWindowProcW(window, message, wParam, lParam);

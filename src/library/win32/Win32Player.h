@@ -18,9 +18,9 @@ namespace corvane::library {
 // buttons and trackbar when the parent is a dialog (the strip is a control parent); Enter clicks
 // the button that has the focus; Space plays or pauses wherever the focus is in the strip.
 //
-// Lifetime: the object lives until Destroy, also when its parent window goes first (then the
-// media is released at once and the strip is gone). Threads: the window thread only; the engine
-// calls back on its playback thread, which only posts to the strip.
+// Lifetime: until Destroy, or until the parent window goes first: then the strip goes with it,
+// the media is released and services.gone is called before the object goes. Threads: the window
+// thread only; the engine calls back on its playback thread, which only posts to the strip.
 class Win32Player final : public Player {
 public:
     // How the strip is put on its parent and taken off again.
@@ -71,6 +71,7 @@ private:
     ui::Dialog* owner_;
     ui::MessageBoxes* messages_;
     std::function<void()> detach_;
+    std::function<void()> gone_;
     std::unique_ptr<PlayerEngine> engine_;
 
     HWND strip_ = nullptr;
