@@ -1,6 +1,7 @@
 #include "recording/RecordingController.h"
 
 #include "conversion/WavToMp3.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "recording/RecordingConversion.h"
 #include "recording/RecordingPaths.h"
@@ -22,9 +23,8 @@ constexpr std::int32_t kCaptureRate = 44100;
 // bare prefix, or a folder since removed) would scatter files that the list does not show.
 bool IsFolder(const std::string& folder)
 {
-    struct stat info {};
-    return !folder.empty() && folder.back() == '/' && ::stat(folder.c_str(), &info) == 0 &&
-           S_ISDIR(info.st_mode);
+    return !folder.empty() && platform::IsPathSeparator(folder.back()) &&
+           platform::IsFolder(folder);
 }
 
 // The reason a lower level gave, for a sentence built here.
@@ -90,7 +90,7 @@ void RecordingController::Start()
         recorder_.FinishRecording();
         live_.reset();
         if (fileReady) {
-            ::unlink(wavPath.c_str()); // ours, and holds nothing but a header
+            platform::RemoveFile(wavPath); // ours, and holds nothing but a header
         }
         RecordingActive_ = false;
         window_.ShowControl(res::IDC_STATUS_LABEL, false);
@@ -124,8 +124,7 @@ void RecordingController::Start()
 bool RecordingController::SaveEarlierRecording(const std::string& folder,
                                                const std::string& wavPath)
 {
-    struct stat info {};
-    if (::lstat(wavPath.c_str(), &info) != 0) {
+    if (!platform::PathExists(wavPath)) {
         return true;
     }
     RecoveryOutcome outcome;
@@ -138,7 +137,7 @@ bool RecordingController::SaveEarlierRecording(const std::string& folder,
         Tell("The recording could not start. " + outcome.message);
         return false;
     }
-    if (::lstat(wavPath.c_str(), &info) == 0) {
+    if (platform::PathExists(wavPath)) {
         Tell("The recording could not start: \"" + DisplayPath(wavPath) +
              "\" holds the sound of an earlier recording that could not be converted or moved, "
              "and a new recording would overwrite it.\n\nMove that file out of the storage "
