@@ -5,6 +5,7 @@
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,8 +51,7 @@ void PngChunk(std::string& png, const char* type, const std::string& data)
                                                 static_cast<uInt>(typed.size()))));
 }
 
-// An X window dump of a 24-bit TrueColor screen (what Xvfb -screen 0 WxHx24 gives) as an RGB
-// PNG file.
+// An X window dump of a 24-bit screen (what Xvfb -screen 0 WxHx24 gives) as an RGB PNG file.
 bool XwdToPng(const std::vector<std::uint8_t>& xwd, const std::string& pngPath)
 {
     if (xwd.size() < 100) {
@@ -63,7 +63,10 @@ bool XwdToPng(const std::vector<std::uint8_t>& xwd, const std::string& pngPath)
     const std::uint32_t bitsPerPixel = BigEndian32(xwd, 44), bytesPerLine = BigEndian32(xwd, 48);
     const std::uint32_t colours = BigEndian32(xwd, 76);
     const std::size_t start = headerSize + 12u * colours;
-    if (bitsPerPixel != 32 || xwd.size() < start + std::size_t{bytesPerLine} * height) {
+    // Pixels of 4 bytes, or (once Wine has changed the screen's colour map) of 3.
+    const std::uint32_t pixelBytes = bitsPerPixel / 8;
+    if ((pixelBytes != 4 && pixelBytes != 3) || bytesPerLine < pixelBytes * width ||
+        xwd.size() < start + std::size_t{bytesPerLine} * height) {
         return false;
     }
     std::string raw;
@@ -71,10 +74,11 @@ bool XwdToPng(const std::vector<std::uint8_t>& xwd, const std::string& pngPath)
     for (std::uint32_t y = 0; y < height; ++y) {
         raw.push_back(0); // no filter
         for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint8_t* pixel = xwd.data() + start + y * bytesPerLine + x * 4;
+            const std::uint8_t* pixel = xwd.data() + start + y * bytesPerLine + x * pixelBytes;
             // 0x00RRGGBB in the byte order the dump names (0: least significant byte first).
+            const std::uint8_t* last = pixel + pixelBytes - 1;
             const std::uint32_t value = byteOrder == 0 ? pixel[0] | pixel[1] << 8 | pixel[2] << 16
-                                                       : pixel[3] | pixel[2] << 8 | pixel[1] << 16;
+                                                       : last[0] | last[-1] << 8 | last[-2] << 16;
             raw.push_back(static_cast<char>(value >> 16));
             raw.push_back(static_cast<char>(value >> 8));
             raw.push_back(static_cast<char>(value));
@@ -163,7 +167,10 @@ bool TestDisplay::Xdotool(const std::vector<std::string>& arguments, std::string
 
 bool TestDisplay::MovePointer(int x, int y)
 {
-    return Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    // (Not --sync: it waits for a motion that never comes when the pointer is there already.)
+    const bool moved = Xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return moved;
 }
 
 bool TestDisplay::Click(int x, int y)
@@ -213,11 +220,15 @@ bool TestDisplay::Screenshot(const std::string& pngPath)
 {
     const TempFolder folder;
     const std::string dump = folder.File("screen.xwd");
-    if (RunProgram({"xwd", "-root", "-silent", "-out", dump}, folder.File("xwd.txt"),
-                   kToolTimeout) != 0) {
+    const std::optional<int> status =
+        RunProgram({"xwd", "-root", "-silent", "-out", dump}, folder.File("xwd.txt"), kToolTimeout);
+    if (status != 0 || !XwdToPng(ReadBytes(dump), pngPath)) {
+        const std::vector<std::uint8_t> said = ReadBytes(folder.File("xwd.txt"));
+        std::fprintf(stderr, "xwd ended with %d, %zu bytes dumped: %s\n", status.value_or(-1),
+                     ReadBytes(dump).size(), std::string(said.begin(), said.end()).c_str());
         return false;
     }
-    return XwdToPng(ReadBytes(dump), pngPath);
+    return true;
 }
 
 } // namespace corvane::test

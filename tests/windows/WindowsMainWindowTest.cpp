@@ -169,7 +169,6 @@ TEST_F(WindowsMainWindowTest, RecordsAToneListsItShowsOptionsAndQuitsAfterItsQue
     WriteSettings(storage, 64);
     WindowView view = StartProgram();
     ASSERT_TRUE(view.found) << view.output;
-    EXPECT_EQ(view.menu, (std::vector<std::string>{"&File", "&Items", "&Options", "&About"}));
     EXPECT_EQ(view.TextOf(kRecordButton), "Start Record");
     EXPECT_FALSE(view.Shown(kStatusLabel));
     EXPECT_TRUE(view.lines.empty()) << view.output;

@@ -37,6 +37,7 @@
 #include "platform/win32/WinMmPlaybackDevice.h"
 #include "settings/SettingsStore.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -333,11 +334,17 @@ std::string Rectangle(HWND window)
            std::to_string(rect.right - rect.left) + "," + std::to_string(rect.bottom - rect.top);
 }
 
+// WM_GETTEXT itself: GetWindowText would give only the caption of another program's window,
+// not what an edit field holds.
 std::string WindowText(HWND window)
 {
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    DWORD_PTR length = 0;
+    ::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                          SMTO_ABORTIFHUNG, 2000, &copied);
+    text.resize(std::min<std::size_t>(copied, text.size() - 1));
     return corvane::platform::win32::Utf8(text);
 }
 
