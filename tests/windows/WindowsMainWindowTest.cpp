@@ -15,6 +15,7 @@
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -145,6 +146,14 @@ protected:
     ChildProcess program_;
 };
 
+// Where a screenshot of the window goes, for a person to look at: the Windows build's folder.
+std::string ScreenshotPath(const std::string& name)
+{
+    const std::string folder = WindowsBuild().value() + "/screenshots";
+    fs::create_directories(folder);
+    return folder + "/" + name;
+}
+
 // What a recording holds: about `seconds` of the 1000 Hz tone, in its middle.
 void ExpectToneInMp3(const std::string& path, double seconds)
 {
@@ -189,8 +198,7 @@ TEST_F(WindowsMainWindowTest, RecordsAToneListsItShowsOptionsAndQuitsAfterItsQue
     EXPECT_FALSE(fs::exists(storage + "/wav.wav")) << "the temporary WAV file is left";
     ExpectToneInMp3(mp3, 3.5);
 
-    const std::string screenshot = WindowsBuild().value() + "/screenshots/main-window.png";
-    fs::create_directories(fs::path(screenshot).parent_path());
+    const std::string screenshot = ScreenshotPath("main-window.png");
     EXPECT_TRUE(display_.Screenshot(screenshot));
     EXPECT_GT(fs::file_size(screenshot), 2000u);
 
@@ -230,6 +238,87 @@ TEST_F(WindowsMainWindowTest, RecordsAToneListsItShowsOptionsAndQuitsAfterItsQue
     }
     EXPECT_TRUE(program_.WaitFor(kStepTimeout).has_value()) << "Yes did not end the program";
     EXPECT_TRUE(fs::exists(mp3));
+}
+
+// The 50 ms windows of a monitor recording that hold the 1000 Hz tone.
+std::size_t LoudWindows(const std::vector<std::int16_t>& samples)
+{
+    std::size_t loud = 0;
+    for (std::size_t at = 0; at + 2205 <= samples.size(); at += 2205) {
+        const ToneMeasure tone =
+            MeasureTone(std::span<const std::int16_t>(samples.data() + at, 2205), 44100.0, 1000.0);
+        if (tone.rms > 3000.0 && std::abs(tone.dominantHz - 1000.0) < 30.0) {
+            ++loud;
+        }
+    }
+    return loud;
+}
+
+// A storage folder named outside ASCII: a recording is made there, listed, played (heard on the
+// sink's monitor) and deleted, all by the window.
+TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
+{
+    const std::string storage = temp_.Path() + "/Müller";
+    fs::create_directory(storage);
+    WriteSettings(storage, 128);
+    WindowView view = StartProgram();
+    ASSERT_TRUE(view.found) << view.output;
+
+    const std::string tone = sound_.Root() + "/tone.wav";
+    ASSERT_TRUE(WriteToneWav(tone, 1000.0, 5.0, 0.5));
+    ChildProcess source = sound_.StartPlaying(tone);
+    ASSERT_TRUE(source.IsStarted());
+    const std::string line = RecordSeconds(2);
+    const auto [name, size] = ParseLine(line);
+    const std::string mp3 = storage + "/" + name;
+    ASSERT_TRUE(fs::exists(mp3)) << line;
+    EXPECT_EQ(size, fs::file_size(mp3)) << line;
+    ExpectToneInMp3(mp3, 1.5);
+    // Nothing else plays into the sink while the monitor listens to the player.
+    ASSERT_TRUE(source.WaitFor(std::chrono::seconds(15)).has_value());
+
+    // Selecting the line with the pointer plays it in the player strip, to its end.
+    const std::string heard = sound_.Root() + "/heard.wav";
+    ChildProcess monitor = sound_.StartRecordingMonitor(heard);
+    ASSERT_TRUE(monitor.IsStarted());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // parec connects first
+    view = ReadWindow(kMainCaption);
+    const Control* list = view.Find(kList);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(display_.Click(list->x + 40, list->y + 3 + view.itemHeight / 2));
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.FindText("Button", "Pause") != nullptr; },
+        kStepTimeout);
+    EXPECT_EQ(view.selected, 0) << view.output;
+    const Control* pause = view.FindText("Button", "Pause");
+    ASSERT_NE(pause, nullptr) << "no player playing: " << view.output;
+    EXPECT_TRUE(pause->shown);
+    EXPECT_GT(pause->y, list->y + list->height) << "the player is not below the list";
+    EXPECT_NE(view.FindKind("msctls_trackbar32"), nullptr);
+    EXPECT_TRUE(display_.Screenshot(ScreenshotPath("main-window-playing.png")));
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.FindText("Button", "Play") != nullptr; },
+        kStepTimeout);
+    EXPECT_NE(view.FindText("Button", "Play"), nullptr) << "it did not play to its end";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the end reaches the monitor
+    TestSoundServer::StopRecording(monitor);
+    const double heardSeconds =
+        static_cast<double>(LoudWindows(SamplesOf(ReadBytes(heard)))) / 20.0;
+    EXPECT_GT(heardSeconds, 1.5) << "the monitor heard too little of the recording";
+    EXPECT_LT(heardSeconds, 3.5);
+
+    // Delete Mp3 asks with the line itself; Yes takes the file from the folder and the list.
+    KeysToWindow(view, {"alt+i", "d"});
+    const WindowView question = WaitForWindowState(
+        "Delete the recording?",
+        [&](const WindowView& v) { return v.FindText("Static", line) != nullptr; }, kStepTimeout);
+    ASSERT_NE(question.FindText("Static", line), nullptr) << question.output;
+    ASSERT_TRUE(display_.Keys({"y"}));
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.lines.empty(); }, kStepTimeout);
+    EXPECT_TRUE(view.lines.empty()) << view.output;
+    EXPECT_FALSE(fs::exists(mp3));
+    EXPECT_EQ(view.FindText("Button", "Play"), nullptr) << "the player outlived its recording";
 }
 
 // The settings folder of the Windows build is "c:\Corvane\" (a test beside the window's, which
