@@ -114,7 +114,9 @@ protected:
     }
 
     // Start Record, `seconds` counted by the status label, Stop Record; the recording's line.
-    std::string RecordSeconds(int seconds)
+    // `whileRecording` sees the window just before the Stop.
+    std::string RecordSeconds(int seconds,
+                              const std::function<void(const WindowView&)>& whileRecording = {})
     {
         WindowView view = ReadWindow(kMainCaption);
         [&] { ClickControl(view.Find(kRecordButton)); }();
@@ -127,6 +129,9 @@ protected:
             std::chrono::seconds(seconds * 3 + 10));
         EXPECT_TRUE(view.Shown(kStatusLabel)) << view.output;
         EXPECT_EQ(view.TextOf(kRecordButton), "Stop Record") << view.output;
+        if (whileRecording) {
+            whileRecording(view);
+        }
         const std::size_t before = view.lines.size();
         [&] { ClickControl(view.Find(kRecordButton)); }();
         view = WaitForWindowState(
@@ -171,7 +176,29 @@ void ExpectToneInMp3(const std::string& path, double seconds)
     EXPECT_GT(tone.rms, 3000.0);
 }
 
-TEST_F(WindowsMainWindowTest, RecordsAToneListsItShowsOptionsAndQuitsAfterItsQuestion)
+// The level meter's value text, which stands beside its bar while a recording runs.
+const Control* LevelText(const WindowView& view)
+{
+    const auto found =
+        std::find_if(view.controls.begin(), view.controls.end(), [](const Control& c) {
+            return c.kind == "Static" &&
+                   (c.text == "silence" || (c.text.size() > 5 && c.text.ends_with(" dBFS")));
+        });
+    return found == view.controls.end() ? nullptr : &*found;
+}
+
+// The notice line below the list, or nothing.
+std::string NoticeText(const WindowView& view)
+{
+    for (const Control& c : view.controls) {
+        if (c.kind == "Static" && c.shown && c.id != kStatusLabel && c.text.size() > 20) {
+            return c.text;
+        }
+    }
+    return {};
+}
+
+TEST_F(WindowsMainWindowTest, RecordsWithItsIndicatorsListsShowsOptionsAndQuitsAfterItsQuestion)
 {
     const std::string storage = temp_.Path() + "/recordings";
     fs::create_directory(storage);
@@ -181,17 +208,54 @@ TEST_F(WindowsMainWindowTest, RecordsAToneListsItShowsOptionsAndQuitsAfterItsQue
     EXPECT_EQ(view.TextOf(kRecordButton), "Start Record");
     EXPECT_FALSE(view.Shown(kStatusLabel));
     EXPECT_TRUE(view.lines.empty()) << view.output;
+    const Control* meter = view.FindKind("msctls_progress32");
+    ASSERT_NE(meter, nullptr) << view.output;
+    EXPECT_FALSE(meter->shown) << "the level shows without a recording";
 
+    // Silence (the sink's monitor with nothing played): the notice says so while recording,
+    // and after the Stop that the recording is silent.
+    std::string notice;
+    const std::string silentLine = RecordSeconds(3, [&](const WindowView& v) {
+        const Control* shownMeter = v.FindKind("msctls_progress32");
+        EXPECT_TRUE(shownMeter != nullptr && shownMeter->shown) << v.output;
+        EXPECT_EQ(v.ValueOf(shownMeter != nullptr ? shownMeter->id : 0).first, 0);
+        const Control* level = LevelText(v);
+        EXPECT_TRUE(level != nullptr && level->text == "silence") << v.output;
+        notice = NoticeText(v);
+    });
+    EXPECT_EQ(notice, "No sound is arriving. The microphone may be muted or disconnected.");
+    const std::string silentName = ParseLine(silentLine).first;
+    view = ReadWindow(kMainCaption);
+    EXPECT_EQ(NoticeText(view),
+              "The recording \"" + silentName + "\" is silent: no sound arrived while it was made.")
+        << view.output;
+    meter = view.FindKind("msctls_progress32");
+    EXPECT_TRUE(meter != nullptr && !meter->shown) << "the level outlives the recording";
+
+    // A tone: the meter shows its peak (a sine of half the full scale: -6 dBFS), no notice.
     const std::string tone = sound_.Root() + "/tone.wav";
     ASSERT_TRUE(WriteToneWav(tone, 1000.0, 12.0, 0.5));
     ChildProcess player = sound_.StartPlaying(tone);
     ASSERT_TRUE(player.IsStarted());
-    const std::string line = RecordSeconds(4);
+    const std::string line = RecordSeconds(4, [&](const WindowView& v) {
+        const Control* level = LevelText(v);
+        ASSERT_NE(level, nullptr) << v.output;
+        EXPECT_NEAR(std::atof(level->text.c_str()), -6.0, 1.0) << level->text;
+        const Control* bar = v.FindKind("msctls_progress32");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_NEAR(v.ValueOf(bar->id).first, 540, 10);
+        EXPECT_EQ(NoticeText(v), "");
+    });
+    EXPECT_EQ(NoticeText(ReadWindow(kMainCaption)), "");
 
-    // The new line names the file in the storage folder, with its size; the MP3 holds the tone.
+    // The new line tops the list and names the file in the storage folder, with its size; the
+    // MP3 holds the tone.
+    view = ReadWindow(kMainCaption);
+    EXPECT_EQ(view.lines.size(), 2u) << view.output;
     const auto [name, size] = ParseLine(line);
     ASSERT_EQ(name.size(), 23u) << line;
     EXPECT_EQ(name.substr(19), ".mp3");
+    EXPECT_GT(name, silentName);
     const std::string mp3 = storage + "/" + name;
     ASSERT_TRUE(fs::exists(mp3)) << line;
     EXPECT_EQ(size, fs::file_size(mp3)) << line;
