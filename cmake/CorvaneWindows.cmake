@@ -1,6 +1,7 @@
 # The Windows build (cross-built with cmake/windows/mingw-w64-x86_64.cmake): libshine and
 # libmpg123 from Debian's source packages as DLLs, and every program with its DLLs in one folder,
-# ${CMAKE_BINARY_DIR}/program. There is no Qt for Windows here, so the window parts stay out.
+# ${CMAKE_BINARY_DIR}/program. There is no Qt for Windows here: the windows are Win32's (the
+# window parts build whenever WIN32 is set), and the Qt parts stay out.
 set(CORVANE_BUILD_GUI OFF CACHE BOOL "" FORCE)
 set(CORVANE_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 set(CORVANE_BUILD_FUZZ OFF CACHE BOOL "" FORCE)

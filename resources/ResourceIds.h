@@ -1,5 +1,14 @@
 #pragma once
 
+#ifdef _WIN32
+// windows.h defines IDOK and IDCANCEL as macros (of the same values), which would turn the
+// constants below into numbers. Included here first, its later inclusions change nothing, so
+// the names stay ours in every order of includes.
+#include <windows.h>
+#undef IDOK
+#undef IDCANCEL
+#endif
+
 // Numeric identifiers of the program's resources, controls, commands and timers. Every window
 // finds its controls by these numbers, so they never change.
 namespace corvane::res {

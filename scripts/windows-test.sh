@@ -14,7 +14,8 @@ werror=OFF
 [[ "${CI:-}" == "true" ]] && werror=ON
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCORVANE_WERROR=$werror ${CORVANE_CMAKE_ARGS:-}
-cmake --build "$build" --parallel "$(nproc)" --target corvane_windows_tests
+cmake --build "$build" --parallel "$(nproc)" --target corvane_windows_tests corvane_windows_ui_tests \
+  corvane_windows_window_tests
 
 export WINEPREFIX="$windows_build/wine"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
@@ -23,14 +24,56 @@ export CORVANE_WINE=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 [[ -x $wineserver ]] || wineserver=/usr/lib/wine/wineserver
 
+# The windows are shown on an X server of this run's own (never the user's display), on the
+# first free display number; it ends with the script, as the Wine server does.
+xvfb_pid=
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s $display_file ]] && break
+  sleep 0.1
+done
+if [[ ! -s $display_file ]]; then
+  echo "error: Xvfb did not start (scripts/setup.sh --windows installs it)" >&2
+  exit 1
+fi
+export CORVANE_TEST_DISPLAY=":$(head -n1 "$display_file")"
+rm -f "$display_file"
+# Every Wine program of the run is on it, the desktop window's (started with the first) included.
+export DISPLAY=$CORVANE_TEST_DISPLAY
+
 # The prefix is made once; then a server that stays until this script ends.
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   "$CORVANE_WINE" wineboot --init >/dev/null 2>&1 || true
   "$wineserver" -w
 fi
-# (A server that runs already for this prefix serves as well.)
+# A server left running for this prefix goes first: its desktop window may be on another X
+# server, where this run's windows would fail.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
 "$wineserver" -p 2>/dev/null || true
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
+
+# Wine's settings for the window tests: Wine draws the windows itself (there is no window manager
+# on this X server, and a window handed to one waits 2 s for it at every hide), and "Courier New",
+# the dialogs' font, is Liberation Mono, which has the same metrics.
+settings="$WINEPREFIX/corvane-settings.reg"
+cat >"$settings" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Courier New"="Liberation Mono"
+REG
+windows_settings="Z:${settings//\//\\}"
+"$CORVANE_WINE" regedit /S "$windows_settings" >/dev/null 2>&1 || true
 
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 -L windows "$@"

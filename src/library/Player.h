@@ -26,7 +26,7 @@ struct PlayerServices {
     PlaybackDeviceFactory makeDevice; // required: the output device of the player, one per call
     // Optional: called once if the player goes without Destroy (its window was destroyed first),
     // so that whoever keeps the player's pointer can forget it.
-    std::function<void()> gone;
+    std::function<void()> gone = {};
 };
 
 // The player: a strip along the bottom of a window with play/pause, stop, a position slider that

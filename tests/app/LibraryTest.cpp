@@ -14,6 +14,7 @@
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
 #include "settings/Options.h"
+#include "ui/qt/QtDialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -41,14 +42,25 @@ constexpr int kList = res::IDC_RECORDINGS_LIST;
 struct Players {
     library::PlayerServices Services()
     {
-        return {[this](QWidget*, const QString&, const QString& text) { errors.push_back(text); },
-                [this] {
-                    auto device = std::make_unique<platform::MemoryPlaybackDevice>();
-                    devices.push_back(device.get());
-                    return device;
-                }};
+        library::PlayerServices services;
+        services.messages = &boxes;
+        services.makeDevice = [this] {
+            auto device = std::make_unique<platform::MemoryPlaybackDevice>();
+            devices.push_back(device.get());
+            return device;
+        };
+        return services;
     }
-    std::vector<QString> errors;
+    // The texts of the players' error boxes.
+    std::vector<QString> Errors() const
+    {
+        std::vector<QString> texts;
+        for (const ScriptedMessageBoxes::Shown& box : boxes.shown()) {
+            texts.push_back(QString::fromStdU16String(box.text));
+        }
+        return texts;
+    }
+    ScriptedMessageBoxes boxes;
     std::vector<platform::MemoryPlaybackDevice*> devices; // owned by the players
 };
 
@@ -96,7 +108,7 @@ struct Fixture {
     bool Start()
     {
         program.Window().Create();
-        return QTest::qWaitForWindowExposed(&program.Window()) &&
+        return QTest::qWaitForWindowExposed(ui::qt::Widget(program.Window())) &&
                QTest::qWaitFor([&] { return program.Window().ListDirty == 0; }, 5000);
     }
     // A recording of `seconds` of tone in the storage folder, made by the program's converter.
@@ -113,7 +125,7 @@ struct Fixture {
         program.Window().ListDirty = 1;
         return QTest::qWaitFor([&] { return program.Window().ListDirty == 0; }, 5000);
     }
-    QListWidget* List() { return program.Window().ControlAs<QListWidget>(kList); }
+    QListWidget* List() { return ui::qt::ControlAs<QListWidget>(program.Window(), kList); }
     std::u16string Line(int row) { return program.Window().ListGetText(kList, row); }
     void Select(int row)
     {
@@ -122,7 +134,10 @@ struct Fixture {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(row)).center());
     }
-    library::PlayerWidget* Player() { return program.Library().PlayerWindow(); }
+    library::PlayerWidget* Player()
+    {
+        return dynamic_cast<library::PlayerWidget*>(program.Library().PlayerWindow());
+    }
 
     PrivateDataHome dataHome;
     Players players;
@@ -155,6 +170,7 @@ private slots:
     void filesChangedByAnotherProgramShowWithinTwoSeconds();
     void nameThatIsNotUtf8PlaysAndDeletes();
     void oddFilesAreRefusedWithoutBlockingTheWindow();
+    void theWindowMayGoBeforeTheLibrary();
 };
 
 void LibraryTest::listShowsNewestFirstWithSizes()
@@ -195,9 +211,11 @@ void LibraryTest::newFolderSavedInOptionsIsListedWithinASecond()
     test::WriteBytes(other + "x.mp3", {1, 2, 3});
     test::ModalAnswerer answerer;
     answerer.Act([&](QWidget* dialog) {
-        auto* options = static_cast<settings::Options*>(dialog);
-        options->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT)->setText(QString::fromStdString(other));
-        QTest::keyClick(options->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT), Qt::Key_Return);
+        auto* options = static_cast<settings::Options*>(ui::qt::DialogOf(dialog));
+        ui::qt::ControlAs<QLineEdit>(*options, res::IDC_FOLDER_EDIT)
+            ->setText(QString::fromStdString(other));
+        QTest::keyClick(ui::qt::ControlAs<QLineEdit>(*options, res::IDC_FOLDER_EDIT),
+                        Qt::Key_Return);
     });
     f.program.Window().SendCommand(res::ID_OPTIONS_OPTIONS);
     QVERIFY(answerer.answered());
@@ -234,16 +252,17 @@ void LibraryTest::selectingALinePlaysItAndAnotherReplacesIt()
     f.Recording("2016-05-17 14.05.09.mp3", 1);
     f.Recording("2016-05-18 08.00.00.mp3", 2);
     QVERIFY(f.Start());
-    const int windowHeight = f.program.Window().height();
+    const int windowHeight = ui::qt::Widget(f.program.Window())->height();
     f.Select(1);
     QPointer<library::PlayerWidget> first = f.Player();
     QVERIFY(first != nullptr);
     QCOMPARE(f.program.Library().PlaybackPath(), f.Dir() + "2016-05-17 14.05.09.mp3");
-    QCOMPARE(first->parentWidget(), &f.program.Window());
+    QCOMPARE(first->parentWidget(), ui::qt::Widget(f.program.Window()));
     QVERIFY(first->isVisible());
-    QVERIFY(f.program.Window().height() > windowHeight); // the window grows to hold it
+    QVERIFY(ui::qt::Widget(f.program.Window())->height() >
+            windowHeight); // the window grows to hold it
     QVERIFY(first->geometry().top() >=
-            f.List()->mapTo(&f.program.Window(), QPoint(0, f.List()->height())).y());
+            f.List()->mapTo(ui::qt::Widget(f.program.Window()), QPoint(0, f.List()->height())).y());
     QVERIFY(f.players.devices.back()->WaitForSamples(44100, std::chrono::seconds(5)));
 
     f.Select(0);
@@ -251,7 +270,7 @@ void LibraryTest::selectingALinePlaysItAndAnotherReplacesIt()
     QVERIFY(f.Player() != nullptr);
     QCOMPARE(f.program.Library().PlaybackPath(), f.Dir() + "2016-05-18 08.00.00.mp3");
     QVERIFY(f.players.devices.back()->WaitForSamples(2 * 44100, std::chrono::seconds(5)));
-    QVERIFY(f.players.errors.empty());
+    QVERIFY(f.players.Errors().empty());
 }
 
 void LibraryTest::arrowKeysPlayEachLine()
@@ -358,8 +377,8 @@ void LibraryTest::fileGoneSinceTheRebuild()
     QVERIFY(f.Start());
     fs::remove(f.Dir() + "2016-05-17 14.05.09.mp3");
     f.Select(0);
-    QCOMPARE(f.players.errors.size(), std::size_t{1}); // the player says so itself
-    QVERIFY(f.players.errors[0].contains(QStringLiteral("2016-05-17 14.05.09.mp3")));
+    QCOMPARE(f.players.Errors().size(), std::size_t{1}); // the player says so itself
+    QVERIFY(f.players.Errors()[0].contains(QStringLiteral("2016-05-17 14.05.09.mp3")));
     f.boxes.Script(ui::Answer::Yes);
     f.program.Window().SendCommand(res::ID_ITEMS_DELETEMP3);
     QCOMPARE(f.boxes.shown().size(), std::size_t{1}); // the question, and nothing more
@@ -374,11 +393,11 @@ void LibraryTest::startingARecordingClosesThePlayer()
     f.Select(0);
     QPointer<library::PlayerWidget> player = f.Player();
     QVERIFY(player != nullptr);
-    QTest::mouseClick(f.program.Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(ui::qt::Control(f.program.Window(), res::IDC_RECORD_BUTTON), Qt::LeftButton);
     QVERIFY(player == nullptr);
     QVERIFY(f.program.Controller().RecordingActive());
     QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
-    QTest::mouseClick(f.program.Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(ui::qt::Control(f.program.Window(), res::IDC_RECORD_BUTTON), Qt::LeftButton);
 }
 
 void LibraryTest::whereNoTrashCanTakeItTheRecordingIsDeleted()
@@ -442,8 +461,8 @@ void LibraryTest::nameThatIsNotUtf8PlaysAndDeletes()
     QCOMPARE(f.program.Window().ListGetCount(kList), 1);
     f.Select(0);
     QCOMPARE(f.program.Library().PlaybackPath(), f.Dir() + name);
-    QVERIFY2(f.players.errors.empty(),
-             f.players.errors.empty() ? "" : qPrintable(f.players.errors.front()));
+    QVERIFY2(f.players.Errors().empty(),
+             f.players.Errors().empty() ? "" : qPrintable(f.players.Errors().front()));
     QVERIFY(f.players.devices.back()->WaitForSamples(44100, std::chrono::seconds(5)));
     f.boxes.Script(ui::Answer::Yes);
     f.program.Window().SendCommand(res::ID_ITEMS_DELETEMP3);
@@ -475,11 +494,34 @@ void LibraryTest::oddFilesAreRefusedWithoutBlockingTheWindow()
         QVERIFY(QTest::qWaitFor([&] { return answered; }, 5000));
         watchdog.Disarm();
         QVERIFY2(!watchdog.Fired(), qPrintable(name + " blocked the window"));
-        QCOMPARE(f.players.errors.size(), static_cast<std::size_t>(row + 1));
-        const QString& error = f.players.errors.back();
+        QCOMPARE(f.players.Errors().size(), static_cast<std::size_t>(row + 1));
+        const QString error = f.players.Errors().back();
         QVERIFY2(error.contains(name) && error.contains(QStringLiteral("it is not a file")),
                  qPrintable(error));
     }
+}
+
+// The window destroyed first takes the player with it; the library forgets it and goes safely.
+void LibraryTest::theWindowMayGoBeforeTheLibrary()
+{
+    test::TempFolder folder;
+    test::WriteBytes(folder.File("2016-05-17 14.05.09.mp3"), {1, 2, 3});
+    settings::SettingsRecord settings;
+    settings.SetStorageFolder(platform::Utf8ToUtf16(folder.Path() + "/"));
+    ScriptedMessageBoxes boxes;
+    Players players;
+    test::FixedClock clock;
+    int listDirty = 1;
+    auto window = std::make_unique<CCorvaneDlg>(boxes);
+    library::RecordingsLibrary library(*window, boxes, settings, listDirty, players.Services(),
+                                       clock);
+    library.RefreshRecordingList();
+    QCOMPARE(window->ListGetCount(kList), 1);
+    window->ListSetCurSel(kList, 0);
+    library.PlaySelected();
+    QVERIFY(library.PlayerWindow() != nullptr);
+    window.reset();
+    QVERIFY(library.PlayerWindow() == nullptr);
 }
 
 } // namespace corvane::app

@@ -3,6 +3,7 @@
 #include "app/CAboutDlg.h"
 #include "app/CCorvaneDlg.h"
 #include "resources/ResourceIds.h"
+#include "ui/qt/QtDialog.h"
 #include "ui/qt/QtMessageBoxes.h"
 
 #include <QAction>
@@ -48,7 +49,7 @@ struct Fixture {
     bool Start()
     {
         dlg.Create();
-        return QTest::qWaitForWindowExposed(&dlg);
+        return QTest::qWaitForWindowExposed(ui::qt::Widget(dlg));
     }
     bool Called(const std::string& name) const
     {
@@ -92,21 +93,21 @@ void MainWindowTest::initialisation()
     Fixture f;
     QVERIFY(f.Start());
     CCorvaneDlg& dlg = f.dlg;
-    QCOMPARE(dlg.windowTitle(), QStringLiteral("Corvane(c)"));
-    QVERIFY(!dlg.WindowIcon.isNull());
-    QVERIFY(!dlg.windowIcon().isNull());
-    QCOMPARE(dlg.WindowIcon.availableSizes().value(0), QSize(48, 48));
-    QVERIFY(dlg.MenuBar() != nullptr);
+    QCOMPARE(ui::qt::Widget(dlg)->windowTitle(), QStringLiteral("Corvane(c)"));
+    QCOMPARE(dlg.IconId(), res::IDR_MAINFRAME);
+    QVERIFY(!ui::qt::Widget(dlg)->windowIcon().isNull());
+    QCOMPARE(ui::qt::Widget(dlg)->windowIcon().availableSizes().value(0), QSize(48, 48));
+    QVERIFY(ui::qt::MenuBar(dlg) != nullptr);
     QCOMPARE(f.calls, (std::vector<std::string>{"loadSettings", "clearStatusText"}));
     QVERIFY(f.status.empty());
     QVERIFY(dlg.TimersStarted);
     QVERIFY(dlg.HasTimer(res::TIMER_REFRESH_LIST));
     QVERIFY(dlg.HasTimer(res::TIMER_REFRESH_STATUS));
     QCOMPARE(dlg.ListDirty, 1);
-    QCOMPARE(dlg.focusWidget(), dlg.Control(res::IDC_RECORDINGS_LIST));
+    QCOMPARE(ui::qt::Widget(dlg)->focusWidget(), ui::qt::Control(dlg, res::IDC_RECORDINGS_LIST));
     QCOMPARE(dlg.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
     QVERIFY(!dlg.IsControlShown(res::IDC_STATUS_LABEL));
-    QVERIFY(!dlg.ControlAs<QPushButton>(res::IDC_RECORD_BUTTON)->isDefault());
+    QVERIFY(!ui::qt::ControlAs<QPushButton>(dlg, res::IDC_RECORD_BUTTON)->isDefault());
 }
 
 void MainWindowTest::timersAreStartedOnce()
@@ -153,7 +154,7 @@ void MainWindowTest::menuCommandsReachHandlers()
     Fixture f;
     QVERIFY(f.Start());
     f.calls.clear();
-    QAction* action = f.dlg.MenuCommand(command);
+    QAction* action = ui::qt::MenuCommand(f.dlg, command);
     QVERIFY(action != nullptr);
     action->trigger();
     QCOMPARE(f.calls, (std::vector<std::string>{hook.toStdString()}));
@@ -170,7 +171,7 @@ void MainWindowTest::newRecordingShowsControlsFirst()
     };
     QVERIFY(f.Start());
     f.dlg.ShowControl(res::IDC_RECORD_BUTTON, false);
-    f.dlg.MenuCommand(res::ID_ITEMS_NEWRECORDING)->trigger();
+    ui::qt::MenuCommand(f.dlg, res::ID_ITEMS_NEWRECORDING)->trigger();
     QVERIFY(shownAtToggle);
 }
 
@@ -188,7 +189,7 @@ void MainWindowTest::userSelectionPlays()
     QVERIFY(QTest::qWaitFor([&] { return f.dlg.ListDirty == 0; }, 5000));
     QVERIFY(!f.Called("playSelected"));
 
-    auto* list = f.dlg.ControlAs<QListWidget>(res::IDC_RECORDINGS_LIST);
+    auto* list = ui::qt::ControlAs<QListWidget>(f.dlg, res::IDC_RECORDINGS_LIST);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(1)).center());
     QVERIFY(f.Called("playSelected"));
@@ -205,15 +206,15 @@ void MainWindowTest::aboutBoxByMenuCommand()
     QStringList lines;
     answerer.Act([&](QWidget* w) {
         caption = w->windowTitle();
-        auto* about = dynamic_cast<CAboutDlg*>(w);
+        auto* about = dynamic_cast<CAboutDlg*>(ui::qt::DialogOf(w));
         QVERIFY(about != nullptr);
-        size = about->ClientArea()->size();
-        for (QLabel* label : about->findChildren<QLabel*>()) {
+        size = ui::qt::ClientArea(*about)->size();
+        for (QLabel* label : ui::qt::Widget(*about)->findChildren<QLabel*>()) {
             lines << label->text();
         }
         QTest::keyClick(w, Qt::Key_Return); // OK is the default button
     });
-    f.dlg.MenuCommand(res::ID_ABOUT_ABOUTCORVANE)->trigger();
+    ui::qt::MenuCommand(f.dlg, res::ID_ABOUT_ABOUTCORVANE)->trigger();
     QVERIFY(answerer.answered());
     QCOMPARE(caption, QStringLiteral("About Corvane(c)"));
     // 235 x 127 dialog units in Courier New 9 bold, drawn as Liberation Mono 12 pixels high
@@ -235,13 +236,13 @@ void MainWindowTest::quitAnsweredNoThenYes()
     f.calls.clear();
     f.dlg.SetText(res::IDC_RECORD_BUTTON, u"Stop Record");
     f.scripted.Script(ui::Answer::No);
-    f.dlg.MenuCommand(res::ID_FILE_QUITPROGRAM)->trigger();
+    ui::qt::MenuCommand(f.dlg, res::ID_FILE_QUITPROGRAM)->trigger();
     QCOMPARE(f.scripted.shown().size(), std::size_t{1});
     const auto& asked = f.scripted.shown().front();
     QCOMPARE(asked.kind, ScriptedMessageBoxes::Kind::Question);
     QCOMPARE(asked.text, std::u16string(u"Are you sure?"));
     QCOMPARE(asked.caption, std::u16string(u"Quit Program."));
-    QCOMPARE(asked.owner, static_cast<QWidget*>(&f.dlg));
+    QCOMPARE(asked.owner, static_cast<ui::Dialog*>(&f.dlg));
     // No: nothing changes.
     QVERIFY(f.dlg.IsOpen());
     QVERIFY(f.calls.empty());
@@ -249,7 +250,7 @@ void MainWindowTest::quitAnsweredNoThenYes()
     QVERIFY(f.dlg.HasTimer(res::TIMER_REFRESH_LIST));
 
     f.scripted.Script(ui::Answer::Yes);
-    f.dlg.MenuCommand(res::ID_FILE_QUITPROGRAM)->trigger();
+    ui::qt::MenuCommand(f.dlg, res::ID_FILE_QUITPROGRAM)->trigger();
     QVERIFY(!f.dlg.IsOpen());
     QCOMPARE(f.dlg.Result(), res::IDOK);
     QCOMPARE(f.calls, (std::vector<std::string>{"beforeClose"}));
@@ -265,7 +266,7 @@ void MainWindowTest::quitWithRealBoxWhileStatusKeepsRefreshing()
     // Answer No only once the once-a-second refresh has reached the label under the box.
     answerer.AnswerMessageBox(
         QMessageBox::No, [&] { return f.dlg.GetText(res::IDC_STATUS_LABEL) == u"7"; }, 500);
-    f.dlg.MenuCommand(res::ID_FILE_QUITPROGRAM)->trigger();
+    ui::qt::MenuCommand(f.dlg, res::ID_FILE_QUITPROGRAM)->trigger();
     QVERIFY(answerer.answered());
     QCOMPARE(answerer.text, QStringLiteral("Are you sure?"));
     QCOMPARE(answerer.caption, QStringLiteral("Quit Program."));
@@ -275,7 +276,7 @@ void MainWindowTest::quitWithRealBoxWhileStatusKeepsRefreshing()
     QVERIFY(f.dlg.IsOpen());
 
     answerer.AnswerMessageBox(QMessageBox::Yes);
-    f.dlg.MenuCommand(res::ID_FILE_QUITPROGRAM)->trigger();
+    ui::qt::MenuCommand(f.dlg, res::ID_FILE_QUITPROGRAM)->trigger();
     QVERIFY(answerer.answered());
     QVERIFY(!f.dlg.IsOpen());
 }
@@ -298,10 +299,10 @@ void MainWindowTest::closingKeys()
     QVERIFY(f.Start());
     f.calls.clear();
     if (key == 0) {
-        f.dlg.close();
+        ui::qt::Widget(f.dlg)->close();
     } else {
         // Right after start the focus is on the list.
-        QTest::keyClick(f.dlg.focusWidget(), Qt::Key(key));
+        QTest::keyClick(ui::qt::Widget(f.dlg)->focusWidget(), Qt::Key(key));
     }
     QVERIFY(!f.dlg.IsOpen());
     QCOMPARE(f.dlg.Result(), result);
@@ -314,9 +315,9 @@ void MainWindowTest::enterOnRecordButtonClicksIt()
     Fixture f;
     QVERIFY(f.Start());
     f.calls.clear();
-    QWidget* button = f.dlg.Control(res::IDC_RECORD_BUTTON);
-    QTest::keyClick(f.dlg.focusWidget(), Qt::Key_Tab);
-    QCOMPARE(f.dlg.focusWidget(), button);
+    QWidget* button = ui::qt::Control(f.dlg, res::IDC_RECORD_BUTTON);
+    QTest::keyClick(ui::qt::Widget(f.dlg)->focusWidget(), Qt::Key_Tab);
+    QCOMPARE(ui::qt::Widget(f.dlg)->focusWidget(), button);
     QTest::keyClick(button, Qt::Key_Return);
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(f.calls, (std::vector<std::string>{"toggleRecording", "toggleRecording"}));
@@ -335,7 +336,7 @@ void MainWindowTest::defaultOptionsDialog()
             caption = w->windowTitle();
             QTest::keyClick(w, Qt::Key(closeKey)); // Save is the default button
         });
-        f.dlg.MenuCommand(res::ID_OPTIONS_OPTIONS)->trigger();
+        ui::qt::MenuCommand(f.dlg, res::ID_OPTIONS_OPTIONS)->trigger();
         QVERIFY(answerer.answered());
         QCOMPARE(caption, QStringLiteral("Options"));
     }
@@ -364,11 +365,11 @@ void MainWindowTest::shortcutsShownInTheMenusSendTheirCommands()
     QFETCH(QString, effect);
     Fixture f;
     QVERIFY(f.Start());
-    f.dlg.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&f.dlg));
+    ui::qt::Widget(f.dlg)->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(ui::qt::Widget(f.dlg)));
     f.calls.clear();
     // The menu item shows the keys beside its text, which stays as it was.
-    QAction* item = f.dlg.MenuCommand(command);
+    QAction* item = ui::qt::MenuCommand(f.dlg, command);
     QCOMPARE(item->shortcut().toString(QKeySequence::PortableText), shortcut);
     QVERIFY(!item->text().contains('\t'));
 
@@ -380,7 +381,7 @@ void MainWindowTest::shortcutsShownInTheMenusSendTheirCommands()
     });
     f.scripted.Script(ui::Answer::No);
     const QKeySequence keys(shortcut, QKeySequence::PortableText);
-    QTest::keySequence(f.dlg.focusWidget(), keys); // the list has the focus
+    QTest::keySequence(ui::qt::Widget(f.dlg)->focusWidget(), keys); // the list has the focus
     if (effect == "question") {
         QCOMPARE(f.scripted.shown().size(), std::size_t{1});
         QCOMPARE(f.scripted.shown()[0].caption, std::u16string(u"Quit Program."));
@@ -398,22 +399,22 @@ void MainWindowTest::enlargingGivesTheRoomToTheList()
     Fixture f;
     QVERIFY(f.Start());
     CCorvaneDlg& dlg = f.dlg;
-    QVERIFY(dlg.windowFlags() & Qt::WindowMaximizeButtonHint);
-    const QSize start = dlg.size();
-    QCOMPARE(dlg.minimumSize(), start); // the template's size is the smallest
-    QVERIFY(dlg.maximumSize().width() > start.width() &&
-            dlg.maximumSize().height() > start.height());
+    QVERIFY(ui::qt::Widget(dlg)->windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QSize start = ui::qt::Widget(dlg)->size();
+    QCOMPARE(ui::qt::Widget(dlg)->minimumSize(), start); // the template's size is the smallest
+    QVERIFY(ui::qt::Widget(dlg)->maximumSize().width() > start.width() &&
+            ui::qt::Widget(dlg)->maximumSize().height() > start.height());
     auto place = [&](int id) {
-        const QWidget* c = dlg.Control(id);
-        return QRect(c->mapTo(&dlg, QPoint(0, 0)), c->size());
+        const QWidget* c = ui::qt::Control(dlg, id);
+        return QRect(c->mapTo(ui::qt::Widget(dlg), QPoint(0, 0)), c->size());
     };
     const QRect list = place(res::IDC_RECORDINGS_LIST);
     const QRect button = place(res::IDC_RECORD_BUTTON);
     const QRect label = place(res::IDC_STATUS_LABEL);
 
     const QSize more(300, 200);
-    dlg.resize(start + more);
-    QTRY_COMPARE(dlg.size(), start + more);
+    ui::qt::Widget(dlg)->resize(start + more);
+    QTRY_COMPARE(ui::qt::Widget(dlg)->size(), start + more);
     QCOMPARE(place(res::IDC_RECORDINGS_LIST), list.adjusted(0, 0, more.width(), more.height()));
     // The button and the label keep their distances to the top and right edges, and their sizes.
     QCOMPARE(place(res::IDC_RECORD_BUTTON), button.translated(more.width(), 0));
@@ -421,8 +422,8 @@ void MainWindowTest::enlargingGivesTheRoomToTheList()
 
     // Back at the template's size every control is where the template puts it; smaller is not
     // possible.
-    dlg.resize(start - QSize(50, 50));
-    QTRY_COMPARE(dlg.size(), start);
+    ui::qt::Widget(dlg)->resize(start - QSize(50, 50));
+    QTRY_COMPARE(ui::qt::Widget(dlg)->size(), start);
     QCOMPARE(place(res::IDC_RECORDINGS_LIST), list);
     QCOMPARE(place(res::IDC_RECORD_BUTTON), button);
     QCOMPARE(place(res::IDC_STATUS_LABEL), label);

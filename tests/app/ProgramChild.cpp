@@ -16,7 +16,6 @@
 #include "platform/Text.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -29,17 +28,17 @@ using namespace corvane;
 
 class PrintedMessageBoxes final : public ui::MessageBoxes {
 public:
-    ui::Answer AskYesNo(QWidget*, std::u16string_view text, std::u16string_view,
+    ui::Answer AskYesNo(ui::Dialog*, std::u16string_view text, std::u16string_view,
                         ui::Answer defaultButton) override
     {
         Print("question", text);
         return defaultButton;
     }
-    void Inform(QWidget*, std::u16string_view text, std::u16string_view) override
+    void Inform(ui::Dialog*, std::u16string_view text, std::u16string_view) override
     {
         Print("information", text);
     }
-    void Warn(QWidget*, std::u16string_view text, std::u16string_view) override
+    void Warn(ui::Dialog*, std::u16string_view text, std::u16string_view) override
     {
         Print("warning", text);
     }
@@ -87,9 +86,8 @@ int main(int argc, char** argv)
     if (mode != "idle") {
         // As a user's click: after the start-up's own first step (the recovery, queued while
         // the window initialises).
-        QTimer::singleShot(0, &program.Window(), [&program] {
-            QTimer::singleShot(0, &program.Window(),
-                               [&program] { program.Window().ToggleRecording(); });
+        program.Window().Post([&program] {
+            program.Window().Post([&program] { program.Window().ToggleRecording(); });
         });
     }
     return program.Run();

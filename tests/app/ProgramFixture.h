@@ -10,6 +10,7 @@
 #include "platform/MemoryPlaybackDevice.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
+#include "ui/qt/QtDialog.h"
 
 #include <QTest>
 #include <algorithm>
@@ -47,10 +48,13 @@ template <class Device> struct ProgramFixture {
         if (storage != folder.Prefix()) {
             program->Settings().SetStorageFolder(platform::Utf8ToUtf16(storage));
         }
-        return QTest::qWaitForWindowExposed(&program->Window());
+        return QTest::qWaitForWindowExposed(ui::qt::Widget(program->Window()));
     }
     app::CCorvaneDlg& Window() { return program->Window(); }
-    void Click() { QTest::mouseClick(Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton); }
+    void Click()
+    {
+        QTest::mouseClick(ui::qt::Control(Window(), res::IDC_RECORD_BUTTON), Qt::LeftButton);
+    }
     bool Recording() const { return program->Controller().RecordingActive(); }
     bool WaitForStatus(std::u16string_view text, int ms)
     {

@@ -13,6 +13,7 @@
 #include "platform/PulseInputList.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
+#include "ui/qt/QtDialog.h"
 
 #include <QTest>
 #include <filesystem>
@@ -42,12 +43,13 @@ struct Fixture {
              ChoicePath()}});
         program->Window().Create();
         // The start-up's own steps (the recovery of an interrupted recording) run first.
-        exposed = QTest::qWaitForWindowExposed(&program->Window());
+        exposed = QTest::qWaitForWindowExposed(ui::qt::Widget(program->Window()));
     }
     std::string ChoicePath() const { return folder.File("config/corvane/input"); }
     void Click()
     {
-        QTest::mouseClick(program->Window().Control(res::IDC_RECORD_BUTTON), Qt::LeftButton);
+        QTest::mouseClick(ui::qt::Control(program->Window(), res::IDC_RECORD_BUTTON),
+                          Qt::LeftButton);
     }
     // Records about two seconds and stops; the recording's MP3 file is named by `second`.
     std::string RecordTwoSeconds(int second)

@@ -4,6 +4,7 @@
 #include "ProgramFixture.h"
 #include "WavFixture.h"
 #include "platform/Text.h"
+#include "ui/qt/QtDialog.h"
 
 #include <QTest>
 #include <ctime>
@@ -178,9 +179,9 @@ void ProgramTest::closingWhileRecordingConvertsFirst()
         f.boxes.Script(ui::Answer::Yes);
         f.Window().SendCommand(res::ID_FILE_QUITPROGRAM);
     } else if (way == 1) {
-        QTest::keyClick(&f.Window(), Qt::Key_Escape);
+        QTest::keyClick(ui::qt::Widget(f.Window()), Qt::Key_Escape);
     } else {
-        f.Window().close();
+        ui::qt::Widget(f.Window())->close();
     }
     QVERIFY(!f.Window().IsOpen());
     QCOMPARE(FilesIn(f.Storage()), (std::vector<std::string>{"2016-02-03 09.05.07.mp3"}));

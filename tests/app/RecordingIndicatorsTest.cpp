@@ -4,6 +4,7 @@
 #include "ProgramFixture.h"
 #include "WavFixture.h"
 #include "app/LevelMeterBar.h"
+#include "ui/qt/QtDialog.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -91,12 +92,12 @@ void CheckPlacement(Fixture& f)
     QLabel* notice = f.Notice();
     QVERIFY2(notice->heightForWidth(notice->width()) <= notice->height(),
              qPrintable(notice->text()));
-    const QRect client = f.Window().ClientArea()->rect();
+    const QRect client = ui::qt::ClientArea(f.Window())->rect();
     for (const QWidget* widget :
          {static_cast<QWidget*>(f.Meter()), static_cast<QWidget*>(notice)}) {
         QVERIFY(client.contains(widget->geometry()));
         for (int id : {res::IDC_RECORDINGS_LIST, res::IDC_RECORD_BUTTON, res::IDC_STATUS_LABEL}) {
-            QVERIFY(!widget->geometry().intersects(f.Window().Control(id)->geometry()));
+            QVERIFY(!widget->geometry().intersects(ui::qt::Control(f.Window(), id)->geometry()));
         }
     }
 }
@@ -315,8 +316,8 @@ void RecordingIndicatorsTest::indicatorsFollowTheControls()
     Fixture f(Blocks(0));
     QVERIFY(f.Start());
     // As a window laid out anew would place them: the list lower and narrower, the button wider.
-    QWidget* list = f.Window().Control(res::IDC_RECORDINGS_LIST);
-    QWidget* button = f.Window().Control(res::IDC_RECORD_BUTTON);
+    QWidget* list = ui::qt::Control(f.Window(), res::IDC_RECORDINGS_LIST);
+    QWidget* button = ui::qt::Control(f.Window(), res::IDC_RECORD_BUTTON);
     list->setGeometry(list->geometry().adjusted(0, 10, -20, -30));
     button->setGeometry(button->geometry().adjusted(-20, 0, 0, -10));
     QCOMPARE(f.Meter()->x(), list->x());

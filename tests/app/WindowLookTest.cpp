@@ -5,7 +5,9 @@
 #include "ModalAnswerer.h"
 #include "ProgramFixture.h"
 #include "ToneMp3.h"
+#include "library/PlayerWidget.h"
 #include "settings/Options.h"
+#include "ui/qt/QtDialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -32,7 +34,7 @@ struct Fixture {
             !f.Start() || !f.WaitForList({kName})) {
             return false;
         }
-        QListWidget* list = Window().ControlAs<QListWidget>(kList);
+        QListWidget* list = ui::qt::ControlAs<QListWidget>(Window(), kList);
         list->setFocus();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(0)).center());
@@ -41,16 +43,19 @@ struct Fixture {
         return f.program->Library().PlayerWindow() != nullptr;
     }
     CCorvaneDlg& Window() { return f.Window(); }
-    QWidget* Player() { return f.program->Library().PlayerWindow(); }
+    QWidget* Player()
+    {
+        return dynamic_cast<library::PlayerWidget*>(f.program->Library().PlayerWindow());
+    }
 
     // Runs `look` on the Options dialog while it is open.
     void WithOptions(const std::function<void(ui::Dialog&)>& look)
     {
         test::ModalAnswerer answerer;
         answerer.Act([&](QWidget* w) {
-            auto* options = dynamic_cast<ui::Dialog*>(w);
+            ui::Dialog* options = ui::qt::DialogOf(w);
             QVERIFY(options != nullptr);
-            QVERIFY(QTest::qWaitForWindowExposed(options));
+            QVERIFY(QTest::qWaitForWindowExposed(ui::qt::Widget(*options)));
             look(*options);
             options->OnCancel();
         });
@@ -122,16 +127,18 @@ private slots:
     {
         Fixture fx;
         QVERIFY(fx.Start());
-        CheckWhole(&fx.Window());
+        CheckWhole(ui::qt::Widget(fx.Window()));
         // The player strip spans the window, below the list and the button.
-        const QRect strip(fx.Player()->mapTo(&fx.Window(), QPoint(0, 0)), fx.Player()->size());
+        const QRect strip(fx.Player()->mapTo(ui::qt::Widget(fx.Window()), QPoint(0, 0)),
+                          fx.Player()->size());
         QCOMPARE(strip.left(), 0);
-        QCOMPARE(strip.width(), fx.Window().width());
+        QCOMPARE(strip.width(), ui::qt::Widget(fx.Window())->width());
         for (int id : {res::IDC_RECORDINGS_LIST, res::IDC_RECORD_BUTTON}) {
-            QWidget* c = fx.Window().Control(id);
-            QVERIFY(c->mapTo(&fx.Window(), QPoint(0, c->height())).y() <= strip.top());
+            QWidget* c = ui::qt::Control(fx.Window(), id);
+            QVERIFY(c->mapTo(ui::qt::Widget(fx.Window()), QPoint(0, c->height())).y() <=
+                    strip.top());
         }
-        fx.WithOptions([](ui::Dialog& options) { CheckWhole(&options); });
+        fx.WithOptions([](ui::Dialog& options) { CheckWhole(ui::qt::Widget(options)); });
     }
 
     void textsAndGlyphsAreLegible_data()
@@ -158,7 +165,7 @@ private slots:
             QVERIFY2(ink.Legible(), qPrintable(what + ": " + ink.Describe()));
         };
         // The line, selected (it plays) and not.
-        QListWidget* list = window.ControlAs<QListWidget>(kList);
+        QListWidget* list = ui::qt::ControlAs<QListWidget>(window, kList);
         for (const char* what : {"selected line", "line"}) {
             const QImage shot = list->viewport()->grab().toImage();
             const QRect line = list->visualItemRect(list->item(0)).adjusted(2, 2, -2, -2);
@@ -169,22 +176,25 @@ private slots:
             QVERIFY2(ink.Legible(), qPrintable(QString(what) + ": " + ink.Describe()));
             window.ListSetCurSel(kList, -1);
         }
-        check("Start Record", &window, window.Control(res::IDC_RECORD_BUTTON), 5);
-        check("status label", &window, window.Control(res::IDC_STATUS_LABEL), 2);
-        check("menu bar", &window, window.MenuBar(), 1);
+        check("Start Record", ui::qt::Widget(window),
+              ui::qt::Control(window, res::IDC_RECORD_BUTTON), 5);
+        check("status label", ui::qt::Widget(window),
+              ui::qt::Control(window, res::IDC_STATUS_LABEL), 2);
+        check("menu bar", ui::qt::Widget(window), ui::qt::MenuBar(window), 1);
         for (const char* name : {"playPauseButton", "stopButton", "timeLabel"}) {
-            check(name, &window, fx.Player()->findChild<QWidget*>(name), 2);
+            check(name, ui::qt::Widget(window), fx.Player()->findChild<QWidget*>(name), 2);
         }
         fx.WithOptions([&](ui::Dialog& options) {
-            for (QLabel* label : options.ClientArea()->findChildren<QLabel*>()) {
-                check(label->text(), &options, label, 2);
+            for (QLabel* label : ui::qt::ClientArea(options)->findChildren<QLabel*>()) {
+                check(label->text(), ui::qt::Widget(options), label, 2);
             }
-            for (QPushButton* button : options.ClientArea()->findChildren<QPushButton*>()) {
-                check(button->text(), &options, button, 5);
+            for (QPushButton* button : ui::qt::ClientArea(options)->findChildren<QPushButton*>()) {
+                check(button->text(), ui::qt::Widget(options), button, 5);
             }
-            check("bitrate", &options,
-                  options.ControlAs<QComboBox>(res::IDC_BITRATE_COMBO)->lineEdit(), 1);
-            check("folder", &options, options.Control(res::IDC_FOLDER_EDIT), 2);
+            check("bitrate", ui::qt::Widget(options),
+                  ui::qt::ControlAs<QComboBox>(options, res::IDC_BITRATE_COMBO)->lineEdit(), 1);
+            check("folder", ui::qt::Widget(options), ui::qt::Control(options, res::IDC_FOLDER_EDIT),
+                  2);
         });
         test::UsePalette(before);
     }

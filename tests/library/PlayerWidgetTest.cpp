@@ -1,8 +1,11 @@
 #include "library/PlayerWidget.h"
 
 #include "Legibility.h"
+#include "ScriptedMessageBoxes.h"
 #include "ToneMp3.h"
 #include "platform/MemoryPlaybackDevice.h"
+#include "ui/Dialog.h"
+#include "ui/qt/QtDialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,6 +19,7 @@ using corvane::library::PlayerServices;
 using corvane::library::PlayerState;
 using corvane::library::PlayerWidget;
 using corvane::platform::MemoryPlaybackDevice;
+using corvane::test::ScriptedMessageBoxes;
 
 namespace corvane::library {
 namespace {
@@ -44,11 +48,18 @@ private:
     std::shared_ptr<MemoryPlaybackDevice> device_;
 };
 
-struct Report {
-    QWidget* owner = nullptr;
-    QString caption;
-    QString text;
-};
+// A window of the test's own, 400 pixels wide, for the player to sit along the bottom of.
+res::DialogTemplate WindowTemplate()
+{
+    res::DialogTemplate t;
+    t.id = 9001;
+    t.caption = u"Player";
+    t.fontFace = u"Courier New";
+    t.pointSize = 10;
+    t.cx = 200;
+    t.cy = 60;
+    return t;
+}
 
 } // namespace
 
@@ -59,11 +70,19 @@ private:
     PlayerServices Services()
     {
         PlayerServices services;
-        services.reportError = [this](QWidget* owner, const QString& caption, const QString& text) {
-            reports_.push_back({owner, caption, text});
-        };
+        services.messages = boxes_.get();
         services.makeDevice = [this] { return std::make_unique<SharedDevice>(device_); };
         return services;
+    }
+    PlayerWidget* Open(const std::string& path, PlayerServices services)
+    {
+        return dynamic_cast<PlayerWidget*>(OpenPlayer(*window_, path, std::move(services)));
+    }
+    // The player's error boxes.
+    const std::vector<ScriptedMessageBoxes::Shown>& Reports() const { return boxes_->shown(); }
+    QString ReportText(std::size_t i) const
+    {
+        return QString::fromStdU16String(Reports().at(i).text);
     }
     QString TimeText(PlayerWidget* player)
     {
@@ -73,8 +92,8 @@ private:
     std::unique_ptr<corvane::test::TempFolder> folder_;
     std::string tone_;
     std::shared_ptr<MemoryPlaybackDevice> device_;
-    std::vector<Report> reports_;
-    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<ScriptedMessageBoxes> boxes_;
+    std::unique_ptr<ui::Dialog> window_;
 
 private slots:
     void init()
@@ -83,21 +102,27 @@ private slots:
         tone_ = folder_->File("2016-05-17 14.05.09.mp3");
         QVERIFY(corvane::test::WriteMp3(tone_, corvane::test::MakeTone(1000.0, 44100, 110250)));
         device_ = std::make_shared<MemoryPlaybackDevice>();
-        reports_.clear();
-        window_ = std::make_unique<QWidget>();
-        window_->resize(400, 300);
-        window_->show();
+        boxes_ = std::make_unique<ScriptedMessageBoxes>();
+        window_ = std::make_unique<ui::Dialog>(WindowTemplate());
+        window_->Create();
     }
 
     void cleanup() { window_.reset(); }
 
     void createPlayStopDestroy()
     {
-        QPointer<PlayerWidget> player = PlayerWidget::Create(window_.get(), tone_, Services());
+        const int windowHeight = ui::qt::Widget(*window_)->height();
+        int gone = 0;
+        PlayerServices services = Services();
+        services.gone = [&gone] { ++gone; };
+        QPointer<PlayerWidget> player = Open(tone_, services);
         QVERIFY(player);
-        QCOMPARE(player->parentWidget(), window_.get());
+        QCOMPARE(player->parentWidget(), ui::qt::Widget(*window_));
+        // Along the bottom of the window, which grows to hold it.
+        QCOMPARE(ui::qt::Widget(*window_)->height(), windowHeight + player->height());
+        QCOMPARE(player->geometry().bottom(), ui::qt::Widget(*window_)->height() - 1);
         QVERIFY(player->isVisible());
-        QVERIFY(reports_.empty());
+        QVERIFY(Reports().empty());
         QCOMPARE(player->Status().state, PlayerState::Stopped);
         QCOMPARE(TimeText(player), QStringLiteral("0:00 / 0:02"));
 
@@ -127,13 +152,15 @@ private slots:
         player->Destroy(); // while playing
         QVERIFY(player.isNull());
         QVERIFY(!device_->IsOpen());
-        QVERIFY(window_->findChildren<PlayerWidget*>().isEmpty());
-        QVERIFY(reports_.empty());
+        QVERIFY(ui::qt::Widget(*window_)->findChildren<PlayerWidget*>().isEmpty());
+        QCOMPARE(ui::qt::Widget(*window_)->height(), windowHeight); // the strip's room given back
+        QCOMPARE(gone, 0); // destroyed by its holder, who knows it
+        QVERIFY(Reports().empty());
     }
 
     void controlsDriveThePlayer()
     {
-        PlayerWidget* player = PlayerWidget::Create(window_.get(), tone_, Services());
+        PlayerWidget* player = Open(tone_, Services());
         auto* play = player->findChild<QToolButton*>("playPauseButton");
         auto* stop = player->findChild<QToolButton*>("stopButton");
         auto* slider = player->findChild<QSlider*>("positionSlider");
@@ -171,33 +198,32 @@ private slots:
     void aFileThatCannotBeOpenedIsReportedByThePlayer()
     {
         const std::string gone = folder_->File("2001-01-01 00.00.00.mp3");
-        PlayerWidget* player = PlayerWidget::Create(window_.get(), gone, Services());
+        PlayerWidget* player = Open(gone, Services());
         QVERIFY(player); // returned all the same, after the report
-        QCOMPARE(reports_.size(), std::size_t{1});
-        QCOMPARE(reports_[0].owner, player);
-        QVERIFY2(reports_[0].text.contains(QString::fromStdString(gone)),
-                 qPrintable(reports_[0].text));
-        QVERIFY2(reports_[0].text.contains("does not exist"), qPrintable(reports_[0].text));
-        QVERIFY(!reports_[0].caption.isEmpty());
+        QCOMPARE(Reports().size(), std::size_t{1});
+        QCOMPARE(Reports()[0].kind, ScriptedMessageBoxes::Kind::Warning);
+        QCOMPARE(Reports()[0].owner, window_.get());
+        QVERIFY2(ReportText(0).contains(QString::fromStdString(gone)), qPrintable(ReportText(0)));
+        QVERIFY2(ReportText(0).contains("does not exist"), qPrintable(ReportText(0)));
+        QVERIFY(!Reports()[0].caption.empty());
         QVERIFY(!player->findChild<QToolButton*>("playPauseButton")->isEnabled());
         player->Play();
         player->Stop();
         QCOMPARE(player->Status().state, PlayerState::NoFile);
         QCOMPARE(device_->OpenCount(), 0);
-        QCOMPARE(reports_.size(), std::size_t{1});
+        QCOMPARE(Reports().size(), std::size_t{1});
         player->Destroy();
     }
 
     void noOutputDeviceIsReportedOnTheWindowThread()
     {
         device_->FailOpen("no sound output device could be opened (Connection refused)");
-        PlayerWidget* player = PlayerWidget::Create(window_.get(), tone_, Services());
+        PlayerWidget* player = Open(tone_, Services());
         player->Play();
-        QTRY_COMPARE(reports_.size(), std::size_t{1});
-        QCOMPARE(reports_[0].owner, player);
-        QVERIFY2(reports_[0].text.contains(QString::fromStdString(tone_)),
-                 qPrintable(reports_[0].text));
-        QVERIFY2(reports_[0].text.contains("Connection refused"), qPrintable(reports_[0].text));
+        QTRY_COMPARE(Reports().size(), std::size_t{1});
+        QCOMPARE(Reports()[0].owner, window_.get());
+        QVERIFY2(ReportText(0).contains(QString::fromStdString(tone_)), qPrintable(ReportText(0)));
+        QVERIFY2(ReportText(0).contains("Connection refused"), qPrintable(ReportText(0)));
         QTRY_COMPARE(player->findChild<QToolButton*>("playPauseButton")->toolTip(),
                      QStringLiteral("Play"));
 
@@ -205,7 +231,7 @@ private slots:
         device_->FailOpen("");
         player->Play();
         QTRY_COMPARE(TimeText(player), QStringLiteral("0:02 / 0:02"));
-        QCOMPARE(reports_.size(), std::size_t{1});
+        QCOMPARE(Reports().size(), std::size_t{1});
         player->Destroy();
     }
 
@@ -213,13 +239,12 @@ private slots:
     {
         // A user action in a nested loop of the player's own message box can end the player.
         QPointer<PlayerWidget> player;
-        PlayerServices services = Services();
-        services.reportError = [&player](QWidget*, const QString&, const QString&) {
+        boxes_->WhileOpen([&player] {
             if (player)
                 player->Destroy();
-        };
+        });
         device_->FailOpen("no sound output device could be opened");
-        player = PlayerWidget::Create(window_.get(), tone_, services);
+        player = Open(tone_, Services());
         player->Play();
         QTRY_VERIFY(player.isNull());
         QVERIFY(!device_->IsOpen());
@@ -239,7 +264,7 @@ private slots:
         QFETCH(QPalette, palette);
         const QPalette before = QApplication::palette();
         test::UsePalette(test::DesktopPalettes().front().palette);
-        PlayerWidget* player = PlayerWidget::Create(window_.get(), tone_, Services());
+        PlayerWidget* player = Open(tone_, Services());
         player->resize(400, player->sizeHint().height());
         test::UsePalette(palette);
         auto* play = player->findChild<QToolButton*>("playPauseButton");
@@ -264,10 +289,27 @@ private slots:
         test::UsePalette(before);
     }
 
+    // Its window owns it: a window destroyed first takes the player with it, silencing it, and
+    // tells whoever keeps the player.
+    void aWindowThatGoesFirstTakesThePlayerWithIt()
+    {
+        int gone = 0;
+        PlayerServices services = Services();
+        services.gone = [&gone] { ++gone; };
+        QPointer<PlayerWidget> player = Open(tone_, services);
+        device_->HoldAfter(20000);
+        player->Play();
+        QVERIFY(device_->WaitUntilHeld(std::chrono::seconds(10)));
+        window_.reset();
+        QVERIFY(player.isNull());
+        QCOMPARE(gone, 1);
+        QVERIFY(!device_->IsOpen());
+    }
+
     // Like a media player's: the handle goes to the point clicked, not a page further.
     void aClickOnTheTrackJumpsThere()
     {
-        PlayerWidget* player = PlayerWidget::Create(window_.get(), tone_, Services());
+        PlayerWidget* player = Open(tone_, Services());
         player->resize(400, player->sizeHint().height());
         auto* slider = player->findChild<QSlider*>("positionSlider");
         const std::int64_t length = player->Status().LengthMs();
@@ -284,9 +326,9 @@ private slots:
 
     void spacePlaysAndPausesWhereverTheFocusIsInThePlayer()
     {
-        PlayerWidget* player = PlayerWidget::Create(window_.get(), tone_, Services());
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        PlayerWidget* player = Open(tone_, Services());
+        ui::qt::Widget(*window_)->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ui::qt::Widget(*window_)));
         device_->HoldAfter(20000);
         for (const char* name : {"positionSlider", "stopButton", "playPauseButton"}) {
             auto* child = player->findChild<QWidget*>(name);

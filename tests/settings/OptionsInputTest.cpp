@@ -5,6 +5,7 @@
 #include "resources/ResourceIds.h"
 #include "settings/Options.h"
 #include "settings/SettingsStore.h"
+#include "ui/qt/QtDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,7 +43,7 @@ private:
     void Choose(const QString& text);
     void ClickSave()
     {
-        QTest::mouseClick(options_->Control(res::IDC_OPTIONS_SAVE), Qt::LeftButton);
+        QTest::mouseClick(ui::qt::Control(*options_, res::IDC_OPTIONS_SAVE), Qt::LeftButton);
     }
     // Processes events until `done` holds, at most `ms`.
     template <typename Done> bool WaitFor(Done done, int ms = 3000)
@@ -97,7 +98,7 @@ Options& OptionsInputTest::Open()
     options_ =
         std::make_unique<Options>(*record_, *store_, listDirty_, *messages_, *choice_, *inputs_);
     options_->Create();
-    if (!QTest::qWaitForWindowActive(options_.get())) {
+    if (!QTest::qWaitForWindowActive(ui::qt::Widget(*options_))) {
         qWarning("the dialog did not become active");
     }
     return *options_;
@@ -133,18 +134,18 @@ void OptionsInputTest::choiceSitsBelowTheExistingControls()
     QComboBox* input = dlg.InputCombo();
     QVERIFY(input != nullptr);
     QVERIFY(!input->isEditable());
-    QCOMPARE(dlg.ClientArea()->size(),
-             QSize(ui::DluToPixelsX(dlg.BaseUnits(), 186), ui::DluToPixelsY(dlg.BaseUnits(), 95)));
-    const QPoint top = input->mapTo(&dlg, QPoint(0, 0));
-    QVERIFY(top.y() >= dlg.ClientArea()->geometry().bottom());
-    QVERIFY(dlg.rect().contains(input->geometry().translated(top - input->pos())));
-    QCOMPARE(input->font().family(), dlg.DialogFont().family());
+    QCOMPARE(ui::qt::ClientArea(dlg)->size(), QSize(ui::DluToPixelsX(ui::qt::BaseUnits(dlg), 186),
+                                                    ui::DluToPixelsY(ui::qt::BaseUnits(dlg), 95)));
+    const QPoint top = input->mapTo(ui::qt::Widget(dlg), QPoint(0, 0));
+    QVERIFY(top.y() >= ui::qt::ClientArea(dlg)->geometry().bottom());
+    QVERIFY(ui::qt::Widget(dlg)->rect().contains(input->geometry().translated(top - input->pos())));
+    QCOMPARE(input->font().family(), ui::qt::DialogFont(dlg).family());
 
-    auto* save = dlg.ControlAs<QPushButton>(res::IDC_OPTIONS_SAVE);
+    auto* save = ui::qt::ControlAs<QPushButton>(dlg, res::IDC_OPTIONS_SAVE);
     QCOMPARE(QApplication::focusWidget(), save);
-    const std::vector<QWidget*> order{dlg.Control(res::IDC_BITRATE_COMBO),
-                                      dlg.Control(res::IDC_OPTIONS_CANCEL),
-                                      dlg.Control(res::IDC_FOLDER_EDIT), input, save};
+    const std::vector<QWidget*> order{ui::qt::Control(dlg, res::IDC_BITRATE_COMBO),
+                                      ui::qt::Control(dlg, res::IDC_OPTIONS_CANCEL),
+                                      ui::qt::Control(dlg, res::IDC_FOLDER_EDIT), input, save};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -194,7 +195,7 @@ void OptionsInputTest::saveStoresAndCancelKeeps()
     Open();
     QCOMPARE(options_->InputCombo()->currentText(), QStringLiteral("Monitor of Speakers"));
     Choose("Default input");
-    QTest::mouseClick(options_->Control(res::IDC_OPTIONS_CANCEL), Qt::LeftButton);
+    QTest::mouseClick(ui::qt::Control(*options_, res::IDC_OPTIONS_CANCEL), Qt::LeftButton);
     QVERIFY(!options_->IsOpen());
     QCOMPARE(choice_->Choice().name, std::string("speakers.monitor"));
     InputChoiceStore nextStart(ChoiceFile());

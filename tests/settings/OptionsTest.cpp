@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
 #include "settings/SettingsStore.h"
+#include "ui/qt/QtDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -75,13 +76,13 @@ private:
     void Start();
     // Opens a new dialog on the current state, shown and active.
     Options& Open();
-    QComboBox* Bitrate() { return options_->ControlAs<QComboBox>(res::IDC_BITRATE_COMBO); }
-    QLineEdit* Folder() { return options_->ControlAs<QLineEdit>(res::IDC_FOLDER_EDIT); }
+    QComboBox* Bitrate() { return ui::qt::ControlAs<QComboBox>(*options_, res::IDC_BITRATE_COMBO); }
+    QLineEdit* Folder() { return ui::qt::ControlAs<QLineEdit>(*options_, res::IDC_FOLDER_EDIT); }
     // Replaces a field's text the way a user does: focus, select all, type.
     void Type(QWidget* field, const QString& text);
     void ClickSave()
     {
-        QTest::mouseClick(options_->Control(res::IDC_OPTIONS_SAVE), Qt::LeftButton);
+        QTest::mouseClick(ui::qt::Control(*options_, res::IDC_OPTIONS_SAVE), Qt::LeftButton);
     }
     // What the next start of the program loads.
     SettingsRecord LoadedAtNextStart();
@@ -127,7 +128,7 @@ Options& OptionsTest::Open()
     options_.reset();
     options_ = std::make_unique<Options>(*record_, *store_, listDirty_, *messages_);
     options_->Create();
-    if (!QTest::qWaitForWindowActive(options_.get())) {
+    if (!QTest::qWaitForWindowActive(ui::qt::Widget(*options_))) {
         qWarning("the Options dialog did not become active");
     }
     return *options_;
@@ -161,9 +162,9 @@ SettingsRecord OptionsTest::LoadedAtNextStart()
 void OptionsTest::templateFontGeometryAndTabOrder()
 {
     Options& dlg = Open();
-    QCOMPARE(dlg.windowTitle(), QStringLiteral("Options"));
-    QCOMPARE(dlg.objectName(), QStringLiteral("Options"));
-    const QFont& font = dlg.DialogFont();
+    QCOMPARE(ui::qt::Widget(dlg)->windowTitle(), QStringLiteral("Options"));
+    QCOMPARE(ui::qt::Widget(dlg)->objectName(), QStringLiteral("Options"));
+    const QFont& font = ui::qt::DialogFont(dlg);
     QCOMPARE(font.family(), QStringLiteral("Courier New"));
     QCOMPARE(font.pointSize(), 10);
     QVERIFY(font.bold());
@@ -172,9 +173,9 @@ void OptionsTest::templateFontGeometryAndTabOrder()
     // Courier New 10 bold is drawn as Liberation Mono 13 pixels high: 7.8-pixel glyphs give an
     // average width of 8, ascent 11 plus descent 4 a height of 15. 186 x 95 dialog units:
     // 372 x 178.125 pixels.
-    QCOMPARE(dlg.BaseUnits().avgCharWidth, 8);
-    QCOMPARE(dlg.BaseUnits().charHeight, 15);
-    QCOMPARE(dlg.ClientArea()->size(), QSize(372, 178));
+    QCOMPARE(ui::qt::BaseUnits(dlg).avgCharWidth, 8);
+    QCOMPARE(ui::qt::BaseUnits(dlg).charHeight, 15);
+    QCOMPARE(ui::qt::ClientArea(dlg)->size(), QSize(372, 178));
     struct Expected {
         int id;
         QRect pixels; // from the template's dialog units, rounded half away from zero
@@ -184,17 +185,17 @@ void OptionsTest::templateFontGeometryAndTabOrder()
           Expected{res::IDC_BITRATE_COMBO, QRect(190, 13, 168, 36)},   // 95, 7, 84, 19
           Expected{res::IDC_OPTIONS_CANCEL, QRect(196, 131, 162, 34)}, // 98, 70, 81, 18
           Expected{res::IDC_FOLDER_EDIT, QRect(14, 77, 344, 23)}}) {   // 7, 41, 172, 12
-        const QRect got = dlg.Control(e.id)->geometry();
+        const QRect got = ui::qt::Control(dlg, e.id)->geometry();
         QCOMPARE(got.topLeft(), e.pixels.topLeft());
         QCOMPARE(got.width(), e.pixels.width());
         if (e.id != res::IDC_BITRATE_COMBO) { // the combo's height includes its dropped list
             QCOMPARE(got.height(), e.pixels.height());
         }
-        QCOMPARE(dlg.Control(e.id)->font().family(), font.family());
+        QCOMPARE(ui::qt::Control(dlg, e.id)->font().family(), font.family());
     }
 
-    auto* save = dlg.ControlAs<QPushButton>(res::IDC_OPTIONS_SAVE);
-    auto* cancel = dlg.ControlAs<QPushButton>(res::IDC_OPTIONS_CANCEL);
+    auto* save = ui::qt::ControlAs<QPushButton>(dlg, res::IDC_OPTIONS_SAVE);
+    auto* cancel = ui::qt::ControlAs<QPushButton>(dlg, res::IDC_OPTIONS_CANCEL);
     QVERIFY(save->isDefault());
     QVERIFY(!cancel->isDefault());
     QCOMPARE(save->text(), QStringLiteral("Save"));
@@ -365,7 +366,7 @@ void OptionsTest::enterInEitherFieldSaves()
     const QString folder = QString::fromStdString(dir_->Path()) + "/entered/";
     Type(Bitrate(), "64");
     Type(Folder(), folder);
-    dlg.Control(field)->setFocus();
+    ui::qt::Control(dlg, field)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(!dlg.IsOpen());
     QCOMPARE(dlg.Result(), res::IDOK);
@@ -398,11 +399,11 @@ void OptionsTest::closingWithoutSaveChangesNothing()
     Type(Bitrate(), "256");
     Type(Folder(), typedFolder);
     if (how == "cancel") {
-        QTest::mouseClick(dlg.Control(res::IDC_OPTIONS_CANCEL), Qt::LeftButton);
+        QTest::mouseClick(ui::qt::Control(dlg, res::IDC_OPTIONS_CANCEL), Qt::LeftButton);
     } else if (how == "escape") {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     } else {
-        dlg.close();
+        ui::qt::Widget(dlg)->close();
     }
     QVERIFY(!dlg.IsOpen());
     QCOMPARE(dlg.Result(), res::IDCANCEL);
@@ -447,7 +448,7 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
     QCOMPARE(messages_->shown().size(), std::size_t{1});
     const auto& box = messages_->shown().front();
     QVERIFY(box.kind == Kind::Warning);
-    QCOMPARE(box.owner, static_cast<QWidget*>(&dlg));
+    QCOMPARE(box.owner, static_cast<ui::Dialog*>(&dlg));
     QVERIFY(!box.caption.empty());
     QVERIFY2(Q(box.text).contains("Could not save the settings"), qPrintable(Q(box.text)));
     QVERIFY2(Q(box.text).contains(QString::fromStdString(SettingsFile())), qPrintable(Q(box.text)));
@@ -468,14 +469,14 @@ void OptionsTest::runsModally()
     Options dlg(*record_, *store_, listDirty_, *messages_);
     test::ModalAnswerer answerer;
     answerer.Act([](QWidget* window) {
-        auto* options = static_cast<Options*>(window);
-        auto* combo = options->ControlAs<QComboBox>(res::IDC_BITRATE_COMBO);
+        auto* options = static_cast<Options*>(ui::qt::DialogOf(window));
+        auto* combo = ui::qt::ControlAs<QComboBox>(*options, res::IDC_BITRATE_COMBO);
         combo->lineEdit()->setText(QStringLiteral("96"));
-        QTest::mouseClick(options->Control(res::IDC_OPTIONS_SAVE), Qt::LeftButton);
+        QTest::mouseClick(ui::qt::Control(*options, res::IDC_OPTIONS_SAVE), Qt::LeftButton);
     });
     QCOMPARE(dlg.DoModal(), res::IDOK);
     QVERIFY(answerer.answered());
-    QCOMPARE(answerer.window, static_cast<QWidget*>(&dlg));
+    QCOMPARE(answerer.window, ui::qt::Widget(dlg));
     QCOMPARE(record_->bitrateKbps, 96);
     QCOMPARE(LoadedAtNextStart().bitrateKbps, 96);
 }

@@ -3,6 +3,7 @@
 #include "ModalAnswerer.h"
 #include "resources/ResourceIds.h"
 #include "ui/qt/DialogUnits.h"
+#include "ui/qt/QtDialog.h"
 #include "ui/qt/QtMessageBoxes.h"
 
 #include <QAction>
@@ -107,26 +108,26 @@ void DialogTest::mainWindowTemplateGeometry()
     // Liberation Mono bold at 11 points is drawn 15 pixels high on the offscreen platform's
     // 96 dots per inch: 9-pixel glyphs (0.6 em) give an average width of 9, and ascent 12 plus
     // descent 5 a character height of 17.
-    QCOMPARE(dlg.BaseUnits().avgCharWidth, 9);
-    QCOMPARE(dlg.BaseUnits().charHeight, 17);
+    QCOMPARE(ui::qt::BaseUnits(dlg).avgCharWidth, 9);
+    QCOMPARE(ui::qt::BaseUnits(dlg).charHeight, 17);
 
     // Button at 175, 21, 56 x 164 dialog units: 393.75, 44.625, 126, 348.5 pixels, rounded.
-    QCOMPARE(dlg.Control(res::IDC_RECORD_BUTTON)->geometry(), QRect(394, 45, 126, 349));
+    QCOMPARE(ui::qt::Control(dlg, res::IDC_RECORD_BUTTON)->geometry(), QRect(394, 45, 126, 349));
     // 238 x 200 dialog units: 535.5 x 425.
-    QCOMPARE(dlg.ClientArea()->size(), QSize(536, 425));
-    QCOMPARE(dlg.Control(res::IDC_RECORD_BUTTON)->font().family(), font.family());
+    QCOMPARE(ui::qt::ClientArea(dlg)->size(), QSize(536, 425));
+    QCOMPARE(ui::qt::Control(dlg, res::IDC_RECORD_BUTTON)->font().family(), font.family());
 }
 
 void DialogTest::controlsById()
 {
     ui::Dialog dlg(res::IDD_CORVANE_DIALOG);
-    QCOMPARE(dlg.windowTitle(), QStringLiteral("Corvane(c)"));
-    QVERIFY(dlg.ControlAs<QListWidget>(res::IDC_RECORDINGS_LIST) != nullptr);
-    auto* button = dlg.ControlAs<QPushButton>(res::IDC_RECORD_BUTTON);
+    QCOMPARE(ui::qt::Widget(dlg)->windowTitle(), QStringLiteral("Corvane(c)"));
+    QVERIFY(ui::qt::ControlAs<QListWidget>(dlg, res::IDC_RECORDINGS_LIST) != nullptr);
+    auto* button = ui::qt::ControlAs<QPushButton>(dlg, res::IDC_RECORD_BUTTON);
     QVERIFY(button != nullptr);
     QVERIFY(!button->isDefault());
-    QVERIFY(dlg.ControlAs<QLabel>(res::IDC_STATUS_LABEL) != nullptr);
-    QVERIFY(dlg.Control(4242) == nullptr);
+    QVERIFY(ui::qt::ControlAs<QLabel>(dlg, res::IDC_STATUS_LABEL) != nullptr);
+    QVERIFY(ui::qt::Control(dlg, 4242) == nullptr);
 
     QCOMPARE(dlg.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
     QCOMPARE(dlg.GetText(res::IDC_STATUS_LABEL), std::u16string(u"0"));
@@ -139,7 +140,7 @@ void DialogTest::controlsById()
     QVERIFY(dlg.IsControlShown(res::IDC_STATUS_LABEL));
     // Texts are shown as they are, never as markup.
     dlg.SetText(res::IDC_STATUS_LABEL, u"<b>x</b>");
-    QCOMPARE(dlg.ControlAs<QLabel>(res::IDC_STATUS_LABEL)->textFormat(), Qt::PlainText);
+    QCOMPARE(ui::qt::ControlAs<QLabel>(dlg, res::IDC_STATUS_LABEL)->textFormat(), Qt::PlainText);
     // Unknown ids are ignored.
     dlg.SetText(4242, u"x");
     QCOMPARE(dlg.GetText(4242, 10), std::u16string());
@@ -185,7 +186,7 @@ void DialogTest::listBox()
         selAtNotification = dlg.ListGetCurSel(12);
     });
     dlg.Create();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(QTest::qWaitForWindowExposed(ui::qt::Widget(dlg)));
 
     QCOMPARE(dlg.ListGetCount(12), 0);
     QCOMPARE(dlg.ListGetCurSel(12), -1);
@@ -197,12 +198,12 @@ void DialogTest::listBox()
     QCOMPARE(dlg.ListGetText(12, 3), std::u16string());
     QCOMPARE(dlg.ListGetText(12, -1), std::u16string());
     QCOMPARE(dlg.ListGetCurSel(12), -1); // giving the list focus selects nothing either
-    dlg.Control(12)->setFocus();
+    ui::qt::Control(dlg, 12)->setFocus();
     QCOMPARE(dlg.ListGetCurSel(12), -1);
     QCOMPARE(notifications, 0);
 
     // A click by the user notifies, with the selection already in place.
-    auto* list = dlg.ControlAs<QListWidget>(12);
+    auto* list = ui::qt::ControlAs<QListWidget>(dlg, 12);
     const QRect row2 = list->visualItemRect(list->item(2));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row2.center());
     QCOMPARE(notifications, 1);
@@ -232,15 +233,16 @@ void DialogTest::comboBoxKeepsItsField()
     QCOMPARE(dlg.ComboGetCount(13), 3);
     QCOMPARE(dlg.ComboGetItem(13, 2), std::u16string(u"48"));
     QCOMPARE(dlg.GetText(13), std::u16string(u"40"));
-    QCOMPARE(dlg.ControlAs<QComboBox>(13)->currentIndex(), -1); // no item selected by adding
+    QCOMPARE(ui::qt::ControlAs<QComboBox>(dlg, 13)->currentIndex(),
+             -1); // no item selected by adding
     dlg.ComboAddString(13, u"56");
     QCOMPARE(dlg.GetText(13), std::u16string(u"40"));
 
     // Enter in the field does not add the typed text to the list.
     dlg.Create();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(QTest::qWaitForWindowExposed(ui::qt::Widget(dlg)));
     dlg.OnCommand(10, [] {});
-    auto* combo = dlg.ControlAs<QComboBox>(13);
+    auto* combo = ui::qt::ControlAs<QComboBox>(dlg, 13);
     combo->setFocus();
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo->lineEdit(), "77");
@@ -259,22 +261,22 @@ void DialogTest::enterAndEscapeRouting()
     int edits = 0;
     dlg.OnEditChange(20, [&] { ++edits; });
     dlg.Create();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QCOMPARE(dlg.focusWidget(), dlg.Control(20)); // the first tab stop
+    QVERIFY(QTest::qWaitForWindowExposed(ui::qt::Widget(dlg)));
+    QCOMPARE(ui::qt::Widget(dlg)->focusWidget(), ui::qt::Control(dlg, 20)); // the first tab stop
 
-    QTest::keyClicks(dlg.Control(20), "ab");
+    QTest::keyClicks(ui::qt::Control(dlg, 20), "ab");
     QCOMPARE(edits, 2);
-    QTest::keyClick(dlg.Control(20), Qt::Key_Return); // in the field: the default button
-    QTest::keyClick(dlg.Control(12), Qt::Key_Enter);  // in the list: the default button
-    dlg.Control(11)->setFocus();
-    QTest::keyClick(dlg.Control(11), Qt::Key_Return); // on a button: that button
-    QTest::keyClick(dlg.Control(11), Qt::Key_Space);
-    QTest::mouseClick(dlg.Control(10), Qt::LeftButton);
+    QTest::keyClick(ui::qt::Control(dlg, 20), Qt::Key_Return); // in the field: the default button
+    QTest::keyClick(ui::qt::Control(dlg, 12), Qt::Key_Enter);  // in the list: the default button
+    ui::qt::Control(dlg, 11)->setFocus();
+    QTest::keyClick(ui::qt::Control(dlg, 11), Qt::Key_Return); // on a button: that button
+    QTest::keyClick(ui::qt::Control(dlg, 11), Qt::Key_Space);
+    QTest::mouseClick(ui::qt::Control(dlg, 10), Qt::LeftButton);
     QCOMPARE(commands, (std::vector<int>{10, 10, 11, 11, 10}));
     QVERIFY(dlg.IsOpen());
 
     // Escape with no handler for command 2: cancel closes with 2.
-    QTest::keyClick(dlg.Control(11), Qt::Key_Escape);
+    QTest::keyClick(ui::qt::Control(dlg, 11), Qt::Key_Escape);
     QVERIFY(!dlg.IsOpen());
     QCOMPARE(dlg.Result(), res::IDCANCEL);
 }
@@ -283,8 +285,8 @@ void DialogTest::enterWithoutDefaultButtonSendsCommand1()
 {
     ui::Dialog dlg(SmallTemplate(false));
     dlg.Create();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QTest::keyClick(dlg.Control(20), Qt::Key_Return);
+    QVERIFY(QTest::qWaitForWindowExposed(ui::qt::Widget(dlg)));
+    QTest::keyClick(ui::qt::Control(dlg, 20), Qt::Key_Return);
     QVERIFY(!dlg.IsOpen());
     QCOMPARE(dlg.Result(), res::IDOK);
 }
@@ -295,14 +297,14 @@ void DialogTest::closeButtonSendsCommand2()
     int cancels = 0;
     dlg.OnCommand(res::IDCANCEL, [&] { ++cancels; });
     dlg.Create();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    dlg.close(); // what the caption's close button does
+    QVERIFY(QTest::qWaitForWindowExposed(ui::qt::Widget(dlg)));
+    ui::qt::Widget(dlg)->close(); // what the caption's close button does
     QCOMPARE(cancels, 1);
     QVERIFY(dlg.IsOpen()); // the handler decides; this one keeps the dialog
-    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QTest::keyClick(ui::qt::Widget(dlg), Qt::Key_Escape);
     QCOMPARE(cancels, 2);
     dlg.OnCommand(res::IDCANCEL, [&] { dlg.OnCancel(); });
-    dlg.close();
+    ui::qt::Widget(dlg)->close();
     QVERIFY(!dlg.IsOpen());
 }
 
@@ -348,33 +350,34 @@ void DialogTest::menuCommandsAndMnemonics()
     ui::Dialog dlg(SmallTemplate(true));
     QVERIFY(!dlg.SetMenu(4242));
     QVERIFY(dlg.SetMenu(res::IDR_MENU));
-    QMenuBar* bar = dlg.MenuBar();
+    QMenuBar* bar = ui::qt::MenuBar(dlg);
     QVERIFY(bar != nullptr);
     QVERIFY(dlg.SetMenu(res::IDR_MENU)); // again: the same bar stays
-    QCOMPARE(dlg.MenuBar(), bar);
+    QCOMPARE(ui::qt::MenuBar(dlg), bar);
 
     QStringList popups;
     for (QAction* a : bar->actions()) {
         popups << a->text();
     }
     QCOMPARE(popups, (QStringList{"&File", "&Items", "&Options", "&About"}));
-    QCOMPARE(dlg.MenuCommand(res::ID_ITEMS_DELETEMP3)->text(), QStringLiteral("&Delete Mp3"));
+    QCOMPARE(ui::qt::MenuCommand(dlg, res::ID_ITEMS_DELETEMP3)->text(),
+             QStringLiteral("&Delete Mp3"));
     // The client area starts below the menu bar; the controls keep their places in it.
-    QCOMPARE(dlg.ClientArea()->y(), bar->height());
-    QCOMPARE(dlg.height(), bar->height() + dlg.ClientArea()->height());
+    QCOMPARE(ui::qt::ClientArea(dlg)->y(), bar->height());
+    QCOMPARE(ui::qt::Widget(dlg)->height(), bar->height() + ui::qt::ClientArea(dlg)->height());
 
     std::vector<int> commands;
     for (int id : {res::ID_FILE_QUITPROGRAM, res::ID_ITEMS_NEWRECORDING}) {
         dlg.OnCommand(id, [&commands, id] { commands.push_back(id); });
     }
     dlg.Create();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    dlg.MenuCommand(res::ID_FILE_QUITPROGRAM)->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(ui::qt::Widget(dlg)));
+    ui::qt::MenuCommand(dlg, res::ID_FILE_QUITPROGRAM)->trigger();
     QCOMPARE(commands, (std::vector<int>{res::ID_FILE_QUITPROGRAM}));
 
     // Keyboard: Alt+I opens "&Items", N chooses "&New Recording".
-    dlg.activateWindow();
-    QTest::keyClick(&dlg, Qt::Key_I, Qt::AltModifier);
+    ui::qt::Widget(dlg)->activateWindow();
+    QTest::keyClick(ui::qt::Widget(dlg), Qt::Key_I, Qt::AltModifier);
     QMenu* items = bar->actions().at(1)->menu();
     QVERIFY(QTest::qWaitFor([&] { return items->isVisible(); }, 2000));
     QTest::keyClick(items, Qt::Key_N);
@@ -418,29 +421,29 @@ void DialogTest::noticeSitsAboveTheStripAndGivesItsSpaceBack()
 {
     Dialog dlg(SmallTemplate(true));
     dlg.Create();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QLabel strip(QStringLiteral("strip"), &dlg);
-    dlg.SetBottomStrip(&strip);
-    const int withStrip = dlg.height();
-    const QRect client = dlg.ClientArea()->geometry();
+    QVERIFY(QTest::qWaitForWindowExposed(ui::qt::Widget(dlg)));
+    QLabel strip(QStringLiteral("strip"), ui::qt::Widget(dlg));
+    ui::qt::SetBottomStrip(dlg, &strip);
+    const int withStrip = ui::qt::Widget(dlg)->height();
+    const QRect client = ui::qt::ClientArea(dlg)->geometry();
 
     const std::u16string text(u"The chosen input is not connected, so this recording is from the "
                               u"default input instead; the choice is kept for when it returns.");
     dlg.ShowNotice(text);
-    auto* notice = dlg.findChild<QLabel*>(QStringLiteral("notice"));
+    auto* notice = ui::qt::Widget(dlg)->findChild<QLabel*>(QStringLiteral("notice"));
     QVERIFY(notice != nullptr && notice->isVisible());
     QCOMPARE(dlg.Notice(), text);
     QCOMPARE(notice->geometry().top(), client.bottom() + 1);
     QCOMPARE(notice->width(), client.width());
-    QVERIFY(notice->height() > 2 * QFontMetrics(dlg.DialogFont()).height()); // wrapped
+    QVERIFY(notice->height() > 2 * QFontMetrics(ui::qt::DialogFont(dlg)).height()); // wrapped
     QCOMPARE(strip.geometry().top(), notice->geometry().bottom() + 1);
-    QCOMPARE(dlg.height(), withStrip + notice->height());
-    QCOMPARE(notice->font().family(), dlg.DialogFont().family());
+    QCOMPARE(ui::qt::Widget(dlg)->height(), withStrip + notice->height());
+    QCOMPARE(notice->font().family(), ui::qt::DialogFont(dlg).family());
 
     dlg.ShowNotice(u"");
     QVERIFY(dlg.Notice().empty());
     QVERIFY(!notice->isVisible());
-    QCOMPARE(dlg.height(), withStrip);
+    QCOMPARE(ui::qt::Widget(dlg)->height(), withStrip);
     QCOMPARE(strip.geometry().top(), client.bottom() + 1);
 }
 

@@ -109,6 +109,18 @@ bool XwdToPng(const std::vector<std::uint8_t>& xwd, const std::string& pngPath)
 
 TestDisplay::TestDisplay()
 {
+    if (const char* old = std::getenv("DISPLAY")) {
+        savedDisplay_ = old;
+    }
+    const char* shared = std::getenv("CORVANE_TEST_DISPLAY");
+    if (shared != nullptr && *shared != '\0') {
+        name_ = shared;
+        ::setenv("DISPLAY", name_.c_str(), 1);
+        if (!Xdotool({"getdisplaygeometry"})) {
+            error_ = "the test run's X server " + name_ + " does not answer";
+        }
+        return;
+    }
     log_ = std::filesystem::temp_directory_path().string() + "/corvane-display-" +
            std::to_string(::getpid()) + ".log";
     // A display number that no other server holds, starting from one of this process's own.
@@ -119,12 +131,10 @@ TestDisplay::TestDisplay()
     }
     name_ = ":" + std::to_string(number);
     if (!server_.Start(
-            {"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, log_)) {
+            {"Xvfb", name_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+            log_)) {
         error_ = "Xvfb could not be started";
         return;
-    }
-    if (const char* old = std::getenv("DISPLAY")) {
-        savedDisplay_ = old;
     }
     ::setenv("DISPLAY", name_.c_str(), 1);
     const auto end = std::chrono::steady_clock::now() + kStartTimeout;
@@ -148,7 +158,9 @@ TestDisplay::~TestDisplay()
     } else {
         ::unsetenv("DISPLAY");
     }
-    std::filesystem::remove(log_);
+    if (!log_.empty()) {
+        std::filesystem::remove(log_);
+    }
 }
 
 bool TestDisplay::Xdotool(const std::vector<std::string>& arguments, std::string* output)

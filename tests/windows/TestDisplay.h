@@ -9,13 +9,16 @@
 
 namespace corvane::test {
 
-// A private X server (Xvfb) for one test, never the user's display, and real input through it:
-// xdotool moves the pointer, clicks and types with the XTEST extension, as a person at the
-// machine would. There is no window manager, so the pointer decides which window takes the keys.
+// The X server of the Windows tests, never the user's display, and real input through it: xdotool
+// moves the pointer, clicks and types with the XTEST extension, as a person at the machine would.
+// There is no window manager; Wine draws the windows and gives the keys to its foreground window.
 //
-// While it exists, DISPLAY names it in the test process, so programs started meanwhile (Wine
-// included) show their windows there; the destructor stops it and restores DISPLAY. Create it on
-// the test's main thread before other threads run. Every wait is bounded.
+// The server is the run's own, named by CORVANE_TEST_DISPLAY (scripts/windows-test.sh starts it
+// with the Wine server: Wine's desktop window lives on one X server for the whole run); without
+// it, a private Xvfb for this object alone. While it exists, DISPLAY names it in the test
+// process, so programs started meanwhile show their windows there; the destructor restores
+// DISPLAY (and stops a private server). Create it on the test's main thread before other threads
+// run. Every wait is bounded.
 class TestDisplay {
 public:
     TestDisplay();
@@ -23,7 +26,7 @@ public:
     TestDisplay(const TestDisplay&) = delete;
     TestDisplay& operator=(const TestDisplay&) = delete;
 
-    bool IsRunning() const { return server_.IsStarted() && error_.empty(); }
+    bool IsRunning() const { return !name_.empty() && error_.empty(); }
     const std::string& Error() const { return error_; }
     const std::string& Name() const { return name_; } // ":N"
 

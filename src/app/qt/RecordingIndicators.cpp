@@ -5,6 +5,7 @@
 #include "ui/qt/QtDialog.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
@@ -49,13 +50,14 @@ QString SilentText(const std::string& mp3Path)
 } // namespace
 
 // The widgets live in the window's client area; the timer is the indicators' own.
-class RecordingIndicators::State {
+class RecordingIndicators::State final : public QObject {
 public:
     State(ui::Dialog& window, const recording::Recorder& recorder,
           const recording::RecordingController& controller);
-    ~State();
     State(const State&) = delete;
     State& operator=(const State&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     void Refresh();
     void Place();
@@ -110,13 +112,20 @@ RecordingIndicators::State::State(ui::Dialog& window, const recording::Recorder&
     notice_->hide();
     Place();
     // The list and the button move and resize whenever the window lays out its controls.
-    window_.OnLayout([this] { Place(); });
-    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Refresh(); });
+    for (const int id : {res::IDC_RECORDINGS_LIST, res::IDC_RECORD_BUTTON}) {
+        if (QWidget* control = ui::qt::Control(window_, id)) {
+            control->installEventFilter(this);
+        }
+    }
+    connect(&timer_, &QTimer::timeout, this, [this] { Refresh(); });
 }
 
-RecordingIndicators::State::~State()
+bool RecordingIndicators::State::eventFilter(QObject* watched, QEvent* event)
 {
-    window_.OnLayout({});
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        Place();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void RecordingIndicators::State::Place()

@@ -2,11 +2,12 @@
 
 namespace corvane::test {
 
-ui::Answer ScriptedMessageBoxes::AskYesNo(QWidget* owner, std::u16string_view text,
+ui::Answer ScriptedMessageBoxes::AskYesNo(ui::Dialog* owner, std::u16string_view text,
                                           std::u16string_view caption, ui::Answer defaultButton)
 {
     shown_.push_back(
         {Kind::Question, std::u16string(text), std::u16string(caption), defaultButton, owner});
+    RunWhileOpen();
     if (answers_.empty()) {
         return ui::Answer::No;
     }
@@ -15,18 +16,28 @@ ui::Answer ScriptedMessageBoxes::AskYesNo(QWidget* owner, std::u16string_view te
     return answer;
 }
 
-void ScriptedMessageBoxes::Inform(QWidget* owner, std::u16string_view text,
+void ScriptedMessageBoxes::Inform(ui::Dialog* owner, std::u16string_view text,
                                   std::u16string_view caption)
 {
     shown_.push_back(
         {Kind::Information, std::u16string(text), std::u16string(caption), ui::Answer::Yes, owner});
+    RunWhileOpen();
 }
 
-void ScriptedMessageBoxes::Warn(QWidget* owner, std::u16string_view text,
+void ScriptedMessageBoxes::Warn(ui::Dialog* owner, std::u16string_view text,
                                 std::u16string_view caption)
 {
     shown_.push_back(
         {Kind::Warning, std::u16string(text), std::u16string(caption), ui::Answer::Yes, owner});
+    RunWhileOpen();
+}
+
+void ScriptedMessageBoxes::RunWhileOpen()
+{
+    if (whileOpen_) {
+        const std::function<void()> step = whileOpen_; // the step may replace itself
+        step();
+    }
 }
 
 } // namespace corvane::test

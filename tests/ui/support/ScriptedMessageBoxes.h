@@ -3,6 +3,7 @@
 #include "ui/MessageBoxes.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,21 +20,26 @@ public:
         std::u16string text;
         std::u16string caption;
         ui::Answer defaultButton; // questions only
-        QWidget* owner;
+        ui::Dialog* owner;
     };
 
     void Script(ui::Answer answer) { answers_.push_back(answer); }
+    // Runs `step` inside every box from now on, once it has been recorded.
+    void WhileOpen(std::function<void()> step) { whileOpen_ = std::move(step); }
 
-    ui::Answer AskYesNo(QWidget* owner, std::u16string_view text, std::u16string_view caption,
+    ui::Answer AskYesNo(ui::Dialog* owner, std::u16string_view text, std::u16string_view caption,
                         ui::Answer defaultButton) override;
-    void Inform(QWidget* owner, std::u16string_view text, std::u16string_view caption) override;
-    void Warn(QWidget* owner, std::u16string_view text, std::u16string_view caption) override;
+    void Inform(ui::Dialog* owner, std::u16string_view text, std::u16string_view caption) override;
+    void Warn(ui::Dialog* owner, std::u16string_view text, std::u16string_view caption) override;
 
     const std::vector<Shown>& shown() const { return shown_; }
 
 private:
+    void RunWhileOpen();
+
     std::deque<ui::Answer> answers_;
     std::vector<Shown> shown_;
+    std::function<void()> whileOpen_;
 };
 
 } // namespace corvane::test
