@@ -179,7 +179,8 @@ bool Win32Player::MakeStrip(HWND parent)
         buttonWidth_ = std::max<int>(buttonWidth_, TextSize(dc, text).cx);
     }
     buttonWidth_ += 2 * metrics.tmAveCharWidth + 8;
-    timeWidth_ = TextSize(dc, L"0:00:00 / 0:00:00").cx + metrics.tmAveCharWidth;
+    timeWidth_ = TextSize(dc, L"00:00 / 00:00").cx + metrics.tmAveCharWidth;
+    longTimeWidth_ = TextSize(dc, L"0:00:00 / 0:00:00").cx + metrics.tmAveCharWidth;
     ::SelectObject(dc, previous);
     ::ReleaseDC(strip_, dc);
     height_ = metrics.tmHeight + 10 + 2 * kMargin;
@@ -372,7 +373,10 @@ void Win32Player::Layout()
     x += buttonWidth_ + kGap;
     ::MoveWindow(stopButton_, x, kMargin, buttonWidth_, height, TRUE);
     x += buttonWidth_ + kGap;
-    const int timeLeft = std::max(x, static_cast<int>(client.right) - kMargin - timeWidth_);
+    // Room for the times of this file: hours only when it lasts an hour or more.
+    const int timeWidth =
+        engine_ && Status().LengthMs() >= 3600 * 1000 ? longTimeWidth_ : timeWidth_;
+    const int timeLeft = std::max(x, static_cast<int>(client.right) - kMargin - timeWidth);
     ::MoveWindow(slider_, x, kMargin, std::max(0, timeLeft - kGap - x), height, TRUE);
     ::MoveWindow(timeLabel_, timeLeft, kMargin, static_cast<int>(client.right) - kMargin - timeLeft,
                  height, TRUE);

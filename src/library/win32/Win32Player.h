@@ -81,7 +81,8 @@ private:
     HWND timeLabel_ = nullptr;
     int height_ = 0;
     int buttonWidth_ = 0;
-    int timeWidth_ = 0;
+    int timeWidth_ = 0;     // for times below an hour
+    int longTimeWidth_ = 0; // with hours
 
     int depth_ = 0;           // > 0 while one of the strip's own handlers runs
     bool destroying_ = false; // Destroy was called; the object goes when the strip has gone
