@@ -70,6 +70,10 @@ private slots:
     void menuCommandsAndMnemonics();
     void messageBoxesAreWideEnoughForTheirCaptions();
     void noticeSitsAboveTheStripAndGivesItsSpaceBack();
+    void captionIconMenuAndParent();
+    void postedTasksRunAfterTheHandlerAndNotAfterTheDialog();
+    void layoutListenerFollowsEveryLayout();
+    void frozenListDoesNotRepaint();
 };
 
 void DialogTest::dialogUnitsRound_data()
@@ -445,6 +449,87 @@ void DialogTest::noticeSitsAboveTheStripAndGivesItsSpaceBack()
     QVERIFY(!notice->isVisible());
     QCOMPARE(ui::qt::Widget(dlg)->height(), withStrip);
     QCOMPARE(strip.geometry().top(), client.bottom() + 1);
+}
+
+void DialogTest::captionIconMenuAndParent()
+{
+    Dialog parent(SmallTemplate(true));
+    QCOMPARE(parent.Caption(), std::u16string(u"Small"));
+    parent.SetCaption(u"Other");
+    QCOMPARE(parent.Caption(), std::u16string(u"Other"));
+    QCOMPARE(qt::Widget(parent)->windowTitle(), QStringLiteral("Other"));
+    QCOMPARE(parent.IconId(), 0);
+    parent.SetIcon(res::IDR_MAINFRAME);
+    QCOMPARE(parent.IconId(), res::IDR_MAINFRAME);
+    QVERIFY(!qt::Widget(parent)->windowIcon().isNull());
+    QCOMPARE(parent.MenuId(), 0);
+    QVERIFY(!parent.SetMenu(4242));
+    QCOMPARE(parent.MenuId(), 0);
+    QVERIFY(parent.SetMenu(res::IDR_MENU));
+    QCOMPARE(parent.MenuId(), res::IDR_MENU);
+    QVERIFY(parent.HasControl(12));
+    QVERIFY(!parent.HasControl(4242));
+
+    // A child's window is owned by its parent's; each window leads back to its dialog.
+    Dialog child(SmallTemplate(false), &parent);
+    QCOMPARE(child.Parent(), &parent);
+    QCOMPARE(qt::Widget(child)->parentWidget(), qt::Widget(parent));
+    QCOMPARE(qt::DialogOf(qt::Widget(child)), &child);
+    QCOMPARE(qt::DialogOf(qt::Control(child, 12)), nullptr);
+    QCOMPARE(qt::DialogOf(nullptr), nullptr);
+}
+
+void DialogTest::postedTasksRunAfterTheHandlerAndNotAfterTheDialog()
+{
+    auto dlg = std::make_unique<Dialog>(SmallTemplate(true));
+    std::vector<std::string> order;
+    dlg->OnCommand(10, [&] {
+        dlg->Post([&] { order.push_back("posted"); });
+        order.push_back("handler");
+    });
+    dlg->Create();
+    dlg->SendCommand(10);
+    QCOMPARE(order, (std::vector<std::string>{"handler"}));
+    QTRY_COMPARE(order, (std::vector<std::string>{"handler", "posted"}));
+
+    bool ran = false;
+    dlg->Post([&] { ran = true; });
+    dlg.reset();
+    QCoreApplication::processEvents();
+    QVERIFY(!ran);
+}
+
+void DialogTest::layoutListenerFollowsEveryLayout()
+{
+    Dialog dlg(res::IDD_CORVANE_DIALOG);
+    QRect listSeen;
+    int calls = 0;
+    dlg.OnLayout([&] {
+        ++calls;
+        listSeen = qt::Control(dlg, res::IDC_RECORDINGS_LIST)->geometry();
+    });
+    dlg.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(qt::Widget(dlg)));
+    QVERIFY(calls >= 1); // the layout at showing
+    QCOMPARE(listSeen, qt::Control(dlg, res::IDC_RECORDINGS_LIST)->geometry());
+    const int before = calls;
+    qt::Widget(dlg)->resize(qt::Widget(dlg)->size() + QSize(40, 30));
+    QTRY_VERIFY(calls > before);
+    QCOMPARE(listSeen, qt::Control(dlg, res::IDC_RECORDINGS_LIST)->geometry());
+    dlg.ShowNotice(u"A notice");
+    QCOMPARE(listSeen, qt::Control(dlg, res::IDC_RECORDINGS_LIST)->geometry());
+}
+
+void DialogTest::frozenListDoesNotRepaint()
+{
+    Dialog dlg(SmallTemplate(true));
+    auto* list = qt::ControlAs<QListWidget>(dlg, 12);
+    dlg.ListFreeze(12, true);
+    QVERIFY(!list->updatesEnabled());
+    QCOMPARE(dlg.ListAddString(12, u"line"), 0); // the list still takes its lines
+    dlg.ListFreeze(12, false);
+    QVERIFY(list->updatesEnabled());
+    dlg.ListFreeze(4242, true); // no such list: nothing happens
 }
 
 } // namespace corvane::ui
