@@ -145,7 +145,7 @@ TEST_F(WindowsUiTest, DialogsAreBuiltFromTheirTemplates)
     }
 }
 
-TEST_F(WindowsUiTest, MenuBarHasTheItemsAndShortcutsThatSendTheirCommands)
+TEST_F(WindowsUiTest, MainWindowHasItsMenuShortcutsAndIcon)
 {
     const std::string output = Probe({"menu"});
     EXPECT_EQ(Fact(output, "set-menu"), "yes") << output;
@@ -164,6 +164,7 @@ TEST_F(WindowsUiTest, MenuBarHasTheItemsAndShortcutsThatSendTheirCommands)
                                          "&Options|32779",
                                          "&About Corvane\tF1|32773",
                                      }));
+    EXPECT_EQ(Fact(output, "icon"), "128|" + Fact(output, "icon-sizes"));
     EXPECT_EQ(Fact(output, "key-ctrl-r"), "32771");
     EXPECT_EQ(Fact(output, "key-delete"), "32772");
     EXPECT_EQ(Fact(output, "key-f1"), "32773");

@@ -322,6 +322,24 @@ int Menu()
             Print("item", U8(std::wstring(text)) + "|" + std::to_string(::GetMenuItemID(popup, j)));
         }
     }
+    // The program's icon, resource 128, as the caption's (small) and the task bar's (large).
+    dialog.SetIcon(res::IDR_MAINFRAME);
+    std::string icons = std::to_string(dialog.IconId());
+    for (const WPARAM which : {ICON_BIG, ICON_SMALL}) {
+        const auto icon = reinterpret_cast<HICON>(::SendMessageW(hwnd, WM_GETICON, which, 0));
+        ICONINFO info{};
+        BITMAP bitmap{};
+        if (icon != nullptr && ::GetIconInfo(icon, &info)) {
+            ::GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+            ::DeleteObject(info.hbmColor);
+            ::DeleteObject(info.hbmMask);
+        }
+        icons += "|" + std::to_string(bitmap.bmWidth);
+    }
+    Print("icon", icons);
+    Print("icon-sizes", std::to_string(::GetSystemMetrics(SM_CXICON)) + "|" +
+                            std::to_string(::GetSystemMetrics(SM_CXSMICON)));
+
     FocusOn(dialog, res::IDC_RECORDINGS_LIST);
     Press('R', {VK_CONTROL});
     Print("key-ctrl-r", Join(log));
