@@ -360,6 +360,23 @@ TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
     EXPECT_GT(pause->y, list->y + list->height) << "the player is not below the list";
     EXPECT_NE(view.FindKind("msctls_trackbar32"), nullptr);
     EXPECT_TRUE(display_.Screenshot(ScreenshotPath("main-window-playing.png")));
+    // Tab goes on from the window's controls into the player; Space pauses there, and plays on.
+    KeysToWindow(view, {"Tab", "Tab", "space"});
+    EXPECT_NE(WaitForWindowState(
+                  kMainCaption,
+                  [](const WindowView& v) { return v.FindText("Button", "Play") != nullptr; },
+                  kStepTimeout)
+                  .FindText("Button", "Play"),
+              nullptr)
+        << "Space did not pause";
+    ASSERT_TRUE(display_.Keys({"space"}));
+    EXPECT_NE(WaitForWindowState(
+                  kMainCaption,
+                  [](const WindowView& v) { return v.FindText("Button", "Pause") != nullptr; },
+                  kStepTimeout)
+                  .FindText("Button", "Pause"),
+              nullptr)
+        << "Space did not play on";
     view = WaitForWindowState(
         kMainCaption, [](const WindowView& v) { return v.FindText("Button", "Play") != nullptr; },
         kStepTimeout);
