@@ -400,6 +400,33 @@ TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
     EXPECT_TRUE(view.lines.empty()) << view.output;
     EXPECT_FALSE(fs::exists(mp3));
     EXPECT_EQ(view.FindText("Button", "Play"), nullptr) << "the player outlived its recording";
+
+    // A file that another program puts there is listed (the folder is watched); one that cannot
+    // be played is told of in the player's own warning, which names it.
+    const std::string damaged = "2016-05-17 14.05.09.mp3";
+    WriteBytes(storage + "/" + damaged, std::vector<std::uint8_t>(3000, 0x55));
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.lines.size() == 1; }, kStepTimeout);
+    ASSERT_EQ(view.lines.size(), 1u) << view.output;
+    EXPECT_EQ(ParseLine(view.lines.front()), std::make_pair(damaged, std::uint64_t{3000}));
+    ASSERT_TRUE(display_.Click(list->x + 40, list->y + 3 + view.itemHeight / 2));
+    const WindowView warning = WaitForWindowState(
+        "Corvane Player", [](const WindowView& v) { return v.FindKind("Static") != nullptr; },
+        kStepTimeout);
+    ASSERT_TRUE(warning.found) << "no warning: " << ReadWindow(kMainCaption).output;
+    bool named = false;
+    for (const Control& c : warning.controls) {
+        named = named || (c.text.rfind("Cannot play \"", 0) == 0 &&
+                          c.text.find("Müller\\" + damaged + "\"") != std::string::npos);
+    }
+    EXPECT_TRUE(named) << warning.output;
+    ASSERT_TRUE(display_.Keys({"Return"}));
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView&) { return !ReadWindow("Corvane Player").found; },
+        kStepTimeout);
+    const Control* play = view.FindText("Button", "Play");
+    ASSERT_NE(play, nullptr) << view.output;
+    EXPECT_FALSE(play->enabled) << "a player without its file offers to play";
 }
 
 // The settings folder of the Windows build is "c:\Corvane\" (a test beside the window's, which
