@@ -81,7 +81,7 @@ void ProgramTest::newRecordingTogglesLikeTheButton()
     w.SendCommand(res::ID_ITEMS_NEWRECORDING);
     QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Stop Record"));
     QVERIFY(w.IsControlShown(res::IDC_STATUS_LABEL));
-    QCOMPARE(f.program->Status().Get(), std::u16string(u"0"));
+    QCOMPARE(w.GetText(res::IDC_STATUS_LABEL), std::u16string(u"0"));
     QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
     w.SendCommand(res::ID_ITEMS_NEWRECORDING);
     QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));

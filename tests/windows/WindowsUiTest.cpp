@@ -202,6 +202,8 @@ TEST_F(WindowsUiTest, KeysClicksAndChangesAreRouted)
         {"main-enter-after-click-away", "ok"},
         {"main-escape-with-handler", "cancel-handler"},
         {"main-open", "yes"},
+        {"main-tab-into-strip", "yes"},
+        {"main-enter-on-strip-button", "strip:77"},
     };
     for (const auto& [key, value] : expected) {
         EXPECT_EQ(Fact(output, key), value) << key << "\n" << output;

@@ -388,10 +388,15 @@ bool DialogWindow::PreTranslate(MSG& message)
                     return e.hwnd == focus && e.tmpl.kind == res::ControlKind::PushButton &&
                            e.tmpl.id != -1;
                 });
+            const auto style = static_cast<DWORD>(::GetWindowLongW(focus, GWL_STYLE)) & 0x0F;
             if (button != entries_.end()) {
                 if (::IsWindowEnabled(focus)) {
                     SendCommand(button->tmpl.id);
                 }
+            } else if (::IsChild(hwnd_, focus) && IsClass(focus, L"Button") &&
+                       (style == BS_PUSHBUTTON || style == BS_DEFPUSHBUTTON)) {
+                // A push button of the bottom strip's: its own handler takes the click.
+                ::SendMessageW(focus, BM_CLICK, 0, 0);
             } else {
                 const int id = DefaultButtonId();
                 const HWND def = Control(id);
@@ -839,10 +844,15 @@ SIZE DialogWindow::TemplateClientSize() const
 
 // As MapDialogRect maps it: each edge on its own, so that controls that meet in dialog units
 // meet in pixels.
+RECT DialogWindow::DialogUnitsToPixels(int x, int y, int cx, int cy) const
+{
+    return RECT{MulDiv(x, units_.x, 4), MulDiv(y, units_.y, 8), MulDiv(x + cx, units_.x, 4),
+                MulDiv(y + cy, units_.y, 8)};
+}
+
 RECT DialogWindow::TemplateRect(const res::ControlTemplate& c) const
 {
-    return RECT{MulDiv(c.x, units_.x, 4), MulDiv(c.y, units_.y, 8), MulDiv(c.x + c.cx, units_.x, 4),
-                MulDiv(c.y + c.cy, units_.y, 8)};
+    return DialogUnitsToPixels(c.x, c.y, c.cx, c.cy);
 }
 
 int DialogWindow::NoticeHeight(int clientWidth) const

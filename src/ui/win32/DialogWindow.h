@@ -89,6 +89,8 @@ public:
     // Backend access (ui/win32/Win32Dialog.h).
     HWND Handle() const { return hwnd_; }
     HWND Control(int id) const; // nullptr for an unknown id
+    HFONT Font() const { return font_; }
+    RECT DialogUnitsToPixels(int x, int y, int cx, int cy) const;
     void SetBottomStrip(HWND strip, int heightPixels);
     // Shortcuts and the keyboard interface for a message meant for this dialog or a control in it;
     // true when the message was handled and must not be dispatched.

@@ -21,6 +21,16 @@ HWND ControlHandle(const Dialog& dialog, int id)
     return dialog.Window().Control(id);
 }
 
+HFONT DialogFont(const Dialog& dialog)
+{
+    return dialog.Window().Font();
+}
+
+RECT DialogUnitsToPixels(const Dialog& dialog, int x, int y, int cx, int cy)
+{
+    return dialog.Window().DialogUnitsToPixels(x, y, cx, cy);
+}
+
 void SetBottomStrip(Dialog& dialog, HWND strip, int heightPixels)
 {
     dialog.Window().SetBottomStrip(strip, heightPixels);

@@ -17,6 +17,13 @@ Dialog* DialogOf(HWND hwnd);
 // The window of control `id`, or nullptr when the dialog has none with that id.
 HWND ControlHandle(const Dialog& dialog, int id);
 
+// The font of the dialog's controls: the template's, or the smaller size of it that the dialog
+// was built with to fit its screen. The dialog owns it.
+HFONT DialogFont(const Dialog& dialog);
+// A rectangle in the dialog's units as pixels of its client area, as its controls are placed
+// (MapDialogRect's rounding, at the dialog font's base units).
+RECT DialogUnitsToPixels(const Dialog& dialog, int x, int y, int cx, int cy);
+
 // Places `strip`, a child window of the dialog (WS_CHILD, made with DialogHandle as its parent),
 // along the dialog's bottom: below the controls and any notice, across the whole width and
 // `heightPixels` high. The dialog grows by that height (and a resizable one's smallest size with

@@ -362,6 +362,36 @@ int Menu()
     return 0;
 }
 
+// The bottom strip of the routing steps, a window of its own class holding a push button, as the
+// player's will: it tells which of its buttons were clicked.
+std::vector<std::string>* stripLog = nullptr;
+
+LRESULT CALLBACK StripProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && stripLog != nullptr) {
+        stripLog->push_back("strip:" + std::to_string(LOWORD(wParam)));
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND MakeStrip(HWND dialog, HWND& button)
+{
+    WNDCLASSW strip{};
+    strip.lpfnWndProc = &StripProcedure;
+    strip.hInstance = ::GetModuleHandleW(nullptr);
+    strip.lpszClassName = L"CorvaneProbeStrip";
+    strip.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    ::RegisterClassW(&strip);
+    const HWND hwnd =
+        ::CreateWindowExW(WS_EX_CONTROLPARENT, L"CorvaneProbeStrip", L"", WS_CHILD | WS_VISIBLE, 0,
+                          0, 0, 0, dialog, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    button =
+        ::CreateWindowExW(0, L"BUTTON", L"Play", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 4, 4, 60, 24,
+                          hwnd, reinterpret_cast<HMENU>(77), ::GetModuleHandleW(nullptr), nullptr);
+    return hwnd;
+}
+
 int Routing()
 {
     std::vector<std::string> log;
@@ -464,6 +494,18 @@ int Routing()
         Press(VK_ESCAPE);
         Print("main-escape-with-handler", Join(log));
         Print("main-open", YesNo(main.IsOpen()));
+
+        // Tab reaches the controls of the bottom strip, and Enter clicks its focused button.
+        stripLog = &log;
+        HWND play = nullptr;
+        const HWND strip = MakeStrip(win32::DialogHandle(main), play);
+        win32::SetBottomStrip(main, strip, 32);
+        FocusOn(main, res::IDC_RECORD_BUTTON);
+        Press(VK_TAB);
+        Print("main-tab-into-strip", YesNo(::GetFocus() == play));
+        Press(VK_RETURN);
+        Print("main-enter-on-strip-button", Join(log));
+        stripLog = nullptr;
     }
     return 0;
 }
@@ -719,6 +761,8 @@ int LayoutChanges()
     const RECT list0 = ClientRect(list);
     Print("client", Rect(client0));
     Print("list", Rect(list0));
+    Print("list-at-its-units",
+          YesNo(Rect(list0) == Rect(win32::DialogUnitsToPixels(main, 7, 15, 163, 171))));
 
     // A notice below the controls, wrapped to the width; the dialog grows to hold it.
     const std::u16string notice =
@@ -841,6 +885,9 @@ int LayoutChanges()
     const int templateHeight = ::MulDiv(11, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
     ::ReleaseDC(nullptr, screen);
     Print("large-font-smaller", YesNo(-bigLogFont.lfHeight < templateHeight));
+    Print("large-font-is-dialog-font", YesNo(bigFont == win32::DialogFont(big)));
+    Print("large-corner-at-its-units",
+          YesNo(Rect(corner) == Rect(win32::DialogUnitsToPixels(big, 540, 580, 56, 16))));
     return 0;
 }
 
