@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace corvane::test {
 namespace {
@@ -106,13 +107,35 @@ TEST_F(WindowsProgramTest, ConvertsToTheSameBytesAsTheLinuxProgram)
     EXPECT_GT(ReadBytes(folder_ + "/tone windows.mp3").size(), 10000u);
 }
 
-// The shipped program carries the icon, resource 128, at the size of the program's icon.
-TEST_F(WindowsProgramTest, ProgramCarriesIcon128)
+// The window subsystem (2) or the console's (3) of a Windows program, from its PE header.
+int Subsystem(const std::string& path)
 {
-    const std::string program = WindowsBuild().value() + "/program/corvane-convert.exe";
-    const WineRun run = RunWindows("probe/corvane-probe.exe", {"icon", WindowsPath(program)});
-    EXPECT_EQ(Fact(run.output, "icon"), "48x48") << run.output;
-    EXPECT_EQ(Fact(run.output, "loads"), "yes");
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    if (bytes.size() < 0x40) {
+        return -1;
+    }
+    const std::size_t pe = bytes[0x3C] | bytes[0x3D] << 8 | bytes[0x3E] << 16 | bytes[0x3F] << 24;
+    // "PE\0\0", the 20-byte file header, then the optional header with the subsystem at 68.
+    const std::size_t at = pe + 4 + 20 + 68;
+    return at + 2 <= bytes.size() ? bytes[at] | bytes[at + 1] << 8 : -1;
+}
+
+// The shipped programs carry the icon, resource 128, at the size of the program's icon, and the
+// version; corvane.exe is a program of the window subsystem with the manifest for version 6 of
+// the common controls, corvane-convert.exe one of the console.
+TEST_F(WindowsProgramTest, ProgramsCarryIcon128AndTheirVersion)
+{
+    for (const auto& [name, subsystem, manifest] :
+         {std::tuple{"corvane.exe", 2, "yes"}, std::tuple{"corvane-convert.exe", 3, "no"}}) {
+        SCOPED_TRACE(name);
+        const std::string program = WindowsBuild().value() + "/program/" + name;
+        const WineRun run = RunWindows("probe/corvane-probe.exe", {"icon", WindowsPath(program)});
+        EXPECT_EQ(Fact(run.output, "icon"), "48x48") << run.output;
+        EXPECT_EQ(Fact(run.output, "loads"), "yes");
+        EXPECT_EQ(Fact(run.output, "manifest"), manifest);
+        EXPECT_EQ(Fact(run.output, "version"), CORVANE_VERSION);
+        EXPECT_EQ(Subsystem(program), subsystem);
+    }
 }
 
 TEST_F(WindowsProgramTest, NamesAnMp3ItCannotCreateInUtf8)

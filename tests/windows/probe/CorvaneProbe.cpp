@@ -6,7 +6,8 @@
 //   search PATTERN                      lists a folder as the recordings list does
 //   name FOLDER SECONDS                 the recording name for the local time of a moment
 //                                       (seconds since 1970), and the clock's present time
-//   icon EXE                            the size of icon 128 in a program's resources
+//   icon EXE                            the size of icon 128 in a program's resources, whether
+//                                       it has a manifest, its file version
 //   delete PATH                         deletes a file as the Delete command does
 //   record WAV SECONDS                  captures from the wave-in device in one-second blocks
 //                                       into a 16-bit mono 44,100 Hz WAV file, then stops
@@ -248,6 +249,29 @@ int Icon(const std::string& program)
     const HANDLE image =
         ::LoadImageW(module, MAKEINTRESOURCEW(128), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE);
     Print("loads", image != nullptr ? "yes" : "no");
+    // The manifest (resource 1 of type RT_MANIFEST) and the version's file version text.
+    Print("manifest", ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) != nullptr
+                          ? "yes"
+                          : "no");
+    const HRSRC version = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16));
+    const auto* info =
+        version == nullptr
+            ? nullptr
+            : static_cast<const char*>(::LockResource(::LoadResource(module, version)));
+    // VS_FIXEDFILEINFO follows the L"VS_VERSION_INFO" key: its signature, then the version.
+    const DWORD size = version == nullptr ? 0 : ::SizeofResource(module, version);
+    for (DWORD at = 0; info != nullptr && at + 16 <= size; at += 4) {
+        DWORD word = 0;
+        std::memcpy(&word, info + at, 4);
+        if (word == 0xFEEF04BD) {
+            DWORD high = 0, low = 0;
+            std::memcpy(&high, info + at + 8, 4);
+            std::memcpy(&low, info + at + 12, 4);
+            Print("version", std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) +
+                                 "." + std::to_string(HIWORD(low)));
+            break;
+        }
+    }
     return 0;
 }
 
