@@ -429,6 +429,30 @@ TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
     EXPECT_FALSE(play->enabled) << "a player without its file offers to play";
 }
 
+// Without settings the program starts with the defaults in its settings folder "c:\Corvane\",
+// which it creates and also records into, and writes no settings file; Escape ends it without a
+// question.
+TEST_F(WindowsMainWindowTest, StartsWithTheDefaultsInCCorvaneAndEndsOnEscape)
+{
+    fs::remove_all(settingsFolder_);
+    WindowView view = StartProgram();
+    ASSERT_TRUE(view.found) << view.output;
+    EXPECT_TRUE(fs::is_directory(settingsFolder_));
+
+    KeysToWindow(view, {"alt+o", "o"});
+    const WindowView options = WaitForWindowState(
+        "Options", [](const WindowView& v) { return v.Find(kFolderEdit) != nullptr; },
+        kStepTimeout);
+    EXPECT_EQ(options.TextOf(kBitrateCombo), "32") << options.output;
+    EXPECT_EQ(options.TextOf(kFolderEdit), "c:\\Corvane\\");
+    ASSERT_TRUE(display_.Keys({"Escape"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    KeysToWindow(ReadWindow(kMainCaption), {"Escape"});
+    EXPECT_TRUE(program_.WaitFor(kStepTimeout).has_value()) << "Escape did not end the program";
+    EXPECT_FALSE(fs::exists(settingsFolder_ + "/Settings.dat")) << "a start wrote settings";
+}
+
 // The settings folder of the Windows build is "c:\Corvane\" (a test beside the window's, which
 // uses that folder too).
 TEST(WindowsSettingsFolderTest, SettingsFolderIsCCorvane)
