@@ -1,5 +1,6 @@
 #include "app/RecordingNotices.h"
 
+#include "app/RecordingIndicators.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "recording/Recorder.h"
@@ -36,7 +37,7 @@ RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
             Ascii("The recording holds " + std::to_string(recording::Recorder::kMaxSeconds) +
                   " seconds, the most it can. Stop Record saves it.");
     } else {
-        if (remaining <= kCountdownSeconds) {
+        if (remaining <= RecordingIndicators::kCountdownSeconds) {
             countdown = RemainingText(remaining);
         }
         if (level.noSoundArriving) {

@@ -10,15 +10,15 @@ namespace corvane::app {
 // The words of the main window's recording indicators, for every window system alike. Pure
 // functions; any thread.
 
-// What the notice line says while a recording runs: the seconds left once kCountdownSeconds or
-// fewer remain before the time limit, that the limit is reached (which makes whether sound
-// arrives moot), or that no sound is arriving; two of them on two lines. `alert` is the part
-// that needs the user's attention (announced to screen readers), or empty.
+// What the notice line says while a recording runs: the seconds left once
+// RecordingIndicators::kCountdownSeconds or fewer remain before the time limit, that the limit is
+// reached (which makes whether sound arrives moot), or that no sound is arriving; two of them on
+// two lines. `alert` is the part that needs the user's attention (announced to screen readers), or
+// empty.
 struct RecordingNotice {
     std::u16string text;
     std::u16string alert;
 };
-inline constexpr int kCountdownSeconds = 30;
 RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
                                      const recording::InputLevel& level);
 
