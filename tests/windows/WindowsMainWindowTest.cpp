@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -59,8 +60,10 @@ protected:
         if (!WindowsBuild()) {
             GTEST_SKIP() << "CORVANE_WINDOWS_BUILD is not set; scripts/windows-test.sh runs these";
         }
-        ASSERT_TRUE(display_.IsRunning()) << display_.Error();
-        ASSERT_TRUE(sound_.IsRunning()) << sound_.Error();
+        display_ = std::make_unique<TestDisplay>();
+        sound_ = std::make_unique<TestSoundServer>();
+        ASSERT_TRUE(display_->IsRunning()) << display_->Error();
+        ASSERT_TRUE(sound_->IsRunning()) << sound_->Error();
         settingsFolder_ = DriveC() + "/Corvane";
         fs::remove_all(settingsFolder_);
         fs::create_directories(settingsFolder_);
@@ -91,7 +94,7 @@ protected:
         log_ = temp_.File("corvane.txt");
         EXPECT_TRUE(
             program_.Start({WineLoader(), WindowsBuild().value() + "/program/corvane.exe"}, log_));
-        EXPECT_FALSE(display_.WaitForWindow("^Corvane\\(c\\)$", kWindowTimeout).empty())
+        EXPECT_FALSE(display_->WaitForWindow("^Corvane\\(c\\)$", kWindowTimeout).empty())
             << "no main window: " << Text(ReadBytes(log_));
         return WaitForWindowState(
             kMainCaption, [](const WindowView& v) { return v.Find(kList) != nullptr; },
@@ -101,7 +104,7 @@ protected:
     void ClickControl(const Control* control)
     {
         ASSERT_NE(control, nullptr);
-        ASSERT_TRUE(display_.Click(control->CentreX(), control->CentreY()));
+        ASSERT_TRUE(display_->Click(control->CentreX(), control->CentreY()));
     }
 
     // Keys for the main window: the pointer rests on it, so that it takes them.
@@ -109,8 +112,8 @@ protected:
     {
         const Control* list = view.Find(kList);
         ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(display_.MovePointer(list->CentreX(), list->y + list->height - 5));
-        ASSERT_TRUE(display_.Keys(keys));
+        ASSERT_TRUE(display_->MovePointer(list->CentreX(), list->y + list->height - 5));
+        ASSERT_TRUE(display_->Keys(keys));
     }
 
     // Start Record, `seconds` counted by the status label, Stop Record; the recording's line.
@@ -144,8 +147,8 @@ protected:
     }
 
     TempFolder temp_;
-    TestDisplay display_;
-    TestSoundServer sound_;
+    std::unique_ptr<TestDisplay> display_; // made once the test is known to run
+    std::unique_ptr<TestSoundServer> sound_;
     std::string settingsFolder_;
     std::string log_;
     ChildProcess program_;
@@ -233,9 +236,9 @@ TEST_F(WindowsMainWindowTest, RecordsWithItsIndicatorsListsShowsOptionsAndQuitsA
     EXPECT_TRUE(meter != nullptr && !meter->shown) << "the level outlives the recording";
 
     // A tone: the meter shows its peak (a sine of half the full scale: -6 dBFS), no notice.
-    const std::string tone = sound_.Root() + "/tone.wav";
+    const std::string tone = sound_->Root() + "/tone.wav";
     ASSERT_TRUE(WriteToneWav(tone, 1000.0, 12.0, 0.5));
-    ChildProcess player = sound_.StartPlaying(tone);
+    ChildProcess player = sound_->StartPlaying(tone);
     ASSERT_TRUE(player.IsStarted());
     const std::string line = RecordSeconds(4, [&](const WindowView& v) {
         const Control* level = LevelText(v);
@@ -263,7 +266,7 @@ TEST_F(WindowsMainWindowTest, RecordsWithItsIndicatorsListsShowsOptionsAndQuitsA
     ExpectToneInMp3(mp3, 3.5);
 
     const std::string screenshot = ScreenshotPath("main-window.png");
-    EXPECT_TRUE(display_.Screenshot(screenshot));
+    EXPECT_TRUE(display_->Screenshot(screenshot));
     EXPECT_GT(fs::file_size(screenshot), 2000u);
 
     // Options shows the settings' bitrate and folder; Escape closes it unchanged.
@@ -276,7 +279,7 @@ TEST_F(WindowsMainWindowTest, RecordsWithItsIndicatorsListsShowsOptionsAndQuitsA
     EXPECT_EQ(options.TextOf(kFolderEdit), WindowsPath(storage) + "\\");
     EXPECT_NE(options.FindText("Button", "Save"), nullptr);
     EXPECT_NE(options.FindText("Button", "Cancel"), nullptr);
-    ASSERT_TRUE(display_.Keys({"Escape"}));
+    ASSERT_TRUE(display_->Keys({"Escape"}));
     EXPECT_FALSE(
         WaitForWindowState(
             "Options", [](const WindowView&) { return false; }, std::chrono::milliseconds(0))
@@ -293,7 +296,7 @@ TEST_F(WindowsMainWindowTest, RecordsWithItsIndicatorsListsShowsOptionsAndQuitsA
         ASSERT_NE(question.FindText("Static", "Are you sure?"), nullptr) << question.output;
         EXPECT_NE(question.FindText("Button", "&Yes"), nullptr) << question.output;
         EXPECT_NE(question.FindText("Button", "&No"), nullptr);
-        ASSERT_TRUE(display_.Keys({answer}));
+        ASSERT_TRUE(display_->Keys({answer}));
         if (answer[0] == 'n') {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             EXPECT_FALSE(program_.WaitFor(std::chrono::milliseconds(0)).has_value());
@@ -328,9 +331,9 @@ TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
     WindowView view = StartProgram();
     ASSERT_TRUE(view.found) << view.output;
 
-    const std::string tone = sound_.Root() + "/tone.wav";
+    const std::string tone = sound_->Root() + "/tone.wav";
     ASSERT_TRUE(WriteToneWav(tone, 1000.0, 5.0, 0.5));
-    ChildProcess source = sound_.StartPlaying(tone);
+    ChildProcess source = sound_->StartPlaying(tone);
     ASSERT_TRUE(source.IsStarted());
     const std::string line = RecordSeconds(2);
     const auto [name, size] = ParseLine(line);
@@ -342,14 +345,14 @@ TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
     ASSERT_TRUE(source.WaitFor(std::chrono::seconds(15)).has_value());
 
     // Selecting the line with the pointer plays it in the player strip, to its end.
-    const std::string heard = sound_.Root() + "/heard.wav";
-    ChildProcess monitor = sound_.StartRecordingMonitor(heard);
+    const std::string heard = sound_->Root() + "/heard.wav";
+    ChildProcess monitor = sound_->StartRecordingMonitor(heard);
     ASSERT_TRUE(monitor.IsStarted());
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // parec connects first
     view = ReadWindow(kMainCaption);
     const Control* list = view.Find(kList);
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(display_.Click(list->x + 40, list->y + 3 + view.itemHeight / 2));
+    ASSERT_TRUE(display_->Click(list->x + 40, list->y + 3 + view.itemHeight / 2));
     view = WaitForWindowState(
         kMainCaption, [](const WindowView& v) { return v.FindText("Button", "Pause") != nullptr; },
         kStepTimeout);
@@ -359,7 +362,7 @@ TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
     EXPECT_TRUE(pause->shown);
     EXPECT_GT(pause->y, list->y + list->height) << "the player is not below the list";
     EXPECT_NE(view.FindKind("msctls_trackbar32"), nullptr);
-    EXPECT_TRUE(display_.Screenshot(ScreenshotPath("main-window-playing.png")));
+    EXPECT_TRUE(display_->Screenshot(ScreenshotPath("main-window-playing.png")));
     // Tab goes on from the window's controls into the player; Space pauses there, and plays on.
     KeysToWindow(view, {"Tab", "Tab", "space"});
     EXPECT_NE(WaitForWindowState(
@@ -369,7 +372,7 @@ TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
                   .FindText("Button", "Play"),
               nullptr)
         << "Space did not pause";
-    ASSERT_TRUE(display_.Keys({"space"}));
+    ASSERT_TRUE(display_->Keys({"space"}));
     EXPECT_NE(WaitForWindowState(
                   kMainCaption,
                   [](const WindowView& v) { return v.FindText("Button", "Pause") != nullptr; },
@@ -394,7 +397,7 @@ TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
         "Delete the recording?",
         [&](const WindowView& v) { return v.FindText("Static", line) != nullptr; }, kStepTimeout);
     ASSERT_NE(question.FindText("Static", line), nullptr) << question.output;
-    ASSERT_TRUE(display_.Keys({"y"}));
+    ASSERT_TRUE(display_->Keys({"y"}));
     view = WaitForWindowState(
         kMainCaption, [](const WindowView& v) { return v.lines.empty(); }, kStepTimeout);
     EXPECT_TRUE(view.lines.empty()) << view.output;
@@ -409,7 +412,7 @@ TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
         kMainCaption, [](const WindowView& v) { return v.lines.size() == 1; }, kStepTimeout);
     ASSERT_EQ(view.lines.size(), 1u) << view.output;
     EXPECT_EQ(ParseLine(view.lines.front()), std::make_pair(damaged, std::uint64_t{3000}));
-    ASSERT_TRUE(display_.Click(list->x + 40, list->y + 3 + view.itemHeight / 2));
+    ASSERT_TRUE(display_->Click(list->x + 40, list->y + 3 + view.itemHeight / 2));
     const WindowView warning = WaitForWindowState(
         "Corvane Player", [](const WindowView& v) { return v.FindKind("Static") != nullptr; },
         kStepTimeout);
@@ -420,7 +423,7 @@ TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
                           c.text.find("Müller\\" + damaged + "\"") != std::string::npos);
     }
     EXPECT_TRUE(named) << warning.output;
-    ASSERT_TRUE(display_.Keys({"Return"}));
+    ASSERT_TRUE(display_->Keys({"Return"}));
     view = WaitForWindowState(
         kMainCaption, [](const WindowView&) { return !ReadWindow("Corvane Player").found; },
         kStepTimeout);
@@ -445,7 +448,7 @@ TEST_F(WindowsMainWindowTest, StartsWithTheDefaultsInCCorvaneAndEndsOnEscape)
         kStepTimeout);
     EXPECT_EQ(options.TextOf(kBitrateCombo), "32") << options.output;
     EXPECT_EQ(options.TextOf(kFolderEdit), "c:\\Corvane\\");
-    ASSERT_TRUE(display_.Keys({"Escape"}));
+    ASSERT_TRUE(display_->Keys({"Escape"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     KeysToWindow(ReadWindow(kMainCaption), {"Escape"});
