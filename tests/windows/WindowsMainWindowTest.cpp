@@ -456,6 +456,39 @@ TEST_F(WindowsMainWindowTest, StartsWithTheDefaultsInCCorvaneAndEndsOnEscape)
     EXPECT_FALSE(fs::exists(settingsFolder_ + "/Settings.dat")) << "a start wrote settings";
 }
 
+// When the user's session ends while a recording runs, the recording is finished and converted
+// before the program answers the system (which may end the process at once afterwards).
+TEST_F(WindowsMainWindowTest, SessionEndFinishesTheRunningRecording)
+{
+    const std::string storage = temp_.Path() + "/recordings";
+    fs::create_directory(storage);
+    WriteSettings(storage);
+    WindowView view = StartProgram();
+    ASSERT_TRUE(view.found) << view.output;
+    const std::string tone = sound_->Root() + "/tone.wav";
+    ASSERT_TRUE(WriteToneWav(tone, 1000.0, 8.0, 0.5));
+    ChildProcess source = sound_->StartPlaying(tone);
+    ClickControl(view.Find(kRecordButton));
+    view = WaitForWindowState(
+        kMainCaption,
+        [](const WindowView& v) { return std::atoi(v.TextOf(kStatusLabel).c_str()) >= 2; },
+        kStepTimeout);
+    ASSERT_EQ(view.TextOf(kRecordButton), "Stop Record") << view.output;
+
+    const WineRun ended = RunWindows("probe/corvane-probe.exe", {"end-session"});
+    EXPECT_EQ(Fact(ended.output, "query"), "yes") << ended.output;
+    EXPECT_EQ(Fact(ended.output, "ended"), "yes");
+
+    // When the program has answered, the recording is an MP3 file of the tone.
+    std::vector<std::string> mp3s;
+    for (const fs::directory_entry& entry : fs::directory_iterator(storage)) {
+        mp3s.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(mp3s.size(), 1u) << "the storage folder holds other than one MP3 file";
+    EXPECT_EQ(fs::path(mp3s.front()).extension(), ".mp3");
+    ExpectToneInMp3(storage + "/" + mp3s.front(), 1.5);
+}
+
 // The settings folder of the Windows build is "c:\Corvane\" (a test beside the window's, which
 // uses that folder too).
 TEST(WindowsSettingsFolderTest, SettingsFolderIsCCorvane)

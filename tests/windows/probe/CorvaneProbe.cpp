@@ -21,6 +21,8 @@
 //   player MP3 SECONDS                  the player strip in a window of its own ("Corvane probe
 //                                       player") for SECONDS, for input from outside; a line
 //                                       for each change of its state
+//   end-session                         tells the program's windows that the user's session ends,
+//                                       as Windows does at a log-off (the question, then the end)
 //   watch FOLDER SECONDS                watches a folder as the recordings list does, from a
 //                                       message loop, until it is no longer watched or for
 //                                       SECONDS at most; a line for each change
@@ -493,6 +495,24 @@ int PlayerWindow(const std::string& mp3, const std::string& seconds)
     return 0;
 }
 
+int EndSession()
+{
+    const HWND window = ::FindWindowW(L"CorvaneSessionEnd", nullptr);
+    Print("window", window != nullptr ? "found" : "none");
+    if (window == nullptr) {
+        return 0;
+    }
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 30000,
+                          &answer);
+    Print("query", answer != 0 ? "yes" : "no");
+    // The program finishes its work before it answers this one.
+    const LRESULT sent = ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF,
+                                               SMTO_ABORTIFHUNG, 60000, nullptr);
+    Print("ended", sent != 0 ? "yes" : "no");
+    return 0;
+}
+
 int Watch(const std::string& folder, const std::string& seconds)
 {
     int changes = 0;
@@ -557,13 +577,15 @@ int main(int argc, char** argv)
         status = ReadWindow(args[2]);
     } else if (command == "player" && args.size() == 4) {
         status = PlayerWindow(args[2], args[3]);
+    } else if (command == "end-session" && args.size() == 2) {
+        status = EndSession();
     } else if (command == "watch" && args.size() == 4) {
         status = Watch(args[2], args[3]);
     } else {
         std::fprintf(stderr,
                      "usage: corvane-probe "
                      "settings-save|settings-load|settings-default|name|icon|search|delete|record|"
-                     "play|play-mp3|player|watch|window ...\n");
+                     "play|play-mp3|player|watch|window|end-session ...\n");
     }
     Print("done", command);
     std::fflush(stdout);
