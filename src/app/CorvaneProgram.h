@@ -67,32 +67,17 @@ public:
     CCorvaneDlg& Window() { return window_; }
     settings::SettingsRecord& Settings() { return settings_; }
     settings::SettingsStore& Store() { return store_; }
+    recording::StatusText& Status() { return status_; }
+    recording::Recorder& Recorder() { return recorder_; }
+    recording::RecordingController& Controller() { return controller_; }
+    RecordingIndicators& Indicators() { return indicators_; }
+    library::RecordingsLibrary& Library() { return library_; }
 #ifndef _WIN32
     settings::InputChoiceStore& InputChoice()
     {
         return inputChoice_;
     }
 #endif
-    recording::StatusText& Status()
-    {
-        return status_;
-    }
-    recording::Recorder& Recorder()
-    {
-        return recorder_;
-    }
-    recording::RecordingController& Controller()
-    {
-        return controller_;
-    }
-    RecordingIndicators& Indicators()
-    {
-        return indicators_;
-    }
-    library::RecordingsLibrary& Library()
-    {
-        return library_;
-    }
 
 private:
     void ShowOptions();

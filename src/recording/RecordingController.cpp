@@ -9,9 +9,6 @@
 #include "resources/ResourceIds.h"
 #include "ui/BusyCursor.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace corvane::recording {
 
 namespace {
