@@ -76,6 +76,7 @@ public:
     HWND notice_ = nullptr;
     HFONT small_ = nullptr;
     bool wasRecording_ = false;
+    bool meterShown_ = false;
     int zone_ = -1;
     std::u16string valueText_;
     std::u16string noticeText_;
@@ -188,10 +189,16 @@ void RecordingIndicators::State::Refresh()
 {
     const bool recording = controller_.RecordingActive();
     const recording::InputLevel level = recorder_.Level();
-    if (recording != wasRecording_) {
+    const std::int32_t seconds = recorder_.SecondsRecorded();
+    // A full recording takes no more sound, so its input level is no longer shown.
+    const bool showMeter = recording && seconds < recording::Recorder::kMaxSeconds;
+    if (showMeter != meterShown_) {
+        meterShown_ = showMeter;
         for (const HWND control : {meter_, value_}) {
-            ::ShowWindow(control, recording ? SW_SHOWNA : SW_HIDE);
+            ::ShowWindow(control, showMeter ? SW_SHOWNA : SW_HIDE);
         }
+    }
+    if (recording != wasRecording_) {
         if (recording) {
             silentNote_.clear();
             window_.SetTimer(kRefreshTimer, RecordingIndicators::kRefreshMs, [this] { Refresh(); });
@@ -208,7 +215,7 @@ void RecordingIndicators::State::Refresh()
         return;
     }
     SetLevel(level.peakDbfs);
-    const RecordingNotice notice = NoticeWhileRecording(recorder_.SecondsRecorded(), level);
+    const RecordingNotice notice = NoticeWhileRecording(seconds, level);
     ShowNotice(notice.text, notice.alert);
 }
 
