@@ -1,6 +1,7 @@
 # The Windows build (cross-built with cmake/windows/mingw-w64-x86_64.cmake): libshine and
 # libmpg123 from Debian's source packages as DLLs, and every program with its DLLs in one folder,
-# ${CMAKE_BINARY_DIR}/program. There is no Qt for Windows here, so the window parts stay out.
+# ${CMAKE_BINARY_DIR}/program. There is no Qt for Windows here: the windows are Win32's (the
+# window parts build whenever WIN32 is set), and the Qt parts stay out.
 set(CORVANE_BUILD_GUI OFF CACHE BOOL "" FORCE)
 set(CORVANE_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 set(CORVANE_BUILD_FUZZ OFF CACHE BOOL "" FORCE)
@@ -71,4 +72,11 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/resources/corvane.png ${CMAKE_SOURCE_DIR}/resources/windows/png_to_ico.py)
 set(CORVANE_WINDOWS_RC ${CMAKE_BINARY_DIR}/resources/corvane.rc)
 configure_file(${CMAKE_SOURCE_DIR}/resources/windows/corvane.rc.in ${CORVANE_WINDOWS_RC} @ONLY)
+# corvane.exe's: the same, and its manifest.
+set(CORVANE_MANIFEST ${CMAKE_BINARY_DIR}/resources/corvane.exe.manifest)
+configure_file(${CMAKE_SOURCE_DIR}/resources/windows/corvane.exe.manifest.in ${CORVANE_MANIFEST}
+  @ONLY)
+set(CORVANE_WINDOW_RC ${CMAKE_BINARY_DIR}/resources/corvane-window.rc)
+configure_file(${CMAKE_SOURCE_DIR}/resources/windows/corvane-window.rc.in ${CORVANE_WINDOW_RC}
+  @ONLY)
 enable_language(RC)

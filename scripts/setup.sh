@@ -26,7 +26,8 @@ for arg in "$@"; do
     --bench) packages+=(ffmpeg lame time) ;;
     --windows)
       windows=1
-      packages+=(g++-mingw-w64-x86-64-posix wine64 wine xvfb xdotool zip patch xz-utils bzip2 python3) ;;
+      packages+=(g++-mingw-w64-x86-64-posix wine64 wine xvfb xdotool x11-apps zlib1g-dev zip
+        patch xz-utils bzip2 python3) ;;
     *) echo "usage: $0 [--fuzz] [--bench] [--windows]" >&2; exit 2 ;;
   esac
 done

@@ -14,7 +14,8 @@ werror=OFF
 [[ "${CI:-}" == "true" ]] && werror=ON
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCORVANE_WERROR=$werror ${CORVANE_CMAKE_ARGS:-}
-cmake --build "$build" --parallel "$(nproc)" --target corvane_windows_tests corvane_windows_ui_tests
+cmake --build "$build" --parallel "$(nproc)" --target corvane_windows_tests corvane_windows_ui_tests \
+  corvane_windows_window_tests
 
 export WINEPREFIX="$windows_build/wine"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8

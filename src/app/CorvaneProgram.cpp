@@ -6,8 +6,10 @@ namespace corvane::app {
 
 CorvaneProgram::CorvaneProgram(ProgramServices services)
     : services_(std::move(services)), store_(services_.settingsFolder, settings_),
+#ifndef _WIN32
       inputChoice_(services_.input.choicePath.empty() ? settings::DefaultInputChoicePath()
                                                       : services_.input.choicePath),
+#endif
       window_(services_.messages), library_(window_, services_.messages, settings_,
                                             window_.ListDirty, services_.player, services_.clock),
       recorder_(services_.captureDevice, status_, [this] { library_.ClosePlayer(); }),
@@ -15,15 +17,19 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
                   services_.clock),
       indicators_(window_, recorder_, controller_)
 {
+#ifndef _WIN32
     if (services_.input.inputs != nullptr) {
         inputRouting_ = std::make_unique<recording::InputRouting>(
             inputChoice_, *services_.input.inputs, services_.input.selectSource);
         controller_.SetInputRouting(inputRouting_.get());
     }
+#endif
     CCorvaneDlg::Hooks& hooks = window_.hooks;
     hooks.loadSettings = [this] {
         store_.LoadSettings();
+#ifndef _WIN32
         inputChoice_.Load();
+#endif
         // Once the window is up and before the first tick of the list: a recording that a
         // crash interrupted is converted, and appears with the first list.
         window_.Post([this] { controller_.RecoverLeftoverRecording(); });
@@ -49,12 +55,14 @@ CorvaneProgram::~CorvaneProgram()
 
 void CorvaneProgram::ShowOptions()
 {
+#ifndef _WIN32
     if (services_.input.inputs != nullptr) {
         settings::Options options(settings_, store_, window_.ListDirty, services_.messages,
                                   inputChoice_, *services_.input.inputs, &window_);
         options.DoModal();
         return;
     }
+#endif
     settings::Options options(settings_, store_, window_.ListDirty, services_.messages, &window_);
     options.DoModal();
 }

@@ -6,11 +6,9 @@
 #include "platform/CaptureDevice.h"
 #include "platform/Clock.h"
 #include "platform/SoundInput.h"
-#include "recording/InputRouting.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingController.h"
 #include "recording/StatusText.h"
-#include "settings/InputChoiceStore.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
 #include "ui/MessageBoxes.h"
@@ -18,6 +16,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+// Windows records from the input the user chose in the system's own settings: there is no choice
+// of input in the program, and no file of it.
+#ifndef _WIN32
+#include "recording/InputRouting.h"
+#include "settings/InputChoiceStore.h"
+#endif
 
 namespace corvane::app {
 
@@ -62,12 +67,17 @@ public:
     CCorvaneDlg& Window() { return window_; }
     settings::SettingsRecord& Settings() { return settings_; }
     settings::SettingsStore& Store() { return store_; }
-    settings::InputChoiceStore& InputChoice() { return inputChoice_; }
     recording::StatusText& Status() { return status_; }
     recording::Recorder& Recorder() { return recorder_; }
     recording::RecordingController& Controller() { return controller_; }
     RecordingIndicators& Indicators() { return indicators_; }
     library::RecordingsLibrary& Library() { return library_; }
+#ifndef _WIN32
+    settings::InputChoiceStore& InputChoice()
+    {
+        return inputChoice_;
+    }
+#endif
 
 private:
     void ShowOptions();
@@ -75,13 +85,17 @@ private:
     ProgramServices services_;
     settings::SettingsRecord settings_;
     settings::SettingsStore store_;
+#ifndef _WIN32
     settings::InputChoiceStore inputChoice_;
+#endif
     recording::StatusText status_;
     CCorvaneDlg window_;
     library::RecordingsLibrary library_;
     recording::Recorder recorder_;
     recording::RecordingController controller_;
+#ifndef _WIN32
     std::unique_ptr<recording::InputRouting> inputRouting_;
+#endif
     RecordingIndicators indicators_;
 };
 

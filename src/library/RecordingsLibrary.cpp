@@ -3,6 +3,7 @@
 #include "library/ListBoxSink.h"
 #include "library/RecordingsList.h"
 #include "library/Trash.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"
 
@@ -38,11 +39,14 @@ void RecordingsLibrary::RefreshRecordingList()
 
 void RecordingsLibrary::WatchStorageFolder()
 {
-    // The list searches the folder part of the setting (up to its last "/"; none: the current
-    // directory), so that is the folder to watch.
+    // The list searches the folder part of the setting (up to its last separator, "\" on
+    // Windows; none: the current directory), so that is the folder to watch.
     const std::string setting = settings_.StorageFolderPath();
-    const std::size_t slash = setting.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : setting.substr(0, slash + 1);
+    std::size_t end = setting.size();
+    while (end > 0 && !platform::IsPathSeparator(setting[end - 1])) {
+        --end;
+    }
+    const std::string folder = end == 0 ? "." : setting.substr(0, end);
     // A folder that was missing, or has gone (the watch ends with it), is tried again.
     if (folder == watchedFolder_ && watch_.IsWatching()) {
         return;

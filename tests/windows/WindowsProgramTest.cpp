@@ -17,9 +17,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace corvane::test {
 namespace {
@@ -105,13 +107,35 @@ TEST_F(WindowsProgramTest, ConvertsToTheSameBytesAsTheLinuxProgram)
     EXPECT_GT(ReadBytes(folder_ + "/tone windows.mp3").size(), 10000u);
 }
 
-// The shipped program carries the icon, resource 128, at the size of the program's icon.
-TEST_F(WindowsProgramTest, ProgramCarriesIcon128)
+// The window subsystem (2) or the console's (3) of a Windows program, from its PE header.
+int Subsystem(const std::string& path)
 {
-    const std::string program = WindowsBuild().value() + "/program/corvane-convert.exe";
-    const WineRun run = RunWindows("probe/corvane-probe.exe", {"icon", WindowsPath(program)});
-    EXPECT_EQ(Fact(run.output, "icon"), "48x48") << run.output;
-    EXPECT_EQ(Fact(run.output, "loads"), "yes");
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    if (bytes.size() < 0x40) {
+        return -1;
+    }
+    const std::size_t pe = bytes[0x3C] | bytes[0x3D] << 8 | bytes[0x3E] << 16 | bytes[0x3F] << 24;
+    // "PE\0\0", the 20-byte file header, then the optional header with the subsystem at 68.
+    const std::size_t at = pe + 4 + 20 + 68;
+    return at + 2 <= bytes.size() ? bytes[at] | bytes[at + 1] << 8 : -1;
+}
+
+// The shipped programs carry the icon, resource 128, at the size of the program's icon, and the
+// version; corvane.exe is a program of the window subsystem with the manifest for version 6 of
+// the common controls, corvane-convert.exe one of the console.
+TEST_F(WindowsProgramTest, ProgramsCarryIcon128AndTheirVersion)
+{
+    for (const auto& [name, subsystem, manifest] :
+         {std::tuple{"corvane.exe", 2, "yes"}, std::tuple{"corvane-convert.exe", 3, "no"}}) {
+        SCOPED_TRACE(name);
+        const std::string program = WindowsBuild().value() + "/program/" + name;
+        const WineRun run = RunWindows("probe/corvane-probe.exe", {"icon", WindowsPath(program)});
+        EXPECT_EQ(Fact(run.output, "icon"), "48x48") << run.output;
+        EXPECT_EQ(Fact(run.output, "loads"), "yes");
+        EXPECT_EQ(Fact(run.output, "manifest"), manifest);
+        EXPECT_EQ(Fact(run.output, "version"), CORVANE_VERSION);
+        EXPECT_EQ(Subsystem(program), subsystem);
+    }
 }
 
 TEST_F(WindowsProgramTest, NamesAnMp3ItCannotCreateInUtf8)
@@ -236,28 +260,6 @@ TEST_F(WindowsProgramTest, SettingsSaveThatCannotWriteLeavesTheOldFile)
     EXPECT_TRUE(ReadBytes(readOnly + "/Settings.dat") == old);
     EXPECT_EQ(std::distance(fs::directory_iterator(readOnly), fs::directory_iterator()), 1);
     EXPECT_FALSE(fs::exists(gone));
-}
-
-TEST_F(WindowsProgramTest, SettingsFolderIsCCorvane)
-{
-    const std::string corvane = DriveC() + "/Corvane";
-    fs::remove_all(corvane);
-
-    const WineRun first = RunWindows("probe/corvane-probe.exe", {"settings-default"});
-
-    EXPECT_EQ(Fact(first.output, "file"), "c:\\Corvane\\Settings.dat") << first.output;
-    EXPECT_EQ(Fact(first.output, "bitrate"), "32");
-    EXPECT_EQ(Fact(first.output, "folder"), "c:\\Corvane\\");
-    EXPECT_TRUE(fs::is_directory(corvane));
-    EXPECT_FALSE(fs::exists(corvane + "/Settings.dat")) << "a start writes no settings file";
-
-    const WineRun saved = RunWindows("probe/corvane-probe.exe",
-                                     {"settings-save", "c:\\Corvane\\", "32", "c:\\Corvane\\"});
-    ASSERT_EQ(Fact(saved.output, "saved"), "yes") << saved.output;
-    const std::vector<std::uint8_t> bytes = ReadBytes(corvane + "/Settings.dat");
-    const std::vector<std::uint8_t> start = {0x20, 0, 0, 0, 0x63, 0, 0x3A, 0, 0x5C, 0};
-    ASSERT_EQ(bytes.size(), settings::kSettingsFileSize);
-    EXPECT_TRUE(std::equal(start.begin(), start.end(), bytes.begin()));
 }
 
 TEST_F(WindowsProgramTest, DirectorySearchListsLikeTheLinuxBuildAndDeletesByWideName)
@@ -480,6 +482,54 @@ TEST_F(WindowsProgramTest, WaveOutWriteEndsEarlyWhenInterrupted)
     EXPECT_EQ(Fact(run.output, "write"),
               std::to_string(static_cast<int>(platform::ErrorCode::Cancelled)))
         << run.output;
+}
+
+// The list's watch of its folder: entries that appear, change name and go are each seen from the
+// message loop, and so is the folder itself going, after which nothing is watched.
+TEST_F(WindowsProgramTest, FolderWatchSeesEntriesAndTheFolderGo)
+{
+    const std::string watched = folder_ + "/Aufnahmen";
+    fs::create_directory(watched);
+    const std::string log = temp_.File("watch.txt");
+    ChildProcess probe;
+    ASSERT_TRUE(probe.Start({WineLoader(), WindowsBuild().value() + "/probe/corvane-probe.exe",
+                             "watch", WindowsPath(watched), "60"},
+                            log));
+    const auto wait = std::chrono::seconds(20);
+    ASSERT_EQ(Fact(WaitForFacts(log, "watching", 1, wait), "watching"), "yes");
+
+    std::size_t changes = 0;
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"appears",
+         [&] {
+             WriteBytes(watched + "/2016-05-17 14.05.09.mp3", {1, 2});
+         }},
+        {"renamed", [&] { fs::rename(watched + "/2016-05-17 14.05.09.mp3", watched + "/ü.mp3"); }},
+        {"goes", [&] { fs::remove(watched + "/ü.mp3"); }},
+        {"a folder appears", [&] { fs::create_directory(watched + "/sub"); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        const std::string output = WaitForFacts(log, "changed", changes + 1, wait);
+        ASSERT_GT(Facts(output, "changed").size(), changes) << output;
+        changes = Facts(output, "changed").size();
+        EXPECT_EQ(Facts(output, "watching").back(), "yes");
+        // Let the notifications of this step settle before the next.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        changes = Facts(Text(ReadBytes(log)), "changed").size();
+    }
+
+    fs::remove_all(watched);
+    ASSERT_TRUE(probe.WaitFor(wait).has_value()) << "the watch went on: " << Text(ReadBytes(log));
+    const std::string output = Text(ReadBytes(log));
+    EXPECT_GT(Facts(output, "changed").size(), changes) << output;
+    EXPECT_EQ(Facts(output, "watching").back(), "no") << output;
+
+    const WineRun absent =
+        RunWindows("probe/corvane-probe.exe", {"watch", WindowsPath(folder_ + "/absent"), "1"});
+    EXPECT_EQ(Facts(absent.output, "watching"), (std::vector<std::string>{"no", "no"}))
+        << absent.output;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 namespace corvane::test {
 
@@ -90,6 +91,24 @@ std::string Fact(const std::string& output, const std::string& key)
         return "<missing>";
     }
     return values.size() == 1 ? values.front() : "<several>";
+}
+
+std::string WaitForFacts(const std::string& logPath, const std::string& key, std::size_t count,
+                         std::chrono::milliseconds timeout, const std::string& value)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const std::vector<std::uint8_t> bytes = ReadBytes(logPath);
+        std::string output(bytes.begin(), bytes.end());
+        std::vector<std::string> found = Facts(output, key);
+        if (!value.empty()) {
+            std::erase_if(found, [&](const std::string& v) { return v != value; });
+        }
+        if (found.size() >= count || std::chrono::steady_clock::now() >= end) {
+            return output;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 } // namespace corvane::test

@@ -42,4 +42,10 @@ std::vector<std::string> Facts(const std::string& output, const std::string& key
 // The one value of a key, or "<missing>" / "<several>".
 std::string Fact(const std::string& output, const std::string& key);
 
+// Waits, at most `timeout`, until the log of a program that runs on holds at least `count`
+// lines "key=value" with this key (and, when `value` is not empty, this value); what the log
+// holds then.
+std::string WaitForFacts(const std::string& logPath, const std::string& key, std::size_t count,
+                         std::chrono::milliseconds timeout, const std::string& value = "");
+
 } // namespace corvane::test

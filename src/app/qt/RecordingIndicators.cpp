@@ -1,6 +1,7 @@
 #include "app/RecordingIndicators.h"
 
 #include "app/LevelMeterBar.h"
+#include "app/RecordingNotices.h"
 #include "resources/ResourceIds.h"
 #include "ui/qt/QtDialog.h"
 
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
-#include <filesystem>
 
 namespace corvane::app {
 namespace {
@@ -21,30 +21,9 @@ constexpr int kMeterHeight = 10, kMeterGap = 2;
 // of notices fit their strip.
 constexpr double kSmallFontScale = 0.75;
 
-QString NoSoundText()
+QString ToQ(const std::u16string& text)
 {
-    return QStringLiteral("No sound is arriving. The microphone may be muted or disconnected.");
-}
-
-QString RemainingText(int seconds)
-{
-    return (seconds == 1 ? QStringLiteral("1 second left")
-                         : QStringLiteral("%1 seconds left").arg(seconds)) +
-           QStringLiteral(": a recording holds at most %1 seconds.")
-               .arg(recording::Recorder::kMaxSeconds);
-}
-
-QString LimitText()
-{
-    return QStringLiteral("The recording holds %1 seconds, the most it can. Stop Record saves it.")
-        .arg(recording::Recorder::kMaxSeconds);
-}
-
-QString SilentText(const std::string& mp3Path)
-{
-    const QString name = QString::fromStdString(std::filesystem::path(mp3Path).filename().string());
-    return QStringLiteral("The recording \"%1\" is silent: no sound arrived while it was made.")
-        .arg(name);
+    return QString::fromStdU16String(text);
 }
 
 } // namespace
@@ -165,12 +144,9 @@ void RecordingIndicators::State::Refresh()
             timer_.start(kRefreshMs);
         } else {
             timer_.stop();
-            const std::string& saved = controller_.SavedMp3Path();
-            // Told only of sound that was measured: a device without a tap says nothing.
             // Only the sound the file holds counts, not what arrived once it was full.
-            if (!saved.empty() && level.measured && !recorder_.HoldsSound()) {
-                silentNote_ = SilentText(saved);
-            }
+            silentNote_ =
+                ToQ(NoticeAfterStop(controller_.SavedMp3Path(), level, recorder_.HoldsSound()));
         }
         wasRecording_ = recording;
     }
@@ -180,23 +156,8 @@ void RecordingIndicators::State::Refresh()
     }
 
     meter_->SetLevel(level.peakDbfs);
-    const int remaining = recording::Recorder::kMaxSeconds - seconds;
-    QString countdown;
-    QString alert;
-    if (remaining <= 0) {
-        // No more sound is taken, so whether any arrives no longer matters.
-        alert = LimitText();
-    } else {
-        if (remaining <= kCountdownSeconds) {
-            countdown = RemainingText(remaining);
-        }
-        if (level.noSoundArriving) {
-            alert = NoSoundText();
-        }
-    }
-    ShowNotice(countdown.isEmpty() || alert.isEmpty() ? countdown + alert
-                                                      : countdown + QLatin1Char('\n') + alert,
-               alert);
+    const RecordingNotice notice = NoticeWhileRecording(recorder_.SecondsRecorded(), level);
+    ShowNotice(ToQ(notice.text), ToQ(notice.alert));
 }
 
 void RecordingIndicators::State::ShowNotice(const QString& text, const QString& alert)

@@ -6,16 +6,31 @@
 //   search PATTERN                      lists a folder as the recordings list does
 //   name FOLDER SECONDS                 the recording name for the local time of a moment
 //                                       (seconds since 1970), and the clock's present time
-//   icon EXE                            the size of icon 128 in a program's resources
+//   icon EXE                            the size of icon 128 in a program's resources, whether
+//                                       it has a manifest, its file version
 //   delete PATH                         deletes a file as the Delete command does
 //   record WAV SECONDS                  captures from the wave-in device in one-second blocks
 //                                       into a 16-bit mono 44,100 Hz WAV file, then stops
 //   play-mp3 MP3                        plays an MP3 file through the player engine and wave-out
 //   play WAV [INTERRUPT-MS]             plays a 16-bit mono 44,100 Hz WAV file through wave-out
 //                                       (interrupted from another thread after INTERRUPT-MS)
+//   window CAPTION                      reads another program's top-level window of that caption
+//                                       back: its place, its menu bar and each control (id,
+//                                       class, shown, enabled, text, place), a list box's lines
+//                                       and selection, a trackbar's and a progress bar's values
+//   player MP3 SECONDS                  the player strip in a window of its own ("Corvane probe
+//                                       player") for SECONDS, for input from outside; a line
+//                                       for each change of its state
+//   end-session                         tells the program's windows that the user's session ends,
+//                                       as Windows does at a log-off (the question, then the end)
+//   watch FOLDER SECONDS                watches a folder as the recordings list does, from a
+//                                       message loop, until it is no longer watched or for
+//                                       SECONDS at most; a line for each change
 // Exit status 0 when the command ran (its outcome is in the output), 2 on wrong usage.
 #include "conversion/RecordingName.h"
+#include "library/FolderWatch.h"
 #include "library/PlayerEngine.h"
+#include "library/win32/Win32Player.h"
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Files.h"
@@ -25,6 +40,7 @@
 #include "platform/win32/WinMmPlaybackDevice.h"
 #include "settings/SettingsStore.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -38,6 +54,8 @@
 #include <thread>
 #include <vector>
 #include <windows.h>
+// Needs windows.h before it.
+#include <commctrl.h>
 
 namespace {
 
@@ -233,6 +251,29 @@ int Icon(const std::string& program)
     const HANDLE image =
         ::LoadImageW(module, MAKEINTRESOURCEW(128), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE);
     Print("loads", image != nullptr ? "yes" : "no");
+    // The manifest (resource 1 of type RT_MANIFEST) and the version's file version text.
+    Print("manifest", ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) != nullptr
+                          ? "yes"
+                          : "no");
+    const HRSRC version = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16));
+    const auto* info =
+        version == nullptr
+            ? nullptr
+            : static_cast<const char*>(::LockResource(::LoadResource(module, version)));
+    // VS_FIXEDFILEINFO follows the L"VS_VERSION_INFO" key: its signature, then the version.
+    const DWORD size = version == nullptr ? 0 : ::SizeofResource(module, version);
+    for (DWORD at = 0; info != nullptr && at + 16 <= size; at += 4) {
+        DWORD word = 0;
+        std::memcpy(&word, info + at, 4);
+        if (word == 0xFEEF04BD) {
+            DWORD high = 0, low = 0;
+            std::memcpy(&high, info + at + 8, 4);
+            std::memcpy(&low, info + at + 12, 4);
+            Print("version", std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) +
+                                 "." + std::to_string(HIWORD(low)));
+            break;
+        }
+    }
     return 0;
 }
 
@@ -311,6 +352,190 @@ int Play(const std::string& wav, long interruptMs)
     return 0;
 }
 
+std::string Rectangle(HWND window)
+{
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    return std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+           std::to_string(rect.right - rect.left) + "," + std::to_string(rect.bottom - rect.top);
+}
+
+// WM_GETTEXT itself: GetWindowText would give only the caption of another program's window,
+// not what an edit field holds.
+std::string WindowText(HWND window)
+{
+    DWORD_PTR length = 0;
+    ::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                          SMTO_ABORTIFHUNG, 2000, &copied);
+    text.resize(std::min<std::size_t>(copied, text.size() - 1));
+    return corvane::platform::win32::Utf8(text);
+}
+
+std::string ClassOf(HWND window)
+{
+    wchar_t name[64] = {};
+    ::GetClassNameW(window, name, 64);
+    return corvane::platform::win32::Utf8(name);
+}
+
+// One line per control of another program's window, read through the messages that the
+// system carries between processes.
+BOOL CALLBACK PrintControl(HWND control, LPARAM)
+{
+    const int id = ::GetDlgCtrlID(control);
+    const std::string kind = ClassOf(control);
+    Print("control", std::to_string(id) + "|" + kind + "|" +
+                         (::IsWindowVisible(control) ? "shown" : "hidden") + "|" +
+                         (::IsWindowEnabled(control) ? "enabled" : "disabled") + "|" +
+                         Rectangle(control) + "|" + WindowText(control));
+    const std::string prefix = std::to_string(id) + "|";
+    if (kind == "ListBox") {
+        const auto count = ::SendMessageW(control, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            std::wstring line(
+                static_cast<std::size_t>(::SendMessageW(control, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+            line.resize(static_cast<std::size_t>(
+                ::SendMessageW(control, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
+            Print("line", prefix + corvane::platform::win32::Utf8(line));
+        }
+        Print("selected", prefix + std::to_string(::SendMessageW(control, LB_GETCURSEL, 0, 0)));
+        Print("item-height",
+              prefix + std::to_string(::SendMessageW(control, LB_GETITEMHEIGHT, 0, 0)));
+    } else if (kind == "msctls_trackbar32") {
+        Print("value", prefix + std::to_string(::SendMessageW(control, TBM_GETPOS, 0, 0)) + "|" +
+                           std::to_string(::SendMessageW(control, TBM_GETRANGEMAX, 0, 0)));
+    } else if (kind == "msctls_progress32") {
+        Print("value", prefix + std::to_string(::SendMessageW(control, PBM_GETPOS, 0, 0)) + "|" +
+                           std::to_string(::SendMessageW(control, PBM_GETRANGE, FALSE, 0)));
+    }
+    return TRUE;
+}
+
+int ReadWindow(const std::string& caption)
+{
+    const HWND window = ::FindWindowW(nullptr, corvane::platform::win32::Wide(caption).c_str());
+    if (window == nullptr) {
+        Print("window", "none");
+        return 0;
+    }
+    Print("window",
+          std::string(::IsWindowVisible(window) ? "shown" : "hidden") + "|" + Rectangle(window));
+    if (const HMENU menu = ::GetMenu(window)) {
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+            wchar_t text[128] = {};
+            ::GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+            Print("menu", corvane::platform::win32::Utf8(text));
+        }
+    }
+    ::EnumChildWindows(window, &PrintControl, 0);
+    return 0;
+}
+
+const char* StateName(corvane::library::PlayerState state)
+{
+    switch (state) {
+    case corvane::library::PlayerState::NoFile:
+        return "no-file";
+    case corvane::library::PlayerState::Stopped:
+        return "stopped";
+    case corvane::library::PlayerState::Playing:
+        return "playing";
+    case corvane::library::PlayerState::Paused:
+        return "paused";
+    }
+    return "?";
+}
+
+int PlayerWindow(const std::string& mp3, const std::string& seconds)
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = ::DefWindowProcW;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszClassName = L"CorvaneProbeHost";
+    ::RegisterClassW(&windowClass);
+    const HWND host = ::CreateWindowExW(0, windowClass.lpszClassName, L"Corvane probe player",
+                                        WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 160, nullptr,
+                                        nullptr, windowClass.hInstance, nullptr);
+    corvane::library::Win32Player::Placement placement;
+    placement.attach = [host](HWND strip, int height) {
+        RECT client{};
+        ::GetClientRect(host, &client);
+        ::MoveWindow(strip, 0, client.bottom - height, client.right, height, TRUE);
+    };
+    corvane::library::PlayerServices services;
+    services.makeDevice = [] { return std::make_unique<corvane::platform::WinMmPlaybackDevice>(); };
+    corvane::library::Player* player = corvane::library::Win32Player::Create(
+        host, nullptr, mp3, std::move(services), std::move(placement));
+    Print("length-ms", std::to_string(player->Status().LengthMs()));
+    std::string shown;
+    const ULONGLONG end = ::GetTickCount64() + 1000 * std::strtoull(seconds.c_str(), nullptr, 10);
+    while (::GetTickCount64() < end && ::IsWindow(host)) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (!::IsDialogMessageW(host, &message)) {
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
+            }
+        }
+        const corvane::library::PlayerStatus status = player->Status();
+        const std::string now = StateName(status.state);
+        if (now != shown) {
+            Print("state", now);
+            shown = now;
+        }
+        Print("position-ms", std::to_string(status.PositionMs()));
+    }
+    player->Destroy();
+    ::DestroyWindow(host);
+    return 0;
+}
+
+int EndSession()
+{
+    const HWND window = ::FindWindowW(L"CorvaneSessionEnd", nullptr);
+    Print("window", window != nullptr ? "found" : "none");
+    if (window == nullptr) {
+        return 0;
+    }
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 30000,
+                          &answer);
+    Print("query", answer != 0 ? "yes" : "no");
+    // The program finishes its work before it answers this one.
+    const LRESULT sent = ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF,
+                                               SMTO_ABORTIFHUNG, 60000, nullptr);
+    Print("ended", sent != 0 ? "yes" : "no");
+    return 0;
+}
+
+int Watch(const std::string& folder, const std::string& seconds)
+{
+    int changes = 0;
+    corvane::library::FolderWatch* watching = nullptr;
+    corvane::library::FolderWatch watch([&] {
+        Print("changed", std::to_string(++changes));
+        Print("watching", watching->IsWatching() ? "yes" : "no");
+    });
+    watching = &watch;
+    Print("watching", watch.Watch(folder) ? "yes" : "no");
+    const ULONGLONG end = ::GetTickCount64() + 1000 * std::strtoull(seconds.c_str(), nullptr, 10);
+    // The program's own loop is a dialog's; any loop that dispatches serves the watch.
+    while (watch.IsWatching() && ::GetTickCount64() < end) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::DispatchMessageW(&message);
+        }
+    }
+    Print("watching", watch.IsWatching() ? "yes" : "no");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -348,11 +573,19 @@ int main(int argc, char** argv)
         status = Play(args[2], args.size() == 4 ? std::strtol(args[3].c_str(), nullptr, 10) : -1);
     } else if (command == "record" && args.size() == 4) {
         status = Record(args[2], args[3]);
+    } else if (command == "window" && args.size() == 3) {
+        status = ReadWindow(args[2]);
+    } else if (command == "player" && args.size() == 4) {
+        status = PlayerWindow(args[2], args[3]);
+    } else if (command == "end-session" && args.size() == 2) {
+        status = EndSession();
+    } else if (command == "watch" && args.size() == 4) {
+        status = Watch(args[2], args[3]);
     } else {
         std::fprintf(stderr,
                      "usage: corvane-probe "
                      "settings-save|settings-load|settings-default|name|icon|search|delete|record|"
-                     "play|play-mp3 ...\n");
+                     "play|play-mp3|player|watch|window|end-session ...\n");
     }
     Print("done", command);
     std::fflush(stdout);

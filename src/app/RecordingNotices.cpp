@@ -1,0 +1,78 @@
+#include "app/RecordingNotices.h"
+
+#include "app/RecordingIndicators.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+#include "recording/Recorder.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace corvane::app {
+namespace {
+
+std::u16string Ascii(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+std::u16string RemainingText(int seconds)
+{
+    return Ascii(
+        (seconds == 1 ? std::string("1 second left") : std::to_string(seconds) + " seconds left") +
+        ": a recording holds at most " + std::to_string(recording::Recorder::kMaxSeconds) +
+        " seconds.");
+}
+
+} // namespace
+
+RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
+                                     const recording::InputLevel& level)
+{
+    const int remaining = recording::Recorder::kMaxSeconds - secondsRecorded;
+    RecordingNotice notice;
+    std::u16string countdown;
+    if (remaining <= 0) {
+        notice.alert =
+            Ascii("The recording holds " + std::to_string(recording::Recorder::kMaxSeconds) +
+                  " seconds, the most it can. Stop Record saves it.");
+    } else {
+        if (remaining <= RecordingIndicators::kCountdownSeconds) {
+            countdown = RemainingText(remaining);
+        }
+        if (level.noSoundArriving) {
+            notice.alert = u"No sound is arriving. The microphone may be muted or disconnected.";
+        }
+    }
+    notice.text = countdown.empty() || notice.alert.empty() ? countdown + notice.alert
+                                                            : countdown + u"\n" + notice.alert;
+    return notice;
+}
+
+std::u16string NoticeAfterStop(const std::string& mp3Path, const recording::InputLevel& level,
+                               bool holdsSound)
+{
+    if (mp3Path.empty() || !level.measured || holdsSound) {
+        return {};
+    }
+    // Cut by hand: std::filesystem would read a narrow path in the local code page on Windows.
+    std::size_t start = mp3Path.size();
+    while (start > 0 && !platform::IsPathSeparator(mp3Path[start - 1])) {
+        --start;
+    }
+    const std::string name = mp3Path.substr(start);
+    return u"The recording \"" + platform::Utf8ToUtf16(name) +
+           u"\" is silent: no sound arrived while it was made.";
+}
+
+std::u16string LevelText(double dbfs)
+{
+    if (!std::isfinite(dbfs)) {
+        return u"silence";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f dBFS", dbfs);
+    return Ascii(text);
+}
+
+} // namespace corvane::app

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "recording/LevelMeter.h"
+
+#include <cstdint>
+#include <string>
+
+namespace corvane::app {
+
+// The words of the main window's recording indicators, for every window system alike. Pure
+// functions; any thread.
+
+// What the notice line says while a recording runs: the seconds left once
+// RecordingIndicators::kCountdownSeconds or fewer remain before the time limit, that the limit is
+// reached (which makes whether sound arrives moot), or that no sound is arriving; two of them on
+// two lines. `alert` is the part that needs the user's attention (announced to screen readers), or
+// empty.
+struct RecordingNotice {
+    std::u16string text;
+    std::u16string alert;
+};
+RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
+                                     const recording::InputLevel& level);
+
+// After a Stop that saved `mp3Path`, which holds no sound at or above the silence floor
+// (`holdsSound` false; only when sound was measured at all: a device without a tap tells
+// nothing): the notice that the recording is silent, naming its file; otherwise empty.
+std::u16string NoticeAfterStop(const std::string& mp3Path, const recording::InputLevel& level,
+                               bool holdsSound);
+
+// The level meter's value as shown and read out: "-6.0 dBFS", or "silence" for digital silence
+// (and before any sound was measured).
+std::u16string LevelText(double dbfs);
+
+} // namespace corvane::app

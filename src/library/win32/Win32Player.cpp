@@ -1,0 +1,517 @@
+#include "library/win32/Win32Player.h"
+
+#include "platform/Text.h"
+#include "platform/win32/WideText.h"
+#include "ui/MessageBoxes.h"
+
+#include <algorithm>
+#include <climits>
+#include <commctrl.h>
+#include <cstdio>
+
+namespace corvane::library {
+namespace {
+
+constexpr wchar_t kStripClass[] = L"CorvanePlayerStrip";
+constexpr char16_t kErrorCaption[] = u"Corvane Player";
+
+// The strip's own messages: the engine changed its state, it reported errors, and a Destroy
+// that had to wait for the strip's handlers to return.
+constexpr UINT kStateChanged = WM_APP + 1;
+constexpr UINT kErrorsPending = WM_APP + 2;
+constexpr UINT kDestroyNow = WM_APP + 3;
+
+constexpr UINT_PTR kTickTimer = 1;
+constexpr UINT kTickMs = 200; // the position moves on this tick; the engine posts only changes
+
+// Control ids inside the strip; its parent never sees them (the strip handles their commands,
+// and Enter on its buttons does not reach the dialog).
+constexpr int kPlayId = 0x7F01, kStopId = 0x7F02, kSliderId = 0x7F03, kTimeId = 0x7F04;
+
+constexpr int kMargin = 3, kGap = 4;
+
+// The trackbar moves in milliseconds: arrows by a second, Page Up and Down by five.
+constexpr LPARAM kLineMs = 1000, kPageMs = 5000;
+
+std::wstring FormatTime(std::int64_t ms)
+{
+    const long long seconds = ms / 1000;
+    wchar_t text[32];
+    if (seconds >= 3600) {
+        std::swprintf(text, 32, L"%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
+    } else {
+        std::swprintf(text, 32, L"%lld:%02lld", seconds / 60, seconds % 60);
+    }
+    return text;
+}
+
+std::wstring WideOf(std::u16string_view text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+bool RegisterStripClass()
+{
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = ::DefWindowProcW; // replaced per window (see MakeStrip)
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+        windowClass.lpszClassName = kStripClass;
+        return ::RegisterClassExW(&windowClass) != 0 ||
+               ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    return registered;
+}
+
+SIZE TextSize(HDC dc, const std::wstring& text)
+{
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size;
+}
+
+} // namespace
+
+Win32Player* Win32Player::Create(HWND parent, ui::Dialog* owner, const std::string& path,
+                                 PlayerServices services, Placement placement)
+{
+    std::unique_ptr<platform::PlaybackDevice> device = services.makeDevice();
+    auto* player = new Win32Player(owner, path, std::move(services), std::move(placement.detach));
+    if (player->MakeStrip(parent) && placement.attach) {
+        placement.attach(player->strip_, player->height_);
+    }
+
+    // The engine calls these on its playback thread: they only post to the strip. It makes no
+    // call after Close, which runs before the strip goes.
+    const HWND strip = player->strip_;
+    PlayerEngine::Callbacks callbacks;
+    callbacks.error = [player, strip](const std::string& message) {
+        {
+            std::lock_guard lock(player->errorsMutex_);
+            player->errors_.push_back(message);
+        }
+        ::PostMessageW(strip, kErrorsPending, 0, 0);
+    };
+    callbacks.stateChanged = [strip] { ::PostMessageW(strip, kStateChanged, 0, 0); };
+    player->engine_ = std::make_unique<PlayerEngine>(std::move(device), std::move(callbacks));
+
+    ++player->depth_; // a Destroy from inside the error box waits for this to return
+    const platform::Result<> opened = player->engine_->Open(player->path_);
+    player->Layout();
+    player->Refresh();
+    if (!opened) {
+        player->ReportError(opened.message());
+    }
+    --player->depth_;
+    if (player->destroying_) {
+        if (player->strip_ != nullptr) {
+            ::DestroyWindow(player->strip_);
+        } else {
+            delete player;
+        }
+        return nullptr;
+    }
+    return player;
+}
+
+Win32Player::Win32Player(ui::Dialog* owner, std::string path, PlayerServices services,
+                         std::function<void()> detach)
+    : path_(std::move(path)), owner_(owner), messages_(services.messages),
+      detach_(std::move(detach)), gone_(std::move(services.gone))
+{
+}
+
+Win32Player::~Win32Player()
+{
+    if (engine_) {
+        engine_->Close();
+    }
+}
+
+bool Win32Player::MakeStrip(HWND parent)
+{
+    if (parent == nullptr || !RegisterStripClass()) {
+        return false;
+    }
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    strip_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kStripClass, L"Player",
+                               WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, parent, nullptr,
+                               instance, nullptr);
+    if (strip_ == nullptr) {
+        return false;
+    }
+    ::SetWindowLongPtrW(strip_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ::SetWindowLongPtrW(strip_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Player::StripProc));
+
+    const auto child = [&](const wchar_t* windowClass, const wchar_t* text, DWORD style, int id) {
+        const HWND control = ::CreateWindowExW(
+            0, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, strip_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        ::SetWindowSubclass(control, &Win32Player::ControlProc, 0,
+                            reinterpret_cast<DWORD_PTR>(this));
+        return control;
+    };
+    playButton_ = child(L"BUTTON", L"Play", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, kPlayId);
+    stopButton_ = child(L"BUTTON", L"Stop", WS_TABSTOP | BS_PUSHBUTTON, kStopId);
+    slider_ = child(TRACKBAR_CLASSW, L"Position", WS_TABSTOP | TBS_HORZ | TBS_NOTICKS, kSliderId);
+    timeLabel_ = child(L"STATIC", L"", SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX, kTimeId);
+    ::SendMessageW(slider_, TBM_SETLINESIZE, 0, kLineMs);
+    ::SendMessageW(slider_, TBM_SETPAGESIZE, 0, kPageMs);
+
+    // The parent's font, and the sizes that follow from it.
+    auto font = reinterpret_cast<HFONT>(::SendMessageW(parent, WM_GETFONT, 0, 0));
+    if (font == nullptr) {
+        font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    }
+    for (const HWND control : {playButton_, stopButton_, slider_, timeLabel_}) {
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    const HDC dc = ::GetDC(strip_);
+    const HGDIOBJ previous = ::SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    buttonWidth_ = 0;
+    for (const wchar_t* text : {L"Play", L"Pause", L"Stop"}) {
+        buttonWidth_ = std::max<int>(buttonWidth_, TextSize(dc, text).cx);
+    }
+    buttonWidth_ += 2 * metrics.tmAveCharWidth + 8;
+    timeWidth_ = TextSize(dc, L"00:00 / 00:00").cx + metrics.tmAveCharWidth;
+    longTimeWidth_ = TextSize(dc, L"0:00:00 / 0:00:00").cx + metrics.tmAveCharWidth;
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(strip_, dc);
+    height_ = metrics.tmHeight + 10 + 2 * kMargin;
+
+    ::SetTimer(strip_, kTickTimer, kTickMs, nullptr);
+    return true;
+}
+
+LRESULT CALLBACK Win32Player::StripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<Win32Player*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) {
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        // The strip has gone (its parent went, or Destroy): the media is released already.
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->strip_ = self->playButton_ = self->stopButton_ = nullptr;
+        self->slider_ = self->timeLabel_ = nullptr;
+        if (!self->destroying_) {
+            // Its window went first: whoever keeps the player forgets it, and it goes too.
+            self->destroying_ = true;
+            if (self->gone_) {
+                self->gone_();
+            }
+        }
+        if (self->depth_ == 0) {
+            delete self;
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    ++self->depth_;
+    const LRESULT result = self->Handle(message, wParam, lParam);
+    if (--self->depth_ == 0 && self->destroying_ && self->strip_ == nullptr) {
+        delete self;
+    }
+    return result;
+}
+
+LRESULT CALLBACK Win32Player::ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR, DWORD_PTR data)
+{
+    auto* self = reinterpret_cast<Win32Player*>(data);
+    switch (message) {
+    case WM_GETDLGCODE: {
+        // Enter on one of the buttons clicks that button, not the dialog's default one.
+        const auto* keyMessage = reinterpret_cast<const MSG*>(lParam);
+        const LRESULT code = ::DefSubclassProc(control, message, wParam, lParam);
+        if (keyMessage != nullptr && keyMessage->message == WM_KEYDOWN &&
+            keyMessage->wParam == VK_RETURN && control != self->slider_) {
+            return code | DLGC_WANTALLKEYS;
+        }
+        return code;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE) {
+            if ((lParam & (1 << 30)) == 0) { // not the key's repeat
+                ++self->depth_;
+                self->TogglePlay();
+                if (--self->depth_ == 0 && self->destroying_ && self->strip_ == nullptr) {
+                    delete self;
+                }
+            }
+            return 0;
+        }
+        if (wParam == VK_RETURN && control != self->slider_) {
+            ::SendMessageW(control, BM_CLICK, 0, 0);
+            return 0;
+        }
+        break;
+    case WM_KEYUP:
+    case WM_CHAR:
+        // Space is the player's everywhere in it (a button would click on its release).
+        if (wParam == VK_SPACE || (message == WM_CHAR && wParam == L'\r')) {
+            return 0;
+        }
+        break;
+    case WM_LBUTTONDOWN:
+        if (control == self->slider_) {
+            self->JumpTo(lParam);
+        }
+        break;
+    case WM_NCDESTROY:
+        ::RemoveWindowSubclass(control, &Win32Player::ControlProc, 0);
+        break;
+    default:
+        break;
+    }
+    return ::DefSubclassProc(control, message, wParam, lParam);
+}
+
+LRESULT Win32Player::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE:
+        Layout();
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED) {
+            if (LOWORD(wParam) == kPlayId) {
+                TogglePlay();
+            } else if (LOWORD(wParam) == kStopId) {
+                Stop();
+            }
+        }
+        return 0;
+    case WM_HSCROLL:
+        if (reinterpret_cast<HWND>(lParam) == slider_) {
+            OnScroll(LOWORD(wParam));
+        }
+        return 0;
+    case WM_TIMER:
+        if (wParam == kTickTimer) {
+            Refresh();
+        }
+        return 0;
+    case kStateChanged:
+        Refresh();
+        return 0;
+    case kErrorsPending:
+        ShowPendingErrors();
+        return 0;
+    case kDestroyNow:
+        ::DestroyWindow(strip_);
+        return 0;
+    case WM_DESTROY:
+        // Silent and released before the window goes, so no callback posts to it afterwards.
+        if (engine_) {
+            engine_->Close();
+        }
+        ::KillTimer(strip_, kTickTimer);
+        return 0;
+    default:
+        return ::DefWindowProcW(strip_, message, wParam, lParam);
+    }
+}
+
+void Win32Player::OnScroll(int code)
+{
+    const auto position = static_cast<std::int64_t>(::SendMessageW(slider_, TBM_GETPOS, 0, 0));
+    if (code == TB_THUMBTRACK) {
+        // Dragging: show where it would go; the seek comes when the thumb is let go.
+        dragging_ = true;
+        SetText(timeLabel_, FormatTime(position) + L" / " + FormatTime(Status().LengthMs()));
+        return;
+    }
+    if (code == TB_ENDTRACK) {
+        return; // follows every move below; the seek is made already
+    }
+    dragging_ = false;
+    engine_->SeekMs(position);
+    Refresh();
+}
+
+void Win32Player::JumpTo(LPARAM point)
+{
+    // A click on the track moves there at once (the trackbar itself would step by a page); on
+    // the thumb it starts a drag as usual.
+    const POINT at{static_cast<short>(LOWORD(point)), static_cast<short>(HIWORD(point))};
+    RECT thumb{};
+    ::SendMessageW(slider_, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    if (::PtInRect(&thumb, at) || !::IsWindowEnabled(slider_)) {
+        return;
+    }
+    RECT channel{};
+    ::SendMessageW(slider_, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    const LONG minimum = static_cast<LONG>(::SendMessageW(slider_, TBM_GETRANGEMIN, 0, 0));
+    const LONG maximum = static_cast<LONG>(::SendMessageW(slider_, TBM_GETRANGEMAX, 0, 0));
+    const int thumbWidth = thumb.right - thumb.left;
+    const int left = channel.left + thumbWidth / 2;
+    const int width = std::max(1, static_cast<int>(channel.right - channel.left) - thumbWidth);
+    const double fraction = std::clamp(static_cast<double>(at.x - left) / width, 0.0, 1.0);
+    const auto position =
+        minimum + static_cast<LONG>(fraction * static_cast<double>(maximum - minimum) + 0.5);
+    ::SendMessageW(slider_, TBM_SETPOS, TRUE, position);
+    engine_->SeekMs(position);
+    Refresh();
+}
+
+void Win32Player::Layout()
+{
+    if (strip_ == nullptr) {
+        return;
+    }
+    RECT client{};
+    ::GetClientRect(strip_, &client);
+    const int height = std::max(0, static_cast<int>(client.bottom) - 2 * kMargin);
+    int x = kMargin;
+    ::MoveWindow(playButton_, x, kMargin, buttonWidth_, height, TRUE);
+    x += buttonWidth_ + kGap;
+    ::MoveWindow(stopButton_, x, kMargin, buttonWidth_, height, TRUE);
+    x += buttonWidth_ + kGap;
+    // Room for the times of this file: hours only when it lasts an hour or more.
+    const int timeWidth =
+        engine_ && Status().LengthMs() >= 3600 * 1000 ? longTimeWidth_ : timeWidth_;
+    const int timeLeft = std::max(x, static_cast<int>(client.right) - kMargin - timeWidth);
+    ::MoveWindow(slider_, x, kMargin, std::max(0, timeLeft - kGap - x), height, TRUE);
+    ::MoveWindow(timeLabel_, timeLeft, kMargin, static_cast<int>(client.right) - kMargin - timeLeft,
+                 height, TRUE);
+}
+
+void Win32Player::Play()
+{
+    engine_->Play();
+    Refresh();
+}
+
+void Win32Player::Pause()
+{
+    engine_->Pause();
+    Refresh();
+}
+
+void Win32Player::Stop()
+{
+    engine_->Stop();
+    Refresh();
+}
+
+void Win32Player::TogglePlay()
+{
+    if (engine_->Status().state == PlayerState::Playing) {
+        Pause();
+    } else {
+        Play();
+    }
+}
+
+PlayerStatus Win32Player::Status() const
+{
+    return engine_->Status();
+}
+
+void Win32Player::Destroy()
+{
+    if (destroying_) {
+        return;
+    }
+    destroying_ = true;
+    engine_->Close();
+    if (strip_ == nullptr) {
+        if (depth_ == 0) {
+            delete this;
+        }
+        return;
+    }
+    if (detach_) {
+        detach_();
+    }
+    if (depth_ > 0) {
+        // Inside one of the strip's handlers (or a box it shows): the strip goes when the event
+        // loop next runs, hidden and without media until then.
+        ::ShowWindow(strip_, SW_HIDE);
+        ::PostMessageW(strip_, kDestroyNow, 0, 0);
+        return;
+    }
+    ::DestroyWindow(strip_); // deletes this object on the way (WM_NCDESTROY)
+}
+
+void Win32Player::ShowPendingErrors()
+{
+    for (;;) {
+        std::string message;
+        {
+            std::lock_guard lock(errorsMutex_);
+            if (errors_.empty()) {
+                return;
+            }
+            message = std::move(errors_.front());
+            errors_.pop_front();
+        }
+        ReportError(message);
+        if (destroying_) {
+            return;
+        }
+    }
+}
+
+void Win32Player::ReportError(const std::string& text)
+{
+    Refresh();
+    if (messages_ != nullptr) {
+        messages_->Warn(owner_, platform::Utf8ToUtf16(text), kErrorCaption);
+        return;
+    }
+    const HWND owner = strip_ != nullptr ? ::GetAncestor(strip_, GA_ROOT) : nullptr;
+    ::MessageBoxW(owner, platform::win32::Wide(text).c_str(), WideOf(kErrorCaption).c_str(),
+                  MB_OK | MB_ICONWARNING);
+}
+
+void Win32Player::SetText(HWND control, const std::wstring& text)
+{
+    wchar_t shown[64] = {};
+    ::GetWindowTextW(control, shown, 64);
+    if (text != shown) {
+        ::SetWindowTextW(control, text.c_str());
+    }
+}
+
+void Win32Player::Refresh()
+{
+    if (strip_ == nullptr || !engine_) {
+        return;
+    }
+    const PlayerStatus status = engine_->Status();
+    const bool hasFile = status.state != PlayerState::NoFile;
+    const bool playing = status.state == PlayerState::Playing;
+    // A button that goes disabled with the focus on it would leave the keyboard nowhere.
+    const HWND focus = ::GetFocus();
+    if (!hasFile && (focus == playButton_ || focus == stopButton_ || focus == slider_)) {
+        ::SetFocus(::GetParent(strip_));
+    }
+    for (const HWND control : {playButton_, stopButton_, slider_}) {
+        if ((::IsWindowEnabled(control) != FALSE) != hasFile) {
+            ::EnableWindow(control, hasFile);
+        }
+    }
+    SetText(playButton_, playing ? L"Pause" : L"Play");
+
+    const auto length = static_cast<LPARAM>(std::min<std::int64_t>(status.LengthMs(), INT_MAX));
+    const auto position = std::min<LPARAM>(static_cast<LPARAM>(status.PositionMs()), length);
+    if (!dragging_) {
+        if (::SendMessageW(slider_, TBM_GETRANGEMAX, 0, 0) != length) {
+            ::SendMessageW(slider_, TBM_SETRANGEMIN, FALSE, 0);
+            ::SendMessageW(slider_, TBM_SETRANGEMAX, TRUE, length);
+        }
+        if (::SendMessageW(slider_, TBM_GETPOS, 0, 0) != position) {
+            ::SendMessageW(slider_, TBM_SETPOS, TRUE, position);
+        }
+        SetText(timeLabel_, FormatTime(position) + L" / " + FormatTime(length));
+    }
+}
+
+} // namespace corvane::library

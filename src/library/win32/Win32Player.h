@@ -1,0 +1,96 @@
+#pragma once
+
+#include "library/Player.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <windows.h>
+
+namespace corvane::library {
+
+// The player of the Windows build (see Player): a strip, a child window of the window it plays
+// in, holding a "Play"/"Pause" button, a "Stop" button, a trackbar for the position and the
+// elapsed and total time, over PlayerEngine. The strip lays out its own controls to whatever size
+// its parent gives it; Height() is the height it wants for its parent's font. Tab reaches its
+// buttons and trackbar when the parent is a dialog (the strip is a control parent); Enter clicks
+// the button that has the focus; Space plays or pauses wherever the focus is in the strip.
+//
+// Lifetime: until Destroy, or until the parent window goes first: then the strip goes with it,
+// the media is released and services.gone is called before the object goes. Threads: the window
+// thread only; the engine calls back on its playback thread, which only posts to the strip.
+class Win32Player final : public Player {
+public:
+    // How the strip is put on its parent and taken off again.
+    struct Placement {
+        // Runs once the strip exists, before the file is opened: the parent makes room for it.
+        std::function<void(HWND strip, int heightPixels)> attach;
+        // Runs when Destroy takes the strip off a parent that is still there.
+        std::function<void()> detach;
+    };
+
+    // Creates the strip, shown, as a child of `parent`, and opens `path` in it; an error is shown
+    // before this returns (in a warning owned by `owner` through services.messages, or in the
+    // system's own box owned by the parent's top-level window when services.messages is null).
+    // Nothing when the player was destroyed meanwhile (from inside that error box).
+    static Win32Player* Create(HWND parent, ui::Dialog* owner, const std::string& path,
+                               PlayerServices services, Placement placement);
+
+    void Play() override;
+    void Pause() override;
+    void Stop() override;
+    void Destroy() override;
+    PlayerStatus Status() const override;
+    const std::string& Path() const override { return path_; }
+
+    HWND Strip() const { return strip_; }
+    int Height() const { return height_; }
+
+private:
+    Win32Player(ui::Dialog* owner, std::string path, PlayerServices services,
+                std::function<void()> detach);
+    ~Win32Player() override;
+
+    static LRESULT CALLBACK StripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR id, DWORD_PTR self);
+    bool MakeStrip(HWND parent);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnScroll(int code);
+    void JumpTo(LPARAM point);
+    void Layout();
+    void TogglePlay();
+    void Refresh();
+    void ShowPendingErrors();
+    void ReportError(const std::string& text);
+    void SetText(HWND control, const std::wstring& text);
+
+    std::string path_;
+    ui::Dialog* owner_;
+    ui::MessageBoxes* messages_;
+    std::function<void()> detach_;
+    std::function<void()> gone_;
+    std::unique_ptr<PlayerEngine> engine_;
+
+    HWND strip_ = nullptr;
+    HWND playButton_ = nullptr;
+    HWND stopButton_ = nullptr;
+    HWND slider_ = nullptr;
+    HWND timeLabel_ = nullptr;
+    int height_ = 0;
+    int buttonWidth_ = 0;
+    int timeWidth_ = 0;     // for times below an hour
+    int longTimeWidth_ = 0; // with hours
+
+    int depth_ = 0;           // > 0 while one of the strip's own handlers runs
+    bool destroying_ = false; // Destroy was called; the object goes when the strip has gone
+    bool dragging_ = false;   // the user holds the trackbar's thumb
+
+    // Errors that the playback thread reported, for the window thread to show.
+    std::mutex errorsMutex_;
+    std::deque<std::string> errors_;
+};
+
+} // namespace corvane::library

@@ -1,0 +1,76 @@
+// The words of the recording indicators that the Windows window shows (the Qt window words its
+// own the same): what the notice line says while recording and after a Stop, and the level text.
+#include "app/RecordingNotices.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace corvane::app {
+namespace {
+
+recording::InputLevel Level(bool noSound, bool silentThroughout = false, bool measured = true)
+{
+    recording::InputLevel level;
+    level.noSoundArriving = noSound;
+    level.silentThroughout = silentThroughout;
+    level.measured = measured;
+    return level;
+}
+
+struct WhileRecordingCase {
+    std::int32_t seconds;
+    bool noSound;
+    std::u16string text;
+    std::u16string alert;
+};
+
+TEST(RecordingNoticesTest, WhileRecordingCountsDownWarnsOfSilenceAndTellsTheLimit)
+{
+    const std::u16string noSound =
+        u"No sound is arriving. The microphone may be muted or disconnected.";
+    const std::u16string limit =
+        u"The recording holds 300 seconds, the most it can. Stop Record saves it.";
+    const std::vector<WhileRecordingCase> cases = {
+        {0, false, u"", u""},
+        {269, false, u"", u""},
+        {270, false, u"30 seconds left: a recording holds at most 300 seconds.", u""},
+        {299, false, u"1 second left: a recording holds at most 300 seconds.", u""},
+        {5, true, noSound, noSound},
+        {290, true, u"10 seconds left: a recording holds at most 300 seconds.\n" + noSound,
+         noSound},
+        // At the limit no more sound is taken: whether any arrives no longer matters.
+        {300, true, limit, limit},
+        {301, false, limit, limit},
+    };
+    for (const WhileRecordingCase& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const RecordingNotice notice = NoticeWhileRecording(c.seconds, Level(c.noSound));
+        EXPECT_EQ(notice.text, c.text);
+        EXPECT_EQ(notice.alert, c.alert);
+    }
+}
+
+TEST(RecordingNoticesTest, AfterStopOnlyAMeasuredSilentRecordingIsNamed)
+{
+    const std::string path = "/home/u/2016-05-17 14.05.09.mp3";
+    EXPECT_EQ(NoticeAfterStop("/home/u/Müller/2016-05-17 14.05.09.mp3", Level(false), false),
+              u"The recording \"2016-05-17 14.05.09.mp3\" is silent: no sound arrived while it "
+              u"was made.");
+    EXPECT_EQ(NoticeAfterStop(path, Level(false), true), u"");
+    // A device without a tap measures nothing, so it says nothing of silence.
+    EXPECT_EQ(NoticeAfterStop(path, Level(false, true, false), false), u"");
+    EXPECT_EQ(NoticeAfterStop("", Level(false, true), false), u""); // nothing was saved
+}
+
+TEST(RecordingNoticesTest, LevelTextInTenthsOfADecibelOrSilence)
+{
+    EXPECT_EQ(LevelText(-6.02), u"-6.0 dBFS");
+    EXPECT_EQ(LevelText(0.0), u"0.0 dBFS");
+    EXPECT_EQ(LevelText(-59.96), u"-60.0 dBFS");
+    EXPECT_EQ(LevelText(-std::numeric_limits<double>::infinity()), u"silence");
+    EXPECT_EQ(LevelText(std::nan("")), u"silence");
+}
+
+} // namespace
+} // namespace corvane::app

@@ -1,0 +1,520 @@
+// corvane.exe itself under Wine on a private X server, driven by real X input (pointer and keys
+// through xdotool) as a person would use it, with the sound of a private PulseAudio server. What
+// the window shows is read back from the program's own controls by corvane-probe.exe (another
+// Windows process, through the messages that Windows carries between processes), and what it
+// wrote is read from the disk. The tests here share the program's settings folder.
+#include "ChildProcess.h"
+#include "Mp3Decode.h"
+#include "TestDisplay.h"
+#include "TestSoundServer.h"
+#include "ToneAnalysis.h"
+#include "WavFixture.h"
+#include "WindowReader.h"
+#include "WineRunner.h"
+#include "platform/Text.h"
+#include "settings/SettingsStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace corvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kMainCaption[] = "Corvane(c)";
+constexpr int kRecordButton = 1000, kList = 1001, kStatusLabel = 1005;
+constexpr int kBitrateCombo = 1007, kFolderEdit = 1008;
+constexpr auto kWindowTimeout = std::chrono::seconds(30);
+constexpr auto kStepTimeout = std::chrono::seconds(20);
+
+std::string Text(const std::vector<std::uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// "<name> - <size>" as the list shows a recording: the name and the size in bytes.
+std::pair<std::string, std::uint64_t> ParseLine(const std::string& line)
+{
+    const std::size_t dash = line.find(" - ");
+    if (dash == std::string::npos) {
+        return {line, 0};
+    }
+    std::string size = line.substr(dash + 3);
+    size.erase(0, size.find_first_not_of(' '));
+    return {line.substr(0, dash), std::strtoull(size.c_str(), nullptr, 10)};
+}
+
+// The main window's test: a private display and sound server, settings of the test's own in
+// c:\Corvane\ (the program's settings folder) and a storage folder of the test's own.
+class WindowsMainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!WindowsBuild()) {
+            GTEST_SKIP() << "CORVANE_WINDOWS_BUILD is not set; scripts/windows-test.sh runs these";
+        }
+        display_ = std::make_unique<TestDisplay>();
+        sound_ = std::make_unique<TestSoundServer>();
+        ASSERT_TRUE(display_->IsRunning()) << display_->Error();
+        ASSERT_TRUE(sound_->IsRunning()) << sound_->Error();
+        settingsFolder_ = DriveC() + "/Corvane";
+        fs::remove_all(settingsFolder_);
+        fs::create_directories(settingsFolder_);
+    }
+
+    void TearDown() override
+    {
+        program_.Signal(SIGKILL, std::chrono::seconds(5));
+        if (WindowsBuild()) {
+            fs::remove_all(settingsFolder_);
+        }
+    }
+
+    // Settings.dat in c:\Corvane\ for `storage` (a Linux folder, which the program reaches as
+    // drive Z:), as the Linux build writes it: the two builds' files are the same bytes.
+    void WriteSettings(const std::string& storage, std::int32_t kbps = 64)
+    {
+        settings::SettingsRecord record;
+        record.bitrateKbps = kbps;
+        record.SetStorageFolder(platform::Utf8ToUtf16(WindowsPath(storage) + "\\"));
+        settings::SettingsStore store(settingsFolder_, record);
+        ASSERT_TRUE(store.SaveSettings());
+    }
+
+    // Starts corvane.exe and waits until its main window shows with the list filled once.
+    WindowView StartProgram()
+    {
+        log_ = temp_.File("corvane.txt");
+        EXPECT_TRUE(
+            program_.Start({WineLoader(), WindowsBuild().value() + "/program/corvane.exe"}, log_));
+        EXPECT_FALSE(display_->WaitForWindow("^Corvane\\(c\\)$", kWindowTimeout).empty())
+            << "no main window: " << Text(ReadBytes(log_));
+        return WaitForWindowState(
+            kMainCaption, [](const WindowView& v) { return v.Find(kList) != nullptr; },
+            kStepTimeout);
+    }
+
+    void ClickControl(const Control* control)
+    {
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(display_->Click(control->CentreX(), control->CentreY()));
+    }
+
+    // Keys for the main window: the pointer rests on it, so that it takes them.
+    void KeysToWindow(const WindowView& view, const std::vector<std::string>& keys)
+    {
+        const Control* list = view.Find(kList);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(display_->MovePointer(list->CentreX(), list->y + list->height - 5));
+        ASSERT_TRUE(display_->Keys(keys));
+    }
+
+    // Start Record, `seconds` counted by the status label, Stop Record; the recording's line.
+    // `whileRecording` sees the window just before the Stop.
+    std::string RecordSeconds(int seconds,
+                              const std::function<void(const WindowView&)>& whileRecording = {})
+    {
+        WindowView view = ReadWindow(kMainCaption);
+        [&] { ClickControl(view.Find(kRecordButton)); }();
+        view = WaitForWindowState(
+            kMainCaption,
+            [&](const WindowView& v) {
+                return v.Shown(kStatusLabel) &&
+                       std::atoi(v.TextOf(kStatusLabel).c_str()) >= seconds;
+            },
+            std::chrono::seconds(seconds * 3 + 10));
+        EXPECT_TRUE(view.Shown(kStatusLabel)) << view.output;
+        EXPECT_EQ(view.TextOf(kRecordButton), "Stop Record") << view.output;
+        if (whileRecording) {
+            whileRecording(view);
+        }
+        const std::size_t before = view.lines.size();
+        [&] { ClickControl(view.Find(kRecordButton)); }();
+        view = WaitForWindowState(
+            kMainCaption, [&](const WindowView& v) { return v.lines.size() > before; },
+            kStepTimeout);
+        EXPECT_EQ(view.lines.size(), before + 1) << view.output << Text(ReadBytes(log_));
+        EXPECT_EQ(view.TextOf(kRecordButton), "Start Record");
+        EXPECT_FALSE(view.Shown(kStatusLabel));
+        return view.lines.empty() ? std::string() : view.lines.front();
+    }
+
+    TempFolder temp_;
+    std::unique_ptr<TestDisplay> display_; // made once the test is known to run
+    std::unique_ptr<TestSoundServer> sound_;
+    std::string settingsFolder_;
+    std::string log_;
+    ChildProcess program_;
+};
+
+// Where a screenshot of the window goes, for a person to look at: the Windows build's folder.
+std::string ScreenshotPath(const std::string& name)
+{
+    const std::string folder = WindowsBuild().value() + "/screenshots";
+    fs::create_directories(folder);
+    return folder + "/" + name;
+}
+
+// What a recording holds: about `seconds` of the 1000 Hz tone, in its middle.
+void ExpectToneInMp3(const std::string& path, double seconds)
+{
+    const DecodedMp3 decoded = DecodeMp3File(path);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(decoded.sampleRate, 44100);
+    EXPECT_EQ(decoded.channels, 1);
+    EXPECT_GE(decoded.samples.size(), static_cast<std::size_t>(seconds * 44100));
+    const std::size_t middle = decoded.samples.size() / 2;
+    ASSERT_GT(middle, 22050u);
+    const ToneMeasure tone =
+        MeasureTone(std::span<const std::int16_t>(decoded.samples.data() + middle - 22050, 44100),
+                    44100.0, 1000.0);
+    EXPECT_NEAR(tone.dominantHz, 1000.0, 10.0);
+    EXPECT_GT(tone.rms, 3000.0);
+}
+
+// The level meter's value text, which stands beside its bar while a recording runs.
+const Control* LevelText(const WindowView& view)
+{
+    const auto found =
+        std::find_if(view.controls.begin(), view.controls.end(), [](const Control& c) {
+            return c.kind == "Static" &&
+                   (c.text == "silence" || (c.text.size() > 5 && c.text.ends_with(" dBFS")));
+        });
+    return found == view.controls.end() ? nullptr : &*found;
+}
+
+// The notice line below the list, or nothing.
+std::string NoticeText(const WindowView& view)
+{
+    for (const Control& c : view.controls) {
+        if (c.kind == "Static" && c.shown && c.id != kStatusLabel && c.text.size() > 20) {
+            return c.text;
+        }
+    }
+    return {};
+}
+
+TEST_F(WindowsMainWindowTest, RecordsWithItsIndicatorsListsShowsOptionsAndQuitsAfterItsQuestion)
+{
+    const std::string storage = temp_.Path() + "/recordings";
+    fs::create_directory(storage);
+    WriteSettings(storage, 64);
+    WindowView view = StartProgram();
+    ASSERT_TRUE(view.found) << view.output;
+    EXPECT_EQ(view.TextOf(kRecordButton), "Start Record");
+    EXPECT_FALSE(view.Shown(kStatusLabel));
+    EXPECT_TRUE(view.lines.empty()) << view.output;
+    const Control* meter = view.FindKind("msctls_progress32");
+    ASSERT_NE(meter, nullptr) << view.output;
+    EXPECT_FALSE(meter->shown) << "the level shows without a recording";
+
+    // Silence (the sink's monitor with nothing played): the notice says so while recording,
+    // and after the Stop that the recording is silent.
+    std::string notice;
+    const std::string silentLine = RecordSeconds(3, [&](const WindowView& v) {
+        const Control* shownMeter = v.FindKind("msctls_progress32");
+        EXPECT_TRUE(shownMeter != nullptr && shownMeter->shown) << v.output;
+        EXPECT_EQ(v.ValueOf(shownMeter != nullptr ? shownMeter->id : 0).first, 0);
+        const Control* level = LevelText(v);
+        EXPECT_TRUE(level != nullptr && level->text == "silence") << v.output;
+        notice = NoticeText(v);
+    });
+    EXPECT_EQ(notice, "No sound is arriving. The microphone may be muted or disconnected.");
+    const std::string silentName = ParseLine(silentLine).first;
+    view = ReadWindow(kMainCaption);
+    EXPECT_EQ(NoticeText(view),
+              "The recording \"" + silentName + "\" is silent: no sound arrived while it was made.")
+        << view.output;
+    meter = view.FindKind("msctls_progress32");
+    EXPECT_TRUE(meter != nullptr && !meter->shown) << "the level outlives the recording";
+
+    // A tone: the meter shows its peak (a sine of half the full scale: -6 dBFS), no notice.
+    const std::string tone = sound_->Root() + "/tone.wav";
+    ASSERT_TRUE(WriteToneWav(tone, 1000.0, 12.0, 0.5));
+    ChildProcess player = sound_->StartPlaying(tone);
+    ASSERT_TRUE(player.IsStarted());
+    const std::string line = RecordSeconds(4, [&](const WindowView& v) {
+        const Control* level = LevelText(v);
+        ASSERT_NE(level, nullptr) << v.output;
+        EXPECT_NEAR(std::atof(level->text.c_str()), -6.0, 1.0) << level->text;
+        const Control* bar = v.FindKind("msctls_progress32");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_NEAR(v.ValueOf(bar->id).first, 540, 10);
+        EXPECT_EQ(NoticeText(v), "");
+    });
+    EXPECT_EQ(NoticeText(ReadWindow(kMainCaption)), "");
+
+    // The new line tops the list and names the file in the storage folder, with its size; the
+    // MP3 holds the tone.
+    view = ReadWindow(kMainCaption);
+    EXPECT_EQ(view.lines.size(), 2u) << view.output;
+    const auto [name, size] = ParseLine(line);
+    ASSERT_EQ(name.size(), 23u) << line;
+    EXPECT_EQ(name.substr(19), ".mp3");
+    EXPECT_GT(name, silentName);
+    const std::string mp3 = storage + "/" + name;
+    ASSERT_TRUE(fs::exists(mp3)) << line;
+    EXPECT_EQ(size, fs::file_size(mp3)) << line;
+    EXPECT_FALSE(fs::exists(storage + "/wav.wav")) << "the temporary WAV file is left";
+    ExpectToneInMp3(mp3, 3.5);
+
+    const std::string screenshot = ScreenshotPath("main-window.png");
+    EXPECT_TRUE(display_->Screenshot(screenshot));
+    EXPECT_GT(fs::file_size(screenshot), 2000u);
+
+    // Options shows the settings' bitrate and folder; Escape closes it unchanged.
+    KeysToWindow(view, {"alt+o", "o"});
+    WindowView options = WaitForWindowState(
+        "Options", [](const WindowView& v) { return v.Find(kFolderEdit) != nullptr; },
+        kStepTimeout);
+    ASSERT_TRUE(options.found) << options.output;
+    EXPECT_EQ(options.TextOf(kBitrateCombo), "64") << options.output;
+    EXPECT_EQ(options.TextOf(kFolderEdit), WindowsPath(storage) + "\\");
+    EXPECT_NE(options.FindText("Button", "Save"), nullptr);
+    EXPECT_NE(options.FindText("Button", "Cancel"), nullptr);
+    ASSERT_TRUE(display_->Keys({"Escape"}));
+    EXPECT_FALSE(
+        WaitForWindowState(
+            "Options", [](const WindowView&) { return false; }, std::chrono::milliseconds(0))
+            .found);
+
+    // Quit asks first; No leaves the program running, Yes ends it.
+    for (const char* answer : {"n", "y"}) {
+        SCOPED_TRACE(answer);
+        KeysToWindow(ReadWindow(kMainCaption), {"alt+f", "q"});
+        const WindowView question = WaitForWindowState(
+            "Quit Program.",
+            [](const WindowView& v) { return v.FindText("Static", "Are you sure?") != nullptr; },
+            kStepTimeout);
+        ASSERT_NE(question.FindText("Static", "Are you sure?"), nullptr) << question.output;
+        EXPECT_NE(question.FindText("Button", "&Yes"), nullptr) << question.output;
+        EXPECT_NE(question.FindText("Button", "&No"), nullptr);
+        ASSERT_TRUE(display_->Keys({answer}));
+        if (answer[0] == 'n') {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_FALSE(program_.WaitFor(std::chrono::milliseconds(0)).has_value());
+            EXPECT_TRUE(ReadWindow(kMainCaption).found);
+        }
+    }
+    EXPECT_TRUE(program_.WaitFor(kStepTimeout).has_value()) << "Yes did not end the program";
+    EXPECT_TRUE(fs::exists(mp3));
+}
+
+// The 50 ms windows of a monitor recording that hold the 1000 Hz tone.
+std::size_t LoudWindows(const std::vector<std::int16_t>& samples)
+{
+    std::size_t loud = 0;
+    for (std::size_t at = 0; at + 2205 <= samples.size(); at += 2205) {
+        const ToneMeasure tone =
+            MeasureTone(std::span<const std::int16_t>(samples.data() + at, 2205), 44100.0, 1000.0);
+        if (tone.rms > 3000.0 && std::abs(tone.dominantHz - 1000.0) < 30.0) {
+            ++loud;
+        }
+    }
+    return loud;
+}
+
+// A storage folder named outside ASCII: a recording is made there, listed, played (heard on the
+// sink's monitor) and deleted, all by the window.
+TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
+{
+    const std::string storage = temp_.Path() + "/Müller";
+    fs::create_directory(storage);
+    WriteSettings(storage, 128);
+    WindowView view = StartProgram();
+    ASSERT_TRUE(view.found) << view.output;
+
+    const std::string tone = sound_->Root() + "/tone.wav";
+    ASSERT_TRUE(WriteToneWav(tone, 1000.0, 5.0, 0.5));
+    ChildProcess source = sound_->StartPlaying(tone);
+    ASSERT_TRUE(source.IsStarted());
+    const std::string line = RecordSeconds(2);
+    const auto [name, size] = ParseLine(line);
+    const std::string mp3 = storage + "/" + name;
+    ASSERT_TRUE(fs::exists(mp3)) << line;
+    EXPECT_EQ(size, fs::file_size(mp3)) << line;
+    ExpectToneInMp3(mp3, 1.5);
+    // Nothing else plays into the sink while the monitor listens to the player.
+    ASSERT_TRUE(source.WaitFor(std::chrono::seconds(15)).has_value());
+
+    // Selecting the line with the pointer plays it in the player strip, to its end.
+    const std::string heard = sound_->Root() + "/heard.wav";
+    ChildProcess monitor = sound_->StartRecordingMonitor(heard);
+    ASSERT_TRUE(monitor.IsStarted());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // parec connects first
+    view = ReadWindow(kMainCaption);
+    const Control* list = view.Find(kList);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(display_->Click(list->x + 40, list->y + 3 + view.itemHeight / 2));
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.FindText("Button", "Pause") != nullptr; },
+        kStepTimeout);
+    EXPECT_EQ(view.selected, 0) << view.output;
+    const Control* pause = view.FindText("Button", "Pause");
+    ASSERT_NE(pause, nullptr) << "no player playing: " << view.output;
+    EXPECT_TRUE(pause->shown);
+    EXPECT_GT(pause->y, list->y + list->height) << "the player is not below the list";
+    EXPECT_NE(view.FindKind("msctls_trackbar32"), nullptr);
+    EXPECT_TRUE(display_->Screenshot(ScreenshotPath("main-window-playing.png")));
+    // Tab goes on from the window's controls into the player; Space pauses there, and plays on.
+    KeysToWindow(view, {"Tab", "Tab", "space"});
+    EXPECT_NE(WaitForWindowState(
+                  kMainCaption,
+                  [](const WindowView& v) { return v.FindText("Button", "Play") != nullptr; },
+                  kStepTimeout)
+                  .FindText("Button", "Play"),
+              nullptr)
+        << "Space did not pause";
+    ASSERT_TRUE(display_->Keys({"space"}));
+    EXPECT_NE(WaitForWindowState(
+                  kMainCaption,
+                  [](const WindowView& v) { return v.FindText("Button", "Pause") != nullptr; },
+                  kStepTimeout)
+                  .FindText("Button", "Pause"),
+              nullptr)
+        << "Space did not play on";
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.FindText("Button", "Play") != nullptr; },
+        kStepTimeout);
+    EXPECT_NE(view.FindText("Button", "Play"), nullptr) << "it did not play to its end";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the end reaches the monitor
+    TestSoundServer::StopRecording(monitor);
+    const double heardSeconds =
+        static_cast<double>(LoudWindows(SamplesOf(ReadBytes(heard)))) / 20.0;
+    EXPECT_GT(heardSeconds, 1.5) << "the monitor heard too little of the recording";
+    EXPECT_LT(heardSeconds, 3.5);
+
+    // Delete Mp3 asks with the line itself; Yes takes the file from the folder and the list.
+    KeysToWindow(view, {"alt+i", "d"});
+    const WindowView question = WaitForWindowState(
+        "Delete the recording?",
+        [&](const WindowView& v) { return v.FindText("Static", line) != nullptr; }, kStepTimeout);
+    ASSERT_NE(question.FindText("Static", line), nullptr) << question.output;
+    ASSERT_TRUE(display_->Keys({"y"}));
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.lines.empty(); }, kStepTimeout);
+    EXPECT_TRUE(view.lines.empty()) << view.output;
+    EXPECT_FALSE(fs::exists(mp3));
+    EXPECT_EQ(view.FindText("Button", "Play"), nullptr) << "the player outlived its recording";
+
+    // A file that another program puts there is listed (the folder is watched); one that cannot
+    // be played is told of in the player's own warning, which names it.
+    const std::string damaged = "2016-05-17 14.05.09.mp3";
+    WriteBytes(storage + "/" + damaged, std::vector<std::uint8_t>(3000, 0x55));
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.lines.size() == 1; }, kStepTimeout);
+    ASSERT_EQ(view.lines.size(), 1u) << view.output;
+    EXPECT_EQ(ParseLine(view.lines.front()), std::make_pair(damaged, std::uint64_t{3000}));
+    ASSERT_TRUE(display_->Click(list->x + 40, list->y + 3 + view.itemHeight / 2));
+    const WindowView warning = WaitForWindowState(
+        "Corvane Player", [](const WindowView& v) { return v.FindKind("Static") != nullptr; },
+        kStepTimeout);
+    ASSERT_TRUE(warning.found) << "no warning: " << ReadWindow(kMainCaption).output;
+    bool named = false;
+    for (const Control& c : warning.controls) {
+        named = named || (c.text.rfind("Cannot play \"", 0) == 0 &&
+                          c.text.find("Müller\\" + damaged + "\"") != std::string::npos);
+    }
+    EXPECT_TRUE(named) << warning.output;
+    ASSERT_TRUE(display_->Keys({"Return"}));
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView&) { return !ReadWindow("Corvane Player").found; },
+        kStepTimeout);
+    const Control* play = view.FindText("Button", "Play");
+    ASSERT_NE(play, nullptr) << view.output;
+    EXPECT_FALSE(play->enabled) << "a player without its file offers to play";
+}
+
+// Without settings the program starts with the defaults in its settings folder "c:\Corvane\",
+// which it creates and also records into, and writes no settings file; Escape ends it without a
+// question.
+TEST_F(WindowsMainWindowTest, StartsWithTheDefaultsInCCorvaneAndEndsOnEscape)
+{
+    fs::remove_all(settingsFolder_);
+    WindowView view = StartProgram();
+    ASSERT_TRUE(view.found) << view.output;
+    EXPECT_TRUE(fs::is_directory(settingsFolder_));
+
+    KeysToWindow(view, {"alt+o", "o"});
+    const WindowView options = WaitForWindowState(
+        "Options", [](const WindowView& v) { return v.Find(kFolderEdit) != nullptr; },
+        kStepTimeout);
+    EXPECT_EQ(options.TextOf(kBitrateCombo), "32") << options.output;
+    EXPECT_EQ(options.TextOf(kFolderEdit), "c:\\Corvane\\");
+    ASSERT_TRUE(display_->Keys({"Escape"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    KeysToWindow(ReadWindow(kMainCaption), {"Escape"});
+    EXPECT_TRUE(program_.WaitFor(kStepTimeout).has_value()) << "Escape did not end the program";
+    EXPECT_FALSE(fs::exists(settingsFolder_ + "/Settings.dat")) << "a start wrote settings";
+}
+
+// When the user's session ends while a recording runs, the recording is finished and converted
+// before the program answers the system (which may end the process at once afterwards).
+TEST_F(WindowsMainWindowTest, SessionEndFinishesTheRunningRecording)
+{
+    const std::string storage = temp_.Path() + "/recordings";
+    fs::create_directory(storage);
+    WriteSettings(storage);
+    WindowView view = StartProgram();
+    ASSERT_TRUE(view.found) << view.output;
+    const std::string tone = sound_->Root() + "/tone.wav";
+    ASSERT_TRUE(WriteToneWav(tone, 1000.0, 8.0, 0.5));
+    ChildProcess source = sound_->StartPlaying(tone);
+    ClickControl(view.Find(kRecordButton));
+    view = WaitForWindowState(
+        kMainCaption,
+        [](const WindowView& v) { return std::atoi(v.TextOf(kStatusLabel).c_str()) >= 2; },
+        kStepTimeout);
+    ASSERT_EQ(view.TextOf(kRecordButton), "Stop Record") << view.output;
+
+    const WineRun ended = RunWindows("probe/corvane-probe.exe", {"end-session"});
+    EXPECT_EQ(Fact(ended.output, "query"), "yes") << ended.output;
+    EXPECT_EQ(Fact(ended.output, "ended"), "yes");
+
+    // When the program has answered, the recording is an MP3 file of the tone.
+    std::vector<std::string> mp3s;
+    for (const fs::directory_entry& entry : fs::directory_iterator(storage)) {
+        mp3s.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(mp3s.size(), 1u) << "the storage folder holds other than one MP3 file";
+    EXPECT_EQ(fs::path(mp3s.front()).extension(), ".mp3");
+    ExpectToneInMp3(storage + "/" + mp3s.front(), 1.5);
+}
+
+// The settings folder of the Windows build is "c:\Corvane\" (a test beside the window's, which
+// uses that folder too).
+TEST(WindowsSettingsFolderTest, SettingsFolderIsCCorvane)
+{
+    if (!WindowsBuild()) {
+        GTEST_SKIP() << "CORVANE_WINDOWS_BUILD is not set; scripts/windows-test.sh runs these";
+    }
+    const std::string corvane = DriveC() + "/Corvane";
+    fs::remove_all(corvane);
+
+    const WineRun first = RunWindows("probe/corvane-probe.exe", {"settings-default"});
+
+    EXPECT_EQ(Fact(first.output, "file"), "c:\\Corvane\\Settings.dat") << first.output;
+    EXPECT_EQ(Fact(first.output, "bitrate"), "32");
+    EXPECT_EQ(Fact(first.output, "folder"), "c:\\Corvane\\");
+    EXPECT_TRUE(fs::is_directory(corvane));
+    EXPECT_FALSE(fs::exists(corvane + "/Settings.dat")) << "a start writes no settings file";
+
+    const WineRun saved = RunWindows("probe/corvane-probe.exe",
+                                     {"settings-save", "c:\\Corvane\\", "32", "c:\\Corvane\\"});
+    ASSERT_EQ(Fact(saved.output, "saved"), "yes") << saved.output;
+    const std::vector<std::uint8_t> bytes = ReadBytes(corvane + "/Settings.dat");
+    const std::vector<std::uint8_t> start = {0x20, 0, 0, 0, 0x63, 0, 0x3A, 0, 0x5C, 0};
+    ASSERT_EQ(bytes.size(), settings::kSettingsFileSize);
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), bytes.begin()));
+}
+
+} // namespace
+} // namespace corvane::test
