@@ -76,24 +76,57 @@ bool Dialog::OnInitDialog()
     return true;
 }
 
+namespace {
+
+// A copy runs: the handler may register another one for the same id while it runs.
+bool RunHandler(const std::map<int, Dialog::Handler>& table, int id)
+{
+    const auto it = table.find(id);
+    if (it == table.end() || !it->second) {
+        return false;
+    }
+    const Dialog::Handler handler = it->second;
+    handler();
+    return true;
+}
+
+} // namespace
+
 void Dialog::SendCommand(int id)
 {
-    window_->SendCommand(id);
+    if (RunHandler(commandHandlers_, id)) {
+        return;
+    }
+    if (id == res::IDOK) {
+        OnOK();
+    } else if (id == res::IDCANCEL) {
+        OnCancel();
+    }
 }
 
 void Dialog::OnCommand(int id, Handler handler)
 {
-    window_->OnCommand(id, std::move(handler));
+    commandHandlers_[id] = std::move(handler);
 }
 
 void Dialog::OnSelChange(int id, Handler handler)
 {
-    window_->OnSelChange(id, std::move(handler));
+    selChangeHandlers_[id] = std::move(handler);
 }
 
 void Dialog::OnEditChange(int id, Handler handler)
 {
-    window_->OnEditChange(id, std::move(handler));
+    editChangeHandlers_[id] = std::move(handler);
+}
+
+void Dialog::NotifySelChange(int id)
+{
+    RunHandler(selChangeHandlers_, id);
+}
+
+void Dialog::NotifyEditChange(int id)
+{
+    RunHandler(editChangeHandlers_, id);
 }
 
 bool Dialog::HasControl(int id) const

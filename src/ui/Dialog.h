@@ -3,6 +3,7 @@
 #include "resources/Resources.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -139,8 +140,15 @@ protected:
 private:
     friend class DialogWindow;
 
+    // Called by the window system's side for a change the user made (never the program).
+    void NotifySelChange(int id);
+    void NotifyEditChange(int id);
+
     Dialog* parent_;
     std::unique_ptr<DialogWindow> window_;
+    std::map<int, Handler> commandHandlers_;
+    std::map<int, Handler> selChangeHandlers_;
+    std::map<int, Handler> editChangeHandlers_;
 };
 
 } // namespace corvane::ui

@@ -144,7 +144,7 @@ QWidget* DialogWindow::MakeControl(const res::ControlTemplate& ct)
         b->setAutoDefault(false);
         b->setDefault((s & res::style::DefaultButton) != 0);
         b->setFocusPolicy(focus);
-        connect(b, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
+        connect(b, &QPushButton::clicked, this, [this, id] { owner_.SendCommand(id); });
         return b;
     }
     case res::ControlKind::ListBox: {
@@ -162,9 +162,7 @@ QWidget* DialogWindow::MakeControl(const res::ControlTemplate& ct)
                 if (programChange_) {
                     return;
                 }
-                if (const Handler* h = FindHandler(selChangeHandlers_, id)) {
-                    (*h)();
-                }
+                owner_.NotifySelChange(id);
             });
         }
         return list;
@@ -191,18 +189,13 @@ QWidget* DialogWindow::MakeControl(const res::ControlTemplate& ct)
         combo->setInsertPolicy(QComboBox::NoInsert); // Enter must not add the typed text
         combo->setFocusPolicy(focus);
         combo->setEditText(ToQ(ct.text));
-        connect(combo, &QComboBox::activated, this, [this, id](int) {
-            if (const Handler* h = FindHandler(selChangeHandlers_, id)) {
-                (*h)();
-            }
-        });
+        connect(combo, &QComboBox::activated, this,
+                [this, id](int) { owner_.NotifySelChange(id); });
         connect(combo, &QComboBox::editTextChanged, this, [this, id](const QString&) {
             if (programChange_) {
                 return;
             }
-            if (const Handler* h = FindHandler(editChangeHandlers_, id)) {
-                (*h)();
-            }
+            owner_.NotifyEditChange(id);
         });
         return combo;
     }
@@ -212,11 +205,8 @@ QWidget* DialogWindow::MakeControl(const res::ControlTemplate& ct)
         edit->setFrame((s & res::style::Border) != 0);
         // A change by the program is reported as well as one by the user, so that whatever
         // follows the field stays in step however its text was set.
-        connect(edit, &QLineEdit::textChanged, this, [this, id](const QString&) {
-            if (const Handler* h = FindHandler(editChangeHandlers_, id)) {
-                (*h)();
-            }
-        });
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, id](const QString&) { owner_.NotifyEditChange(id); });
         return edit;
     }
     }
@@ -445,41 +435,6 @@ void DialogWindow::FocusFirstTabStop()
     }
 }
 
-const DialogWindow::Handler* DialogWindow::FindHandler(const std::map<int, Handler>& table,
-                                                       int id) const
-{
-    const auto it = table.find(id);
-    return it != table.end() && it->second ? &it->second : nullptr;
-}
-
-void DialogWindow::SendCommand(int id)
-{
-    if (const Handler* h = FindHandler(commandHandlers_, id)) {
-        // A copy: the handler may register another one for the same id while it runs.
-        const Handler handler = *h;
-        handler();
-    } else if (id == res::IDOK) {
-        owner_.OnOK();
-    } else if (id == res::IDCANCEL) {
-        owner_.OnCancel();
-    }
-}
-
-void DialogWindow::OnCommand(int id, Handler handler)
-{
-    commandHandlers_[id] = std::move(handler);
-}
-
-void DialogWindow::OnSelChange(int id, Handler handler)
-{
-    selChangeHandlers_[id] = std::move(handler);
-}
-
-void DialogWindow::OnEditChange(int id, Handler handler)
-{
-    editChangeHandlers_[id] = std::move(handler);
-}
-
 int DialogWindow::DefaultButtonId() const
 {
     for (const Entry& e : entries_) {
@@ -504,13 +459,13 @@ void DialogWindow::keyPressEvent(QKeyEvent* event)
         } else if (QWidget* def = Control(DefaultButtonId()); def != nullptr && !def->isEnabled()) {
             // A disabled default button takes no Enter.
         } else {
-            SendCommand(DefaultButtonId());
+            owner_.SendCommand(DefaultButtonId());
         }
         event->accept();
         return;
     }
     if (key == Qt::Key_Escape && plain) {
-        SendCommand(res::IDCANCEL);
+        owner_.SendCommand(res::IDCANCEL);
         event->accept();
         return;
     }
@@ -519,12 +474,12 @@ void DialogWindow::keyPressEvent(QKeyEvent* event)
 
 void DialogWindow::reject()
 {
-    SendCommand(res::IDCANCEL);
+    owner_.SendCommand(res::IDCANCEL);
 }
 
 void DialogWindow::accept()
 {
-    SendCommand(res::IDOK);
+    owner_.SendCommand(res::IDOK);
 }
 
 QWidget* DialogWindow::Control(int id) const
@@ -745,7 +700,8 @@ bool DialogWindow::SetMenu(int menuId)
                 action->setShortcut(QKeySequence(ToQ(item.shortcut), QKeySequence::PortableText));
             }
             const int command = item.command;
-            connect(action, &QAction::triggered, this, [this, command] { SendCommand(command); });
+            connect(action, &QAction::triggered, this,
+                    [this, command] { owner_.SendCommand(command); });
             menuCommands_.emplace(command, action);
         }
     }

@@ -43,11 +43,6 @@ public:
     int Result() const { return result(); }
     bool IsOpen() const { return isVisible(); }
 
-    void SendCommand(int id);
-    void OnCommand(int id, Handler handler);
-    void OnSelChange(int id, Handler handler);
-    void OnEditChange(int id, Handler handler);
-
     bool HasControl(int id) const { return Control(id) != nullptr; }
     void SetText(int id, std::u16string_view text);
     std::u16string GetText(int id) const;
@@ -120,7 +115,6 @@ private:
     void Initialise();
     void FocusFirstTabStop();
     int DefaultButtonId() const;
-    const Handler* FindHandler(const std::map<int, Handler>& table, int id) const;
 
     Dialog& owner_;
     QWidget* client_ = nullptr;
@@ -138,9 +132,6 @@ private:
     bool sized_ = false;  // the dialog has had its first size
     std::vector<Entry> entries_;
     std::map<int, QWidget*> byId_;
-    std::map<int, Handler> commandHandlers_;
-    std::map<int, Handler> selChangeHandlers_;
-    std::map<int, Handler> editChangeHandlers_;
     std::map<int, QTimer*> timers_;
     std::map<int, QAction*> menuCommands_;
     Handler layoutListener_;

@@ -270,7 +270,7 @@ bool DialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         }
         return true;
     case WM_CLOSE:
-        SendCommand(res::IDCANCEL);
+        owner_.SendCommand(res::IDCANCEL);
         return true;
     case WM_SIZE:
         if (wParam != SIZE_MINIMIZED) {
@@ -313,7 +313,7 @@ void DialogWindow::HandleCommand(int id, int code, HWND control)
     if (control == nullptr) {
         // A menu item (code 0), a shortcut (code 1), or IDOK/IDCANCEL of the keyboard interface.
         if (code == 0 || code == 1) {
-            SendCommand(id);
+            owner_.SendCommand(id);
         }
         return;
     }
@@ -325,41 +325,31 @@ void DialogWindow::HandleCommand(int id, int code, HWND control)
     switch (it->tmpl.kind) {
     case res::ControlKind::PushButton:
         if (code == BN_CLICKED) {
-            SendCommand(id);
+            owner_.SendCommand(id);
         }
         break;
     case res::ControlKind::ListBox:
         if (code == LBN_SELCHANGE && !programChange_) {
-            RunHandler(selChangeHandlers_, id);
+            owner_.NotifySelChange(id);
         }
         break;
     case res::ControlKind::ComboBox:
         if (code == CBN_SELCHANGE && !programChange_) {
-            RunHandler(selChangeHandlers_, id);
+            owner_.NotifySelChange(id);
         } else if (code == CBN_EDITCHANGE && !programChange_) {
-            RunHandler(editChangeHandlers_, id);
+            owner_.NotifyEditChange(id);
         }
         break;
     case res::ControlKind::Edit:
         // A change by the program is reported as well as one by the user, so that whatever
         // follows the field stays in step however its text was set.
         if (code == EN_CHANGE) {
-            RunHandler(editChangeHandlers_, id);
+            owner_.NotifyEditChange(id);
         }
         break;
     case res::ControlKind::StaticText:
     case res::ControlKind::StaticIcon:
         break;
-    }
-}
-
-void DialogWindow::RunHandler(const std::map<int, Handler>& table, int id) const
-{
-    const auto it = table.find(id);
-    if (it != table.end() && it->second) {
-        // A copy: the handler may register another one for the same id while it runs.
-        const Handler handler = it->second;
-        handler();
     }
 }
 
@@ -391,7 +381,7 @@ bool DialogWindow::PreTranslate(MSG& message)
             const auto style = static_cast<DWORD>(::GetWindowLongW(focus, GWL_STYLE)) & 0x0F;
             if (button != entries_.end()) {
                 if (::IsWindowEnabled(focus)) {
-                    SendCommand(button->tmpl.id);
+                    owner_.SendCommand(button->tmpl.id);
                 }
             } else if (::IsChild(hwnd_, focus) && IsClass(focus, L"Button") &&
                        (style == BS_PUSHBUTTON || style == BS_DEFPUSHBUTTON)) {
@@ -402,7 +392,7 @@ bool DialogWindow::PreTranslate(MSG& message)
                 const HWND def = Control(id);
                 // A disabled default button takes no Enter.
                 if (def == nullptr || ::IsWindowEnabled(def)) {
-                    SendCommand(id);
+                    owner_.SendCommand(id);
                 }
             }
             return true;
@@ -531,34 +521,6 @@ void DialogWindow::EndDialog(int result)
     ::ShowWindow(hwnd_, SW_HIDE);
     // Wakes a modal loop that waits for a message.
     ::PostMessageW(hwnd_, WM_NULL, 0, 0);
-}
-
-void DialogWindow::SendCommand(int id)
-{
-    const auto it = commandHandlers_.find(id);
-    if (it != commandHandlers_.end() && it->second) {
-        const Handler handler = it->second;
-        handler();
-    } else if (id == res::IDOK) {
-        owner_.OnOK();
-    } else if (id == res::IDCANCEL) {
-        owner_.OnCancel();
-    }
-}
-
-void DialogWindow::OnCommand(int id, Handler handler)
-{
-    commandHandlers_[id] = std::move(handler);
-}
-
-void DialogWindow::OnSelChange(int id, Handler handler)
-{
-    selChangeHandlers_[id] = std::move(handler);
-}
-
-void DialogWindow::OnEditChange(int id, Handler handler)
-{
-    editChangeHandlers_[id] = std::move(handler);
 }
 
 HWND DialogWindow::Control(int id) const

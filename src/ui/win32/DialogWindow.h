@@ -47,11 +47,6 @@ public:
     int Result() const { return result_; }
     bool IsOpen() const { return open_; }
 
-    void SendCommand(int id);
-    void OnCommand(int id, Handler handler);
-    void OnSelChange(int id, Handler handler);
-    void OnEditChange(int id, Handler handler);
-
     bool HasControl(int id) const;
     void SetText(int id, std::u16string_view text);
     std::u16string GetText(int id) const;
@@ -112,7 +107,6 @@ private:
     static INT_PTR CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void HandleCommand(int id, int code, HWND control);
-    void RunHandler(const std::map<int, Handler>& table, int id) const;
 
     void Initialise();
     void ShowWindowFirstTime();
@@ -144,9 +138,6 @@ private:
     std::vector<Entry> entries_;
     std::map<int, HWND> byId_;
 
-    std::map<int, Handler> commandHandlers_;
-    std::map<int, Handler> selChangeHandlers_;
-    std::map<int, Handler> editChangeHandlers_;
     struct Timer {
         UINT_PTR win32Id = 0;
         Handler handler;
