@@ -2,6 +2,7 @@
 
 #include "resources/ResourceIds.h"
 #include "ui/Dialog.h"
+#include "ui/ProgramChange.h"
 #include "ui/qt/Icons.h"
 
 #include <QAction>
@@ -33,19 +34,6 @@ std::u16string FromQ(const QString& text)
 {
     return text.toStdU16String();
 }
-
-// Guards a change the program makes to a control, so that it reaches no notification handler.
-class ProgramChange {
-public:
-    explicit ProgramChange(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
-    ~ProgramChange() { flag_ = saved_; }
-    ProgramChange(const ProgramChange&) = delete;
-    ProgramChange& operator=(const ProgramChange&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
 
 } // namespace
 

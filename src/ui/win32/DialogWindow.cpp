@@ -1,6 +1,7 @@
 #include "ui/win32/DialogWindow.h"
 
 #include "resources/ResourceIds.h"
+#include "ui/ProgramChange.h"
 #include "ui/win32/DialogTemplateEx.h"
 #include "ui/win32/MenuBar.h"
 #include "ui/win32/WideString.h"
@@ -87,19 +88,6 @@ std::u16string LineText(HWND control, UINT lengthMessage, UINT textMessage, int 
     text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
     return win32::FromWide(text);
 }
-
-// Guards a change the program makes to a control, so that it reaches no notification handler.
-class ProgramChange {
-public:
-    explicit ProgramChange(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
-    ~ProgramChange() { flag_ = saved_; }
-    ProgramChange(const ProgramChange&) = delete;
-    ProgramChange& operator=(const ProgramChange&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
 
 bool KeyDown(int key)
 {
