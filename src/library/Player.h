@@ -20,8 +20,7 @@ using PlaybackDeviceFactory = std::function<std::unique_ptr<platform::PlaybackDe
 
 // What a player runs against, chosen by whoever creates it.
 struct PlayerServices {
-    // Where the player tells the user of an error (a warning box owned by the window); nullptr:
-    // the window system's own warning box.
+    // Required: where the player tells the user of an error (a warning owned by its window).
     ui::MessageBoxes* messages = nullptr;
     PlaybackDeviceFactory makeDevice; // required: the output device of the player, one per call
     // Optional: called once if the player goes without Destroy (its window was destroyed first),

@@ -26,11 +26,6 @@ Options::Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
 
 Options::~Options() = default;
 
-QComboBox* Options::InputCombo() const
-{
-    return inputRow_ != nullptr ? inputRow_->Combo() : nullptr;
-}
-
 void Options::Warn(const std::string& what, const std::string& file, const std::string& reason,
                    const std::string& applies)
 {

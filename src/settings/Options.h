@@ -13,8 +13,6 @@
 #include <string>
 #include <string_view>
 
-class QComboBox;
-
 namespace corvane::settings {
 
 // The Options dialog (res::IDD_OPTIONS): the bitrate in the combo box res::IDC_BITRATE_COMBO,
@@ -36,8 +34,8 @@ namespace corvane::settings {
 // record as it is. `store` must be the store of `settings`; all references must outlive the
 // dialog. Window thread only; the owner's timers keep running while it is open.
 //
-// The Input choice is built with Qt Widgets (OptionsInputRow.cpp); a build without it (Windows)
-// has Options without the Input choice only.
+// The Input choice is built with Qt Widgets (qt/OptionsInputRow.cpp, whose header reaches its
+// widget); a build without it (Windows) has Options without the Input choice only.
 class Options : public ui::Dialog {
 public:
     // The texts of the bitrate list, in kbit/s, in the order shown.
@@ -61,9 +59,6 @@ public:
             ui::Dialog* parent = nullptr);
     ~Options() override;
 
-    // The Input choice's drop-down list, or nullptr without one.
-    QComboBox* InputCombo() const;
-
     // Save: takes the bitrate text as a number (BitrateFromText) and the folder as typed, cut
     // to 199 units, into the record; writes Settings.dat and creates the folder; sets
     // `listDirty` to 1; closes with 1. When the file cannot be written the new values still
@@ -78,10 +73,8 @@ protected:
     // combo box's field with no item selected, the folder as stored.
     void DoDataExchange() override;
 
-private:
-    friend class OptionsInputRow;
-
-    // The Input choice's row below the template's controls.
+public:
+    // The Input choice's row below the template's controls, made by the window system's side.
     class InputRow {
     public:
         virtual ~InputRow() = default;
@@ -89,8 +82,12 @@ private:
         virtual void Show() = 0;
         // Stores the choice shown (a failure is warned of).
         virtual void Save() = 0;
-        virtual QComboBox* Combo() const = 0;
     };
+    // The Input choice's row, or nullptr without one; for the window system's side only.
+    InputRow* InputChoiceRow() const { return inputRow_.get(); }
+
+private:
+    friend class OptionsInputRow;
 
     void Warn(const std::string& what, const std::string& file, const std::string& reason,
               const std::string& applies);

@@ -9,7 +9,7 @@
 #include "WavFixture.h"
 #include "app/CorvaneProgram.h"
 #include "conversion/WavToMp3.h"
-#include "library/PlayerWidget.h"
+#include "library/qt/PlayerWidget.h"
 #include "platform/MemoryPlaybackDevice.h"
 #include "platform/Text.h"
 #include "resources/ResourceIds.h"

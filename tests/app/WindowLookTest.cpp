@@ -5,7 +5,7 @@
 #include "ModalAnswerer.h"
 #include "ProgramFixture.h"
 #include "ToneMp3.h"
-#include "library/PlayerWidget.h"
+#include "library/qt/PlayerWidget.h"
 #include "settings/Options.h"
 #include "ui/qt/QtDialog.h"
 

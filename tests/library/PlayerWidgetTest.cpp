@@ -1,4 +1,4 @@
-#include "library/PlayerWidget.h"
+#include "library/qt/PlayerWidget.h"
 
 #include "Legibility.h"
 #include "ScriptedMessageBoxes.h"

@@ -32,8 +32,8 @@ public:
     };
 
     // Creates the strip, shown, as a child of `parent`, and opens `path` in it; an error is shown
-    // before this returns (in a warning owned by `owner` through services.messages, or in the
-    // system's own box owned by the parent's top-level window when services.messages is null).
+    // before this returns (in a warning owned by `owner`, which may be null, through
+    // services.messages).
     // Nothing when the player was destroyed meanwhile (from inside that error box).
     static Win32Player* Create(HWND parent, ui::Dialog* owner, const std::string& path,
                                PlayerServices services, Placement placement);

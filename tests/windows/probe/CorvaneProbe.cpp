@@ -39,6 +39,8 @@
 #include "platform/win32/WinMmCaptureDevice.h"
 #include "platform/win32/WinMmPlaybackDevice.h"
 #include "settings/SettingsStore.h"
+#include "ui/MessageBoxes.h"
+#include "ui/win32/WideString.h"
 
 #include <algorithm>
 #include <array>
@@ -449,6 +451,35 @@ const char* StateName(corvane::library::PlayerState state)
     return "?";
 }
 
+// The player's warnings in the system's own box, owned by the probe's window.
+class ProbeMessageBoxes final : public corvane::ui::MessageBoxes {
+public:
+    explicit ProbeMessageBoxes(HWND owner) : owner_(owner) {}
+    corvane::ui::Answer AskYesNo(corvane::ui::Dialog*, std::u16string_view, std::u16string_view,
+                                 corvane::ui::Answer defaultButton) override
+    {
+        return defaultButton;
+    }
+    void Inform(corvane::ui::Dialog*, std::u16string_view text,
+                std::u16string_view caption) override
+    {
+        Show(text, caption, MB_ICONINFORMATION);
+    }
+    void Warn(corvane::ui::Dialog*, std::u16string_view text, std::u16string_view caption) override
+    {
+        Show(text, caption, MB_ICONWARNING);
+    }
+
+private:
+    void Show(std::u16string_view text, std::u16string_view caption, UINT icon)
+    {
+        ::MessageBoxW(owner_, corvane::ui::win32::ToWide(text).c_str(),
+                      corvane::ui::win32::ToWide(caption).c_str(), MB_OK | icon);
+    }
+
+    HWND owner_;
+};
+
 int PlayerWindow(const std::string& mp3, const std::string& seconds)
 {
     WNDCLASSW windowClass{};
@@ -466,7 +497,9 @@ int PlayerWindow(const std::string& mp3, const std::string& seconds)
         ::GetClientRect(host, &client);
         ::MoveWindow(strip, 0, client.bottom - height, client.right, height, TRUE);
     };
+    ProbeMessageBoxes messages(host);
     corvane::library::PlayerServices services;
+    services.messages = &messages;
     services.makeDevice = [] { return std::make_unique<corvane::platform::WinMmPlaybackDevice>(); };
     corvane::library::Player* player = corvane::library::Win32Player::Create(
         host, nullptr, mp3, std::move(services), std::move(placement));

@@ -58,8 +58,9 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
     ui::QtMessageBoxes messages;
     CaptureBackend capture = ChooseCaptureBackend();
     platform::SystemClock clock;
-    // The sound goes in and out through ALSA's "default" device; player errors in a message box.
+    // The sound goes in and out through ALSA's "default" device.
     library::PlayerServices player;
+    player.messages = &messages;
     player.makeDevice = [] { return std::make_unique<platform::AlsaPlaybackDevice>(); };
     CorvaneProgram program({*capture.device,
                             clock,

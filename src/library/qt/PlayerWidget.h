@@ -23,8 +23,8 @@ class SeekSlider;
 // the elapsed and total time, playing one MP3 file. Its glyphs follow the palette, also when it
 // changes. It is its window's bottom strip and never moves or resizes itself. Errors (a file that
 // cannot be opened or decoded, no output device) are shown to the user by the player itself,
-// naming the file and the reason, in a warning box owned by the window (PlayerServices::messages,
-// or a QMessageBox of its own); nothing is reported back to the caller.
+// naming the file and the reason, in a warning owned by the window (PlayerServices::messages);
+// nothing is reported back to the caller.
 //
 // Keyboard: Tab reaches the buttons and the slider (arrows move by a second, Page Up/Down by five,
 // Home/End); Space plays or pauses wherever the focus is in the player; the media keys play/pause

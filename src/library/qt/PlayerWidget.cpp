@@ -1,14 +1,15 @@
-#include "library/PlayerWidget.h"
+#include "library/qt/PlayerWidget.h"
 
-#include "library/SeekSlider.h"
+#include "library/PlayerStrip.h"
+#include "library/qt/SeekSlider.h"
 #include "ui/MessageBoxes.h"
 #include "ui/qt/Icons.h"
 #include "ui/qt/QtDialog.h"
+#include "ui/qt/QtText.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QShortcut>
 #include <QTimer>
@@ -19,26 +20,9 @@
 namespace corvane::library {
 namespace {
 
-constexpr std::u16string_view kErrorCaption = u"Corvane Player";
-
-void ShowMessageBox(QWidget* owner, const QString& caption, const QString& text)
+QString TimeText(std::int64_t positionMs, std::int64_t lengthMs)
 {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, owner);
-    box.exec();
-}
-
-QString FormatTime(std::int64_t ms)
-{
-    const std::int64_t seconds = ms / 1000;
-    const std::int64_t h = seconds / 3600;
-    const std::int64_t m = seconds / 60 % 60;
-    const std::int64_t s = seconds % 60;
-    if (h > 0)
-        return QStringLiteral("%1:%2:%3")
-            .arg(h)
-            .arg(m, 2, 10, QChar('0'))
-            .arg(s, 2, 10, QChar('0'));
-    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QChar('0'));
+    return ui::qt::ToQString(PlayerStrip::TimeText(positionMs, lengthMs));
 }
 
 // Counts the player's own handlers on the stack, so Destroy knows whether it may delete now.
@@ -95,15 +79,15 @@ PlayerWidget::PlayerWidget(ui::Dialog& window, std::string path, PlayerServices 
     stopButton_ = new QToolButton(this);
     stopButton_->setObjectName(QStringLiteral("stopButton"));
     stopButton_->setAutoRaise(true);
-    stopButton_->setToolTip(tr("Stop"));
-    stopButton_->setAccessibleName(tr("Stop"));
+    stopButton_->setToolTip(ui::qt::ToQString(PlayerStrip::kStop));
+    stopButton_->setAccessibleName(stopButton_->toolTip());
     slider_ = new SeekSlider(this);
     slider_->setObjectName(QStringLiteral("positionSlider"));
     slider_->setFocusPolicy(Qt::StrongFocus);
-    slider_->setSingleStep(1000);
-    slider_->setPageStep(5000);
-    slider_->setToolTip(tr("Position"));
-    slider_->setAccessibleName(tr("Position"));
+    slider_->setSingleStep(PlayerStrip::kLineStepMs);
+    slider_->setPageStep(PlayerStrip::kPageStepMs);
+    slider_->setToolTip(ui::qt::ToQString(PlayerStrip::kPosition));
+    slider_->setAccessibleName(slider_->toolTip());
     timeLabel_ = new QLabel(this);
     timeLabel_->setObjectName(QStringLiteral("timeLabel"));
 
@@ -129,7 +113,7 @@ PlayerWidget::PlayerWidget(ui::Dialog& window, std::string path, PlayerServices 
         HandlerScope scope(handlerDepth_);
         if (slider_->isSliderDown()) { // dragging: show where it would go, seek on release
             const PlayerStatus status = engine_->Status();
-            timeLabel_->setText(FormatTime(value) + " / " + FormatTime(status.LengthMs()));
+            timeLabel_->setText(TimeText(value, status.LengthMs()));
             return;
         }
         engine_->SeekMs(value);
@@ -154,7 +138,7 @@ PlayerWidget::PlayerWidget(ui::Dialog& window, std::string path, PlayerServices 
 
     // The engine posts only the changes it makes by itself; the position moves on a tick.
     ticker_ = new QTimer(this);
-    ticker_->setInterval(200);
+    ticker_->setInterval(PlayerStrip::kTickMs);
     connect(ticker_, &QTimer::timeout, this, [this] {
         HandlerScope scope(handlerDepth_);
         Refresh();
@@ -263,13 +247,7 @@ void PlayerWidget::ReportError(const QString& text)
 {
     HandlerScope scope(handlerDepth_);
     Refresh();
-    if (messages_ != nullptr)
-        messages_->Warn(&window_, text.toStdU16String(), kErrorCaption);
-    else
-        ShowMessageBox(
-            this,
-            QString::fromUtf16(kErrorCaption.data(), static_cast<qsizetype>(kErrorCaption.size())),
-            text);
+    messages_->Warn(&window_, text.toStdU16String(), PlayerStrip::kErrorCaption);
 }
 
 void PlayerWidget::Refresh()
@@ -281,7 +259,7 @@ void PlayerWidget::Refresh()
     stopButton_->setEnabled(hasFile);
     slider_->setEnabled(hasFile);
     playButton_->setIcon(playing ? pauseIcon_ : playIcon_);
-    playButton_->setToolTip(playing ? tr("Pause") : tr("Play"));
+    playButton_->setToolTip(ui::qt::ToQString(playing ? PlayerStrip::kPause : PlayerStrip::kPlay));
     playButton_->setAccessibleName(playButton_->toolTip());
 
     const auto length = static_cast<int>(std::min<std::int64_t>(status.LengthMs(), INT_MAX));
@@ -291,7 +269,7 @@ void PlayerWidget::Refresh()
         slider_->setRange(0, length);
         slider_->setValue(position);
         updatingSlider_ = false;
-        timeLabel_->setText(FormatTime(position) + " / " + FormatTime(length));
+        timeLabel_->setText(TimeText(position, length));
     }
 }
 
