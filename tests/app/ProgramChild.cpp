@@ -11,9 +11,9 @@
 // with its default button. Playback goes into memory.
 #include "ScriptedCaptureDevice.h"
 #include "app/CorvaneProgram.h"
-#include "platform/Clock.h"
-#include "platform/MemoryPlaybackDevice.h"
-#include "platform/Text.h"
+#include "system/Clock.h"
+#include "sound/MemoryPlaybackDevice.h"
+#include "system/Text.h"
 
 #include <QApplication>
 #include <chrono>

@@ -7,8 +7,8 @@
 #include "TestFiles.h"
 #include "TestTime.h"
 #include "app/CorvaneProgram.h"
-#include "platform/MemoryPlaybackDevice.h"
-#include "platform/Text.h"
+#include "sound/MemoryPlaybackDevice.h"
+#include "system/Text.h"
 #include "resources/ResourceIds.h"
 #include "ui/qt/QtDialog.h"
 

@@ -1,7 +1,7 @@
 #include "library/PlayerEngine.h"
 
 #include "ToneMp3.h"
-#include "platform/MemoryPlaybackDevice.h"
+#include "sound/MemoryPlaybackDevice.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "Legibility.h"
 #include "ScriptedMessageBoxes.h"
 #include "ToneMp3.h"
-#include "platform/MemoryPlaybackDevice.h"
+#include "sound/MemoryPlaybackDevice.h"
 #include "ui/Dialog.h"
 #include "ui/qt/QtDialog.h"
 
