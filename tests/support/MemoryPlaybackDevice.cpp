@@ -1,13 +1,13 @@
-#include "sound/MemoryPlaybackDevice.h"
+#include "MemoryPlaybackDevice.h"
 
-namespace corvane::platform {
+namespace corvane::test {
 
-Result<> MemoryPlaybackDevice::Open(const PcmFormat& format)
+platform::Result<> MemoryPlaybackDevice::Open(const platform::PcmFormat& format)
 {
     std::lock_guard lock(mutex_);
     interrupted_ = false;
     if (!failOpen_.empty())
-        return MakeError(ErrorCode::DeviceFailed, failOpen_);
+        return platform::MakeError(platform::ErrorCode::DeviceFailed, failOpen_);
     format_ = format;
     open_ = true;
     ++openCount_;
@@ -15,11 +15,11 @@ Result<> MemoryPlaybackDevice::Open(const PcmFormat& format)
     return {};
 }
 
-Result<> MemoryPlaybackDevice::Write(std::span<const std::int16_t> samples)
+platform::Result<> MemoryPlaybackDevice::Write(std::span<const std::int16_t> samples)
 {
     std::unique_lock lock(mutex_);
     if (!open_)
-        return MakeError(ErrorCode::DeviceFailed, "the sound output device is not open");
+        return platform::MakeError(platform::ErrorCode::DeviceFailed, "the sound output device is not open");
     // Bounded, so that a test that forgets to release cannot hang forever.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (holdAfter_ && samples_.size() >= *holdAfter_ && !interrupted_) {
@@ -30,7 +30,7 @@ Result<> MemoryPlaybackDevice::Write(std::span<const std::int16_t> samples)
     }
     held_ = false;
     if (interrupted_)
-        return MakeError(ErrorCode::Cancelled, "interrupted");
+        return platform::MakeError(platform::ErrorCode::Cancelled, "interrupted");
     samples_.insert(samples_.end(), samples.begin(), samples.end());
     changed_.notify_all();
     return {};
@@ -88,7 +88,7 @@ std::size_t MemoryPlaybackDevice::SampleCount() const
     return samples_.size();
 }
 
-std::optional<PcmFormat> MemoryPlaybackDevice::Format() const
+std::optional<platform::PcmFormat> MemoryPlaybackDevice::Format() const
 {
     std::lock_guard lock(mutex_);
     return format_;
@@ -131,4 +131,4 @@ bool MemoryPlaybackDevice::WaitUntilHeld(std::chrono::milliseconds timeout) cons
     return changed_.wait_for(lock, timeout, [&] { return held_; });
 }
 
-} // namespace corvane::platform
+} // namespace corvane::test

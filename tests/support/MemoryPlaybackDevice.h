@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-namespace corvane::platform {
+namespace corvane::test {
 
-// A playback device that keeps the samples it is given instead of playing them, for tests and
+// A playback device that keeps the samples it is given instead of playing them: the tests' output
 // for running the player without sound hardware. It plays "instantly" (nothing is ever pending)
 // unless told to hold: after HoldAfter(n), a Write that starts with n or more samples kept waits
 // until Release or Interrupt, which lets a test stop or pause a playback in the middle.
 //
 // Threads: the PlaybackDevice operations as that interface says; the controls and readers below
 // may be called from any thread.
-class MemoryPlaybackDevice final : public PlaybackDevice {
+class MemoryPlaybackDevice final : public platform::PlaybackDevice {
 public:
-    Result<> Open(const PcmFormat& format) override;
-    Result<> Write(std::span<const std::int16_t> samples) override;
+    platform::Result<> Open(const platform::PcmFormat& format) override;
+    platform::Result<> Write(std::span<const std::int16_t> samples) override;
     std::int64_t PendingFrames() override { return 0; }
     void Discard() override;
     void Close() override;
@@ -37,7 +37,7 @@ public:
 
     std::vector<std::int16_t> Samples() const;
     std::size_t SampleCount() const;
-    std::optional<PcmFormat> Format() const; // the format of the last Open
+    std::optional<platform::PcmFormat> Format() const; // the format of the last Open
     bool IsOpen() const;
     int OpenCount() const;
     int DiscardCount() const;
@@ -52,7 +52,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<std::int16_t> samples_;
-    std::optional<PcmFormat> format_;
+    std::optional<platform::PcmFormat> format_;
     std::string failOpen_;
     std::optional<std::size_t> holdAfter_;
     bool open_ = false;
@@ -62,4 +62,4 @@ private:
     int discardCount_ = 0;
 };
 
-} // namespace corvane::platform
+} // namespace corvane::test
