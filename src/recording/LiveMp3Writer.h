@@ -2,7 +2,7 @@
 
 #include "conversion/Mp3Encoder.h"
 #include "conversion/StreamSink.h"
-#include "platform/Result.h"
+#include "system/Result.h"
 #include "recording/SoundSink.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/CaptureDevice.h"
-#include "platform/Result.h"
+#include "sound/CaptureDevice.h"
+#include "system/Result.h"
 #include "recording/LevelMeter.h"
 #include "recording/SinkWorker.h"
 #include "recording/SoundSink.h"

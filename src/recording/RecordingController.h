@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Clock.h"
+#include "system/Clock.h"
 #include "recording/InputRouting.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"

@@ -7,8 +7,8 @@
 #include "TestFiles.h"
 #include "TestTime.h"
 #include "app/CorvaneProgram.h"
-#include "platform/MemoryPlaybackDevice.h"
-#include "platform/Text.h"
+#include "MemoryPlaybackDevice.h"
+#include "system/Text.h"
 #include "resources/ResourceIds.h"
 #include "ui/qt/QtDialog.h"
 
@@ -114,7 +114,7 @@ template <class Device> struct ProgramFixture {
 // Playback into memory, for tests that listen to nothing.
 inline library::PlayerServices MemoryPlayer()
 {
-    return {{}, [] { return std::make_unique<platform::MemoryPlaybackDevice>(); }};
+    return {{}, [] { return std::make_unique<test::MemoryPlaybackDevice>(); }};
 }
 
 // The program over a scripted sound input, and the script of `blocks` full blocks, failing after

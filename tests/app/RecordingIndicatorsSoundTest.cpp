@@ -7,8 +7,8 @@
 #include "WavFixture.h"
 #include "app/qt/LevelMeterBar.h"
 #include "app/qt/QtRecordingIndicators.h"
-#include "platform/AlsaCaptureDevice.h"
-#include "platform/PulseCaptureDevice.h"
+#include "sound/alsa/AlsaCaptureDevice.h"
+#include "sound/pulse/PulseCaptureDevice.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>

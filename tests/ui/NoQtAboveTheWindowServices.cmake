@@ -1,11 +1,11 @@
-# The portable code of the areas that build for every window system (the files at the top of
-# app/, library/, recording/, settings/ and ui/; what one system alone builds sits in their qt/,
-# posix/ and win32/ folders) includes no Qt header and no Windows header, itself or through the
-# headers it includes (ours, followed to the end). Run with
+# The portable code, built for every system, is the files at the top of each area under src/
+# (what one system alone builds sits in the areas' qt/, posix/ and win32/ folders, and in the
+# sound backends' alsa/, pulse/ and winmm/). It includes no Qt header and no Windows header,
+# itself or through the headers it includes (ours, followed to the end). Run with
 #   cmake -DSOURCE_DIR=<repository> -P NoQtAboveTheWindowServices.cmake
 cmake_minimum_required(VERSION 3.25)
 set(_shared)
-foreach(area app library recording settings ui)
+foreach(area app conversion library recording settings sound system ui)
   file(GLOB _files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/src/${area}/*.h"
     "${SOURCE_DIR}/src/${area}/*.cpp")
   list(APPEND _shared ${_files})

@@ -1,7 +1,7 @@
 #include "library/win32/Win32Player.h"
 
 #include "library/PlayerStrip.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 #include "ui/MessageBoxes.h"
 #include "ui/win32/WideString.h"
 
