@@ -1,11 +1,11 @@
 // The Input choice of the Options dialog, over the inputs of a private sound server.
 #include "ScriptedMessageBoxes.h"
 #include "TestSoundServer.h"
-#include "sound/pulse/PulseInputList.h"
 #include "resources/ResourceIds.h"
 #include "settings/Options.h"
 #include "settings/SettingsStore.h"
 #include "settings/qt/OptionsInputRow.h"
+#include "sound/pulse/PulseInputList.h"
 #include "ui/qt/QtDialog.h"
 
 #include <QAbstractItemView>
@@ -148,8 +148,9 @@ void OptionsInputTest::cleanup()
 Options& OptionsInputTest::Open(platform::InputList* inputs)
 {
     options_.reset();
-    options_ = std::make_unique<Options>(*record_, *store_, listDirty_, *messages_, *choice_,
-                                         inputs != nullptr ? *inputs : *inputs_);
+    options_ =
+        std::make_unique<Options>(*record_, *store_, ui::RefreshRequest(listDirty_), *messages_,
+                                  *choice_, inputs != nullptr ? *inputs : *inputs_);
     options_->Create();
     if (!QTest::qWaitForWindowActive(ui::qt::Widget(*options_))) {
         qWarning("the dialog did not become active");

@@ -1,14 +1,14 @@
 #include "app/CCorvaneApp.h"
 
 #include "app/CorvaneProgram.h"
+#include "resources/ResourceIds.h"
+#include "settings/SettingsStore.h"
 #include "sound/alsa/AlsaCaptureDevice.h"
 #include "sound/alsa/AlsaPlaybackDevice.h"
-#include "system/Clock.h"
 #include "sound/pulse/PulseCaptureDevice.h"
 #include "sound/pulse/PulseConnection.h"
 #include "sound/pulse/PulseInputList.h"
-#include "resources/ResourceIds.h"
-#include "settings/SettingsStore.h"
+#include "system/Clock.h"
 #include "ui/qt/Icons.h"
 #include "ui/qt/QtMessageBoxes.h"
 

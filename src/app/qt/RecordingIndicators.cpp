@@ -142,8 +142,8 @@ void RecordingIndicators::State::Refresh()
         } else {
             timer_.stop();
             // Only the sound the file holds counts, not what arrived once it was full.
-            silentNote_ =
-                ui::qt::ToQString(NoticeAfterStop(controller_.SavedMp3Path(), level, recorder_.HoldsSound()));
+            silentNote_ = ui::qt::ToQString(
+                NoticeAfterStop(controller_.SavedMp3Path(), level, recorder_.HoldsSound()));
         }
         wasRecording_ = recording;
     }

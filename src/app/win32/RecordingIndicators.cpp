@@ -2,8 +2,8 @@
 
 #include "app/RecordingNotices.h"
 #include "resources/ResourceIds.h"
-#include "ui/win32/Win32Dialog.h"
 #include "ui/win32/WideString.h"
+#include "ui/win32/Win32Dialog.h"
 
 #include <algorithm>
 #include <cmath>

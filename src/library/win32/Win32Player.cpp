@@ -143,8 +143,8 @@ bool Win32Player::MakeStrip(HWND parent)
     const std::wstring position = ui::win32::ToWide(PlayerStrip::kPosition);
     playButton_ = child(L"BUTTON", play.c_str(), WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, kPlayId);
     stopButton_ = child(L"BUTTON", stop.c_str(), WS_TABSTOP | BS_PUSHBUTTON, kStopId);
-    slider_ = child(TRACKBAR_CLASSW, position.c_str(), WS_TABSTOP | TBS_HORZ | TBS_NOTICKS,
-                    kSliderId);
+    slider_ =
+        child(TRACKBAR_CLASSW, position.c_str(), WS_TABSTOP | TBS_HORZ | TBS_NOTICKS, kSliderId);
     timeLabel_ = child(L"STATIC", L"", SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX, kTimeId);
     ::SendMessageW(slider_, TBM_SETLINESIZE, 0, PlayerStrip::kLineStepMs);
     ::SendMessageW(slider_, TBM_SETPAGESIZE, 0, PlayerStrip::kPageStepMs);

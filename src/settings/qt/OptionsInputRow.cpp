@@ -58,10 +58,10 @@ QComboBox* InputCombo(const Options& options)
     return row != nullptr ? row->Combo() : nullptr;
 }
 
-Options::Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
+Options::Options(SettingsRecord& settings, SettingsStore& store, ui::RefreshRequest listRefresh,
                  ui::MessageBoxes& messages, InputChoiceStore& inputChoice,
                  platform::InputList& inputs, ui::Dialog* parent)
-    : Options(settings, store, listDirty, messages, parent)
+    : Options(settings, store, listRefresh, messages, parent)
 {
     inputRow_ = std::make_unique<OptionsInputRow>(*this, inputChoice, inputs);
 }

@@ -320,8 +320,7 @@ void DialogWindow::ArrangeChildren()
     const int dy = std::max(0, clientHeight - clientSize_.height());
     for (const Entry& e : entries_) {
         const QRect t = TemplateRect(e);
-        const PixelRect r =
-            Anchored({t.x(), t.y(), t.width(), t.height()}, e.tmpl.anchors, dx, dy);
+        const PixelRect r = Anchored({t.x(), t.y(), t.width(), t.height()}, e.tmpl.anchors, dx, dy);
         e.widget->setGeometry(r.x, r.y, r.width, r.height);
     }
     if (layoutListener_) {
@@ -673,7 +672,8 @@ bool DialogWindow::SetMenu(int menuId)
             QAction* action = m->addAction(qt::ToQString(item.text));
             action->setData(item.command);
             if (!item.shortcut.empty()) {
-                action->setShortcut(QKeySequence(qt::ToQString(item.shortcut), QKeySequence::PortableText));
+                action->setShortcut(
+                    QKeySequence(qt::ToQString(item.shortcut), QKeySequence::PortableText));
             }
             const int command = item.command;
             connect(action, &QAction::triggered, this,

@@ -40,7 +40,8 @@ QWidget* Window(Dialog* owner)
 void ShowOk(QMessageBox::Icon icon, Dialog* owner, std::u16string_view text,
             std::u16string_view caption)
 {
-    QMessageBox box(icon, qt::ToQString(caption), qt::ToQString(text), QMessageBox::Ok, Window(owner));
+    QMessageBox box(icon, qt::ToQString(caption), qt::ToQString(text), QMessageBox::Ok,
+                    Window(owner));
     box.setTextFormat(Qt::PlainText); // paths and device messages are shown as they are
     FitCaption(box);
     box.exec();
