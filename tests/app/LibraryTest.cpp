@@ -136,7 +136,8 @@ struct Fixture {
     }
     library::PlayerWidget* Player()
     {
-        return dynamic_cast<library::PlayerWidget*>(program.Library().PlayerWindow());
+        const library::Player* player = program.Library().PlayerWindow();
+        return player != nullptr ? library::StripOf(*player) : nullptr;
     }
 
     PrivateDataHome dataHome;

@@ -25,7 +25,7 @@ QString TimeText(std::int64_t positionMs, std::int64_t lengthMs)
     return ui::qt::ToQString(PlayerStrip::TimeText(positionMs, lengthMs));
 }
 
-// Counts the player's own handlers on the stack, so Destroy knows whether it may delete now.
+// Counts the player's own handlers on the stack, so its owner knows whether it may go at once.
 class HandlerScope {
 public:
     explicit HandlerScope(int& depth) : depth_(depth) { ++depth_; }
@@ -39,23 +39,76 @@ private:
 
 } // namespace
 
-Player* OpenPlayer(ui::Dialog& window, const std::string& path, PlayerServices services)
+// What the caller owns: it reaches the strip while the strip lives, and takes it off when it
+// goes. The strip goes with it, or after the strip's own handler that is running has returned.
+class QtPlayer final : public Player {
+public:
+    explicit QtPlayer(PlayerWidget* strip) : strip_(strip), path_(strip->Path()) {}
+    ~QtPlayer() override
+    {
+        if (strip_ == nullptr)
+            return;
+        strip_->Release();
+        if (strip_->InHandler())
+            strip_->deleteLater();
+        else
+            delete strip_.data();
+    }
+    QtPlayer(const QtPlayer&) = delete;
+    QtPlayer& operator=(const QtPlayer&) = delete;
+
+    void Play() override
+    {
+        if (strip_ != nullptr)
+            strip_->Play();
+    }
+    void Pause() override
+    {
+        if (strip_ != nullptr)
+            strip_->Pause();
+    }
+    void Stop() override
+    {
+        if (strip_ != nullptr)
+            strip_->Stop();
+    }
+    PlayerStatus Status() const override
+    {
+        return strip_ != nullptr ? strip_->Status() : PlayerStatus{};
+    }
+    bool OnWindow() const override { return strip_ != nullptr; }
+    const std::string& Path() const override { return path_; }
+
+    PlayerWidget* Strip() const { return strip_.data(); }
+
+private:
+    QPointer<PlayerWidget> strip_; // its window's; null once the window has taken it
+    std::string path_;
+};
+
+std::unique_ptr<Player> OpenPlayer(ui::Dialog& window, const std::string& path,
+                                   PlayerServices services)
 {
-    auto* player = new PlayerWidget(window, path, std::move(services));
-    ui::qt::SetBottomStrip(window, player);
-    player->show();
-    QPointer<PlayerWidget> alive(player);
-    player->Open();
-    // Its own message box may have ended it already.
-    return alive != nullptr && !player->destroyed_ ? player : nullptr;
+    auto* strip = new PlayerWidget(window, path, std::move(services));
+    ui::qt::SetBottomStrip(window, strip);
+    strip->show();
+    auto player = std::make_unique<QtPlayer>(strip);
+    strip->Open();
+    return player;
+}
+
+PlayerWidget* StripOf(const Player& player)
+{
+    const auto* ours = dynamic_cast<const QtPlayer*>(&player);
+    return ours != nullptr ? ours->Strip() : nullptr;
 }
 
 PlayerWidget::PlayerWidget(ui::Dialog& window, std::string path, PlayerServices services)
     : QWidget(ui::qt::Widget(window)), window_(window), path_(std::move(path)),
-      messages_(services.messages), gone_(std::move(services.gone))
+      messages_(services.messages)
 {
     setObjectName(QStringLiteral("player"));
-    setAttribute(Qt::WA_DeleteOnClose); // closing it, like Destroy, ends it
+    setAttribute(Qt::WA_DeleteOnClose); // closing it, like its player's end, ends it
     std::unique_ptr<platform::PlaybackDevice> device = services.makeDevice();
 
     // The engine calls these on its playback thread; they only post to the window thread. Qt
@@ -169,8 +222,6 @@ void PlayerWidget::changeEvent(QEvent* event)
 PlayerWidget::~PlayerWidget()
 {
     ReleaseMedia();
-    if (!destroyed_ && gone_)
-        gone_();
 }
 
 void PlayerWidget::Open()
@@ -221,18 +272,14 @@ void PlayerWidget::ReleaseMedia()
         ticker_->stop();
 }
 
-void PlayerWidget::Destroy()
+void PlayerWidget::Release()
 {
-    if (destroyed_)
+    if (released_)
         return;
-    destroyed_ = true;
+    released_ = true;
     ReleaseMedia();
     ui::qt::SetBottomStrip(window_, nullptr);
     hide();
-    if (handlerDepth_ > 0)
-        deleteLater();
-    else
-        delete this;
 }
 
 void PlayerWidget::closeEvent(QCloseEvent* event)

@@ -58,8 +58,62 @@ SIZE TextSize(HDC dc, const std::wstring& text)
 
 } // namespace
 
-Win32Player* Win32Player::Create(HWND parent, ui::Dialog* owner, const std::string& path,
-                                 PlayerServices services, Placement placement)
+// What the caller owns: it reaches the strip while the strip lives, and ends it when it goes.
+class Win32Player::PlayerHandle final : public Player {
+public:
+    explicit PlayerHandle(Win32Player& player) : player_(&player), path_(player.path_)
+    {
+        player.handle_ = this;
+    }
+    ~PlayerHandle() override
+    {
+        if (player_ == nullptr) {
+            return;
+        }
+        player_->handle_ = nullptr;
+        if (player_->strip_ == nullptr) {
+            delete player_; // it never had a window to own it
+        } else {
+            player_->Destroy();
+        }
+    }
+    PlayerHandle(const PlayerHandle&) = delete;
+    PlayerHandle& operator=(const PlayerHandle&) = delete;
+
+    void Play() override
+    {
+        if (player_ != nullptr) {
+            player_->Play();
+        }
+    }
+    void Pause() override
+    {
+        if (player_ != nullptr) {
+            player_->Pause();
+        }
+    }
+    void Stop() override
+    {
+        if (player_ != nullptr) {
+            player_->Stop();
+        }
+    }
+    PlayerStatus Status() const override
+    {
+        return player_ != nullptr ? player_->Status() : PlayerStatus{};
+    }
+    bool OnWindow() const override { return player_ != nullptr; }
+    const std::string& Path() const override { return path_; }
+
+private:
+    friend class Win32Player;
+
+    Win32Player* player_; // null once the strip has gone
+    std::string path_;
+};
+
+std::unique_ptr<Player> Win32Player::Create(HWND parent, ui::Dialog* owner, const std::string& path,
+                                            PlayerServices services, Placement placement)
 {
     std::unique_ptr<platform::PlaybackDevice> device = services.makeDevice();
     auto* player = new Win32Player(owner, path, std::move(services), std::move(placement.detach));
@@ -81,34 +135,32 @@ Win32Player* Win32Player::Create(HWND parent, ui::Dialog* owner, const std::stri
     callbacks.stateChanged = [strip] { ::PostMessageW(strip, kStateChanged, 0, 0); };
     player->engine_ = std::make_unique<PlayerEngine>(std::move(device), std::move(callbacks));
 
-    ++player->depth_; // a Destroy from inside the error box waits for this to return
+    auto handle = std::make_unique<PlayerHandle>(*player);
+    ++player->depth_; // a parent that goes inside the error box leaves the object to this
     const platform::Result<> opened = player->engine_->Open(player->path_);
     player->Layout();
     player->Refresh();
     if (!opened) {
         player->ReportError(opened.message());
     }
-    --player->depth_;
-    if (player->destroying_) {
-        if (player->strip_ != nullptr) {
-            ::DestroyWindow(player->strip_);
-        } else {
-            delete player;
-        }
-        return nullptr;
+    if (--player->depth_ == 0 && player->destroying_ && player->strip_ == nullptr) {
+        delete player; // its strip went meanwhile, with its parent
     }
-    return player;
+    return handle;
 }
 
 Win32Player::Win32Player(ui::Dialog* owner, std::string path, PlayerServices services,
                          std::function<void()> detach)
     : path_(std::move(path)), owner_(owner), messages_(services.messages),
-      detach_(std::move(detach)), gone_(std::move(services.gone))
+      detach_(std::move(detach))
 {
 }
 
 Win32Player::~Win32Player()
 {
+    if (handle_ != nullptr) {
+        handle_->player_ = nullptr;
+    }
     if (engine_) {
         engine_->Close();
     }
@@ -187,12 +239,12 @@ LRESULT CALLBACK Win32Player::StripProc(HWND window, UINT message, WPARAM wParam
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->strip_ = self->playButton_ = self->stopButton_ = nullptr;
         self->slider_ = self->timeLabel_ = nullptr;
-        if (!self->destroying_) {
-            // Its window went first: whoever keeps the player forgets it, and it goes too.
-            self->destroying_ = true;
-            if (self->gone_) {
-                self->gone_();
-            }
+        // Whether Destroy ended it or its parent went first, the caller's player is left without
+        // it.
+        self->destroying_ = true;
+        if (self->handle_ != nullptr) {
+            self->handle_->player_ = nullptr;
+            self->handle_ = nullptr;
         }
         if (self->depth_ == 0) {
             delete self;
@@ -403,17 +455,11 @@ PlayerStatus Win32Player::Status() const
 
 void Win32Player::Destroy()
 {
-    if (destroying_) {
+    if (destroying_ || strip_ == nullptr) {
         return;
     }
     destroying_ = true;
     engine_->Close();
-    if (strip_ == nullptr) {
-        if (depth_ == 0) {
-            delete this;
-        }
-        return;
-    }
     if (detach_) {
         detach_();
     }
@@ -424,7 +470,7 @@ void Win32Player::Destroy()
         ::PostMessageW(strip_, kDestroyNow, 0, 0);
         return;
     }
-    ::DestroyWindow(strip_); // deletes this object on the way (WM_NCDESTROY)
+    ::DestroyWindow(strip_); // the strip's window deletes this object on the way (WM_NCDESTROY)
 }
 
 void Win32Player::ShowPendingErrors()

@@ -501,7 +501,7 @@ int PlayerWindow(const std::string& mp3, const std::string& seconds)
     corvane::library::PlayerServices services;
     services.messages = &messages;
     services.makeDevice = [] { return std::make_unique<corvane::platform::WinMmPlaybackDevice>(); };
-    corvane::library::Player* player = corvane::library::Win32Player::Create(
+    std::unique_ptr<corvane::library::Player> player = corvane::library::Win32Player::Create(
         host, nullptr, mp3, std::move(services), std::move(placement));
     Print("length-ms", std::to_string(player->Status().LengthMs()));
     std::string shown;
@@ -523,7 +523,7 @@ int PlayerWindow(const std::string& mp3, const std::string& seconds)
         }
         Print("position-ms", std::to_string(status.PositionMs()));
     }
-    player->Destroy();
+    player.reset();
     ::DestroyWindow(host);
     return 0;
 }
