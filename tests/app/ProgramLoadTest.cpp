@@ -12,6 +12,7 @@
 #include <QTest>
 #include <algorithm>
 #include <memory>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -23,14 +24,25 @@ constexpr int kSeconds = 30;
 constexpr std::size_t kRate = 44100;
 constexpr double kToneHz = 1000.0;
 
-// Busy loops, one per core, and a writer of 128 MiB files synced to disk. Each shell is the
+// The cores this process may run on (fewer than the machine's under taskset or a CPU quota).
+unsigned UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Busy loops, one per usable core, and a writer of 128 MiB files synced to disk. Each shell is the
 // direct child of the test, so it ends with the test however the test ends (its group is
 // killed when the returned processes go, and a parent-death signal covers a crash); a dd left
 // running by a killed writer ends after its one file.
 std::vector<test::ChildProcess> StartLoad(const std::string& folder, const std::string& log)
 {
     std::vector<test::ChildProcess> load;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCores();
     for (unsigned i = 0; i < cores; ++i) {
         test::ChildProcess hog;
         if (hog.Start({"sh", "-c", "while :; do :; done"}, log)) {
@@ -69,7 +81,7 @@ void ProgramLoadTest::recordingUnderLoadHasNoGap()
     test::TempFolder scratch;
     std::vector<test::ChildProcess> load = StartLoad(scratch.Path(), server.LogPath());
     const std::size_t loadCount = load.size();
-    QVERIFY(loadCount > std::thread::hardware_concurrency());
+    QVERIFY(loadCount > UsableCores());
 
     QVERIFY(f.Start());
     f.Click();
