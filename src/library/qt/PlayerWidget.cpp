@@ -37,8 +37,6 @@ private:
     int& depth_;
 };
 
-} // namespace
-
 // What the caller owns: it reaches the strip while the strip lives, and takes it off when it
 // goes. The strip goes with it, or after the strip's own handler that is running has returned.
 class QtPlayer final : public Player {
@@ -85,6 +83,8 @@ private:
     QPointer<PlayerWidget> strip_; // its window's; null once the window has taken it
     std::string path_;
 };
+
+} // namespace
 
 std::unique_ptr<Player> OpenPlayer(ui::Dialog& window, const std::string& path,
                                    PlayerServices services)
