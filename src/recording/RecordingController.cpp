@@ -1,12 +1,12 @@
 #include "recording/RecordingController.h"
 
 #include "conversion/WavToMp3.h"
-#include "system/Files.h"
-#include "system/Text.h"
 #include "recording/RecordingConversion.h"
 #include "recording/RecordingPaths.h"
 #include "recording/WavRecovery.h"
 #include "resources/ResourceIds.h"
+#include "system/Files.h"
+#include "system/Text.h"
 #include "ui/BusyCursor.h"
 
 namespace corvane::recording {
@@ -88,7 +88,7 @@ void RecordingController::Start()
         recorder_.FinishRecording();
         live_.reset();
         if (fileReady) {
-            platform::RemoveFile(wavPath); // ours, and holds nothing but a header
+            (void)platform::RemoveFile(wavPath); // ours, and holds nothing but a header
         }
         RecordingActive_ = false;
         window_.ShowControl(res::IDC_STATUS_LABEL, false);
