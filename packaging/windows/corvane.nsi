@@ -108,7 +108,7 @@ Function .onInit
   Call CorvaneClosed
 FunctionEnd
 
-Section "Corvane"
+Section "Corvane" SecCorvane
   SectionIn RO
   Call CorvaneClosed
   Call RemoveInstalled
@@ -135,7 +135,10 @@ Section "Corvane"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
-  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  ; The program's own size, not the folder's: the folder may hold recordings (c:\Corvane\).
+  SectionGetSize ${SecCorvane} $0
+  ${GetSize} "$INSTDIR" "/M=Uninstall.exe /S=0K /G=0" $1 $2 $3
+  IntOp $0 $0 + $1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 

@@ -48,12 +48,13 @@ WineRun Wine(std::vector<std::string> argv)
     return run;
 }
 
-// `setup` /S /D=<folder>. The setup program reads the folder as the rest of its command line,
-// unquoted; Wine would quote an argument with a space, so each word goes as one of its own.
-std::vector<std::string> SilentSetup(const std::string& setup, const std::string& windowsFolder)
+// `program` /S `last`, where `last` ("/D=<folder>" of setup, "_?=<folder>" of the uninstaller) is
+// the rest of the command line, unquoted. Wine would quote an argument with a space, which the
+// programs do not read, so each word goes as one of its own.
+std::vector<std::string> Silent(const std::string& program, const std::string& last)
 {
-    std::vector<std::string> argv{setup, "/S"};
-    std::istringstream words("/D=" + windowsFolder);
+    std::vector<std::string> argv{program, "/S"};
+    std::istringstream words(last);
     for (std::string word; std::getline(words, word, ' ');) {
         argv.push_back(word);
     }
@@ -166,6 +167,18 @@ void ExpectProgramIn(const std::string& folder)
     }
 }
 
+// The entry's EstimatedSize ("dword:<kilobytes>") is the program's in `folder`, uninstaller
+// included, and nothing else there.
+void ExpectProgramSize(const std::string& estimated, const std::string& folder)
+{
+    std::uintmax_t bytes = fs::file_size(folder + "/Uninstall.exe");
+    for (const auto& [name, content] : ShippedFiles()) {
+        bytes += content.size();
+    }
+    ASSERT_EQ(estimated.rfind("dword:", 0), 0u) << estimated;
+    EXPECT_NEAR(std::stoul(estimated.substr(6), nullptr, 16), bytes / 1024.0, 16.0);
+}
+
 // `bytes` hold `text` as UTF-16LE (as a shortcut holds its target).
 bool HoldsUtf16(const std::vector<std::uint8_t>& bytes, const std::string& text)
 {
@@ -240,7 +253,8 @@ protected:
             plantedChoice_ = true;
         }
         fs::create_directories(storage);
-        WriteBytes(storage + "/" + kRecording, std::vector<std::uint8_t>(1000, 0xFF));
+        // Larger than the program, so that a size of the whole folder shows.
+        WriteBytes(storage + "/" + kRecording, std::vector<std::uint8_t>(4 << 20, 0xFF));
         usersFiles_.clear();
         for (const std::string& path :
              {settingsFolder_ + "/Settings.dat", InputChoiceFile(), storage + "/" + kRecording}) {
@@ -269,7 +283,7 @@ TEST_F(WindowsInstallerTest, InstallsSilentlyIntoAChosenFolderAndTheProgramStart
 {
     const std::string folder = temp_.Path() + "/Programme Müller/Corvane";
     const std::string windowsFolder = WindowsPath(folder);
-    const WineRun install = Wine(SilentSetup(setup_, windowsFolder));
+    const WineRun install = Wine(Silent(setup_, "/D=" + windowsFolder));
     ASSERT_EQ(install.status, 0) << install.output;
     ExpectProgramIn(folder);
 
@@ -287,12 +301,7 @@ TEST_F(WindowsInstallerTest, InstallsSilentlyIntoAChosenFolderAndTheProgramStart
     for (const auto& [name, value] : expected) {
         EXPECT_EQ(entry[name], value) << name;
     }
-    std::uintmax_t bytes = 0;
-    for (const auto& [name, content] : FilesUnder(folder)) {
-        bytes += content.size();
-    }
-    ASSERT_EQ(entry["EstimatedSize"].rfind("dword:", 0), 0u) << entry["EstimatedSize"];
-    EXPECT_NEAR(std::stoul(entry["EstimatedSize"].substr(6), nullptr, 16), bytes / 1024.0, 16.0);
+    ExpectProgramSize(entry["EstimatedSize"], folder);
 
     const std::vector<std::uint8_t> shortcut = ReadBytes(StartMenuEntry());
     ASSERT_FALSE(shortcut.empty()) << StartMenuEntry() << " is missing";
@@ -312,9 +321,13 @@ TEST_F(WindowsInstallerTest, InstallsSilentlyIntoAChosenFolderAndTheProgramStart
     EXPECT_EQ(view.lines.front().rfind(std::string(kRecording).substr(0, 19), 0), 0u)
         << view.lines.front();
 
-    // While it runs, setup cannot replace it: a silent run gives up with exit code 2.
-    const WineRun over = Wine(SilentSetup(setup_, windowsFolder));
+    // While it runs, neither setup nor the uninstaller (here run in place, _?=, so that its own
+    // exit code comes back) can replace or remove it: a silent run gives up with exit code 2.
+    const WineRun over = Wine(Silent(setup_, "/D=" + windowsFolder));
     EXPECT_EQ(over.status, 2) << over.output;
+    const WineRun uninstall =
+        Wine(Silent(windowsFolder + "\\Uninstall.exe", "_?=" + windowsFolder));
+    EXPECT_EQ(uninstall.status, 2) << uninstall.output;
     ExpectProgramIn(folder);
     EXPECT_TRUE(ReadWindow(kMainCaption).found);
 }
@@ -345,7 +358,7 @@ TEST_F(WindowsInstallerTest, InstallingOverAnOlderVersionReplacesItAndKeepsTheSe
 {
     const std::string folder = temp_.Path() + "/Programme Müller/Corvane";
     const std::string older = MakeOlderSetup(temp_);
-    const WineRun first = Wine(SilentSetup(older, WindowsPath(folder)));
+    const WineRun first = Wine(Silent(older, "/D=" + WindowsPath(folder)));
     ASSERT_EQ(first.status, 0) << first.output;
     ASSERT_EQ(UninstallEntry()["DisplayVersion"], "0.9.0");
     ASSERT_TRUE(fs::exists(folder + "/licences/retired.COPYING"));
@@ -362,8 +375,9 @@ TEST_F(WindowsInstallerTest, InstallingOverAnOlderVersionReplacesItAndKeepsTheSe
     ExpectUsersFilesKept();
 }
 
-// The uninstaller's silent run, as "Apps & features" starts it (QuietUninstallString), in a
-// folder of its own and in c:\Corvane\ itself, where Settings.dat and the recordings are too.
+// Installed into a folder of its own and into c:\Corvane\ itself, where Settings.dat and the
+// recordings already are; then the uninstaller's silent run, as "Apps & features" starts it
+// (QuietUninstallString).
 TEST_F(WindowsInstallerTest, SilentUninstallTakesTheProgramAndLeavesTheUsersFiles)
 {
     struct Case {
@@ -381,12 +395,15 @@ TEST_F(WindowsInstallerTest, SilentUninstallTakesTheProgramAndLeavesTheUsersFile
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const WineRun install = Wine(SilentSetup(setup_, c.windowsFolder));
+        WriteUsersFiles(c.windowsStorage, c.storage);
+        const WineRun install = Wine(Silent(setup_, "/D=" + c.windowsFolder));
         ASSERT_EQ(install.status, 0) << install.output;
         ASSERT_TRUE(fs::exists(StartMenuEntry()));
-        WriteUsersFiles(c.windowsStorage, c.storage);
+        std::map<std::string, std::string> entry = UninstallEntry();
+        ExpectProgramSize(entry["EstimatedSize"], c.folder);
+        ExpectUsersFilesKept();
 
-        const std::string quiet = UninstallEntry()["QuietUninstallString"];
+        const std::string quiet = entry["QuietUninstallString"];
         const std::size_t quote = quiet.find('"', 1);
         ASSERT_TRUE(quiet.starts_with('"') && quote != std::string::npos) << quiet;
         ASSERT_EQ(quiet.substr(quote + 1), " /S");
