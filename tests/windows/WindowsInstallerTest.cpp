@@ -287,7 +287,9 @@ TEST_F(WindowsInstallerTest, InstallsSilentlyIntoAChosenFolderAndTheProgramStart
     ASSERT_EQ(install.status, 0) << install.output;
     ExpectProgramIn(folder);
 
-    // The entry that "Apps & features" lists.
+    // The entry that "Apps & features" lists, as Wine's own list of programs does.
+    const WineRun programs = Wine({"uninstaller", "--list"});
+    EXPECT_NE(programs.output.find("Corvane|||Corvane"), std::string::npos) << programs.output;
     std::map<std::string, std::string> entry = UninstallEntry();
     const std::map<std::string, std::string> expected{
         {"DisplayName", "Corvane"},
