@@ -12,6 +12,7 @@
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -36,15 +37,24 @@ constexpr auto kRunTimeout = std::chrono::seconds(60);
 constexpr auto kStepTimeout = std::chrono::seconds(30);
 
 // A program under Wine to its end: a Windows program of the prefix ("reg"), a Windows path or a
-// Linux one.
+// Linux one. Wine itself now and then dies before the program has run (it ends abnormally and
+// says nothing, and these programs say nothing either): such a run is tried once more, as
+// RunWindows does.
 WineRun Wine(std::vector<std::string> argv)
 {
     argv.insert(argv.begin(), WineLoader());
-    const TempFolder logs;
-    const std::string log = logs.File("output.txt");
     WineRun run;
-    run.status = RunProgram(argv, log, kRunTimeout);
-    run.output = ReadText(log);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const TempFolder logs;
+        const std::string log = logs.File("output.txt");
+        run.status = RunProgram(argv, log, kRunTimeout);
+        run.output = ReadText(log);
+        if ((run.status && *run.status <= 2) || !run.output.empty()) {
+            break;
+        }
+        std::fprintf(stderr, "%s ended with status %d and said nothing\n", argv[1].c_str(),
+                     run.status.value_or(-1));
+    }
     return run;
 }
 
@@ -83,19 +93,12 @@ std::string InputChoiceFile()
     return UserFolder() + "/AppData/Roaming/corvane/input";
 }
 
-// The uninstaller's entry, value name -> data (strings as they are, numbers as "dword:0000abcd");
-// empty when there is none. Read by `reg export`, which writes UTF-16: `reg query` prints the
-// console's code page, which has no "ü".
-std::map<std::string, std::string> UninstallEntry()
+// The values of a key in a file that `reg export` wrote (UTF-16LE after its byte order mark):
+// value name -> data, strings unescaped, numbers as "dword:0000abcd".
+std::map<std::string, std::string> ExportedValues(const std::vector<std::uint8_t>& bytes)
 {
-    const TempFolder folder;
-    const std::string file = folder.File("entry.reg");
-    if (Wine({"reg", "export", kUninstallKey, WindowsPath(file), "/y"}).status != 0) {
-        return {};
-    }
-    const std::vector<std::uint8_t> bytes = ReadBytes(file);
     std::u16string units;
-    for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) { // after the byte order mark
+    for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) {
         units.push_back(static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8)));
     }
     std::map<std::string, std::string> values;
@@ -120,6 +123,23 @@ std::map<std::string, std::string> UninstallEntry()
             data = text;
         }
         values[line.substr(1, equals - 1)] = data;
+    }
+    return values;
+}
+
+// The uninstaller's entry (see ExportedValues); empty when there is none. Read by `reg export`,
+// which writes UTF-16: `reg query` prints the console's code page, which has no "ü". The file
+// decides, not the exit status (Wine may crash at exit).
+std::map<std::string, std::string> UninstallEntry()
+{
+    const TempFolder folder;
+    const std::string file = folder.File("entry.reg");
+    const WineRun run = Wine({"reg", "export", kUninstallKey, WindowsPath(file), "/y"});
+    std::map<std::string, std::string> values = ExportedValues(ReadBytes(file));
+    if (values.empty() &&
+        run.output.find("Unable to find the specified registry key") == std::string::npos) {
+        std::fprintf(stderr, "reg export ended with %d and wrote no values, output:\n%s\n",
+                     run.status.value_or(-1), run.output.c_str());
     }
     return values;
 }
