@@ -1,6 +1,7 @@
 #include "recording/Recorder.h"
 
 #include "system/Files.h"
+#include "system/WavFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +13,7 @@ namespace {
 using platform::CaptureBlock;
 using platform::CaptureMessage;
 
-constexpr std::uint32_t kHeaderBytes = 44;
+constexpr std::uint32_t kHeaderBytes = platform::wav::kHeaderBytes;
 
 std::span<const std::byte> BytesOf(const WavHeaderBytes& header)
 {

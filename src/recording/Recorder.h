@@ -1,13 +1,14 @@
 #pragma once
 
-#include "sound/CaptureDevice.h"
-#include "system/Result.h"
 #include "recording/LevelMeter.h"
 #include "recording/SinkWorker.h"
 #include "recording/SoundSink.h"
 #include "recording/StatusText.h"
 #include "recording/WavFileWriter.h"
 #include "recording/WavHeader.h"
+#include "sound/CaptureDevice.h"
+#include "system/Result.h"
+#include "system/WavFormat.h"
 
 #include <array>
 #include <atomic>
@@ -44,7 +45,7 @@ namespace corvane::recording {
 // StatusText's lock is taken alone. No lock is held while a sink writes.
 class Recorder {
 public:
-    static constexpr std::uint32_t kBlockBytes = 88200;
+    static constexpr std::uint32_t kBlockBytes = platform::wav::kBytesPerSecond; // one second
     static constexpr std::int32_t kMaxSeconds = 300;
     // Results of OpenCaptureDevice.
     static constexpr int kCaptureRunning = 999;
