@@ -147,14 +147,14 @@ private:
     std::int32_t firstSoundSecond_ = 0; // the first second counted that has sound, from 1; 0: none
     bool capturing_ = false; // between BeginRecording and the device's stop in FinishRecording
     bool stopping_ = false;  // FinishRecording has begun: no block is queued again
-    int WavFile = -1;        // the temporary WAV file's descriptor
-    std::array<std::byte, kBlockBytes> CopyBuffer{};
+    int WavFile_ = -1;       // the temporary WAV file's descriptor
+    std::array<std::byte, kBlockBytes> CopyBuffer_{};
     std::optional<SinkWorker> wavWorker_;
     std::optional<SinkWorker> liveWorker_;
 
     // The block the device fills; touched by the device and OnCaptureBlock while queued.
-    std::array<std::byte, kBlockBytes> CaptureBuffer{};
-    platform::CaptureBlock CaptureHeader{};
+    std::array<std::byte, kBlockBytes> CaptureBuffer_{};
+    platform::CaptureBlock CaptureHeader_{};
 
     std::atomic<bool> deviceFailed_ = false;
 
