@@ -4,6 +4,7 @@
 #include "recording/WavHeader.h"
 #include "system/Clock.h"
 #include "system/Files.h"
+#include "system/WavFormat.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,8 +14,8 @@ namespace corvane::recording {
 
 namespace {
 
-constexpr std::int64_t kHeaderBytes = 44;
-constexpr std::int64_t kSecondBytes = 88200;
+constexpr std::int64_t kHeaderBytes = platform::wav::kHeaderBytes;
+constexpr std::int64_t kSecondBytes = platform::wav::kBytesPerSecond;
 
 } // namespace
 
