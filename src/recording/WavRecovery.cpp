@@ -3,6 +3,7 @@
 #include "recording/RecordingPaths.h"
 #include "recording/WavHeader.h"
 #include "system/Clock.h"
+#include "system/Descriptor.h"
 #include "system/Files.h"
 #include "system/WavFormat.h"
 
@@ -26,10 +27,10 @@ platform::Result<std::int32_t> RepairWavHeader(const std::string& wavPath)
     if (!opened) {
         return opened.error();
     }
-    const int fd = opened.value();
+    platform::Descriptor file(opened.value());
+    const int fd = file.get();
     const platform::Result<platform::FileFacts> info = platform::InspectDescriptor(fd);
     if (!info || info.value().kind != platform::FileFacts::Kind::Regular) {
-        (void)platform::CloseDescriptor(fd);
         return platform::MakeError(platform::ErrorCode::NotRegularFile, "it is not a regular file");
     }
     constexpr std::int64_t kMaxSeconds =
@@ -51,7 +52,7 @@ platform::Result<std::int32_t> RepairWavHeader(const std::string& wavPath)
             repaired = platform::SyncDescriptor(fd);
         }
     }
-    (void)platform::CloseDescriptor(fd);
+    (void)file.Close();
     if (!repaired) {
         return repaired.error();
     }
@@ -100,24 +101,15 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
     // Another running program that records into the file holds its lock: that is no leftover.
     const platform::Result<int> locking =
         platform::OpenDescriptor(wavPath, platform::OpenFor::Read);
-    const int lockFd = locking ? locking.value() : -1;
-    if (lockFd >= 0 && !platform::TryLockExclusive(lockFd)) {
-        (void)platform::CloseDescriptor(lockFd);
+    // Held until the recovery ends.
+    const platform::Descriptor lock(locking ? locking.value() : -1);
+    if (lock.valid() && !platform::TryLockExclusive(lock.get())) {
         outcome.kind = RecoveryOutcome::Kind::Untouched;
         outcome.message = "\"" + DisplayPath(wavPath) +
                           "\" is being recorded into by another running Corvane. Stop that "
                           "recording first.";
         return outcome;
     }
-    struct LockRelease {
-        int fd;
-        ~LockRelease()
-        {
-            if (fd >= 0) {
-                (void)platform::CloseDescriptor(fd);
-            }
-        }
-    } release{lockFd};
 
     // A kill while the recording took its name: the MP3 file is complete, only the WAV file is
     // left to delete. A temporary MP3 file is never complete enough to keep: converted again.
