@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <thread>
 
 namespace corvane::platform {
@@ -22,6 +23,12 @@ struct Backend {
     const char* name;
     std::function<std::unique_ptr<CaptureDevice>()> make;
 };
+
+// Test names and failures show the backend, not the object's bytes.
+void PrintTo(const Backend& backend, std::ostream* os)
+{
+    *os << backend.name;
+}
 
 class CaptureDurationTest : public testing::TestWithParam<Backend> {};
 
