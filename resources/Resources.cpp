@@ -51,6 +51,9 @@ const std::array<DialogTemplate, 3>& DialogTemplates()
               TabStop, 0, anchor::Top | anchor::Right},
              {IDC_STATUS_LABEL, ControlKind::StaticText, u"0", 175, 7, 54, 12,
               Hidden | Group | SunkenEdge, 0, anchor::Top | anchor::Right},
+             // Beside the seconds counter while a recording runs ("Resume" while paused).
+             {IDC_PAUSE_BUTTON, ControlKind::PushButton, u"Pause", 133, 6, 40, 13, Hidden | TabStop,
+              0, anchor::Top | anchor::Right},
          },
          true},
         {IDD_OPTIONS,
@@ -59,7 +62,7 @@ const std::array<DialogTemplate, 3>& DialogTemplates()
          10,
          true,
          186,
-         95,
+         117,
          {
              {IDC_OPTIONS_SAVE, ControlKind::PushButton, u"Save", 7, 69, 82, 19,
               TabStop | DefaultButton},
@@ -69,6 +72,10 @@ const std::array<DialogTemplate, 3>& DialogTemplates()
              {-1, ControlKind::StaticText, u"Storage Folder:", 7, 31, 172, 10, Group | SunkenEdge},
              {IDC_FOLDER_EDIT, ControlKind::Edit, u"", 7, 41, 172, 12,
               Border | AutoHScroll | TabStop},
+             // How long a recording may run; kept in the preferences, not in Settings.dat.
+             {-1, ControlKind::StaticText, u"Time limit:", 7, 95, 83, 12, Group | SunkenEdge},
+             {IDC_TIME_LIMIT_COMBO, ControlKind::ComboBox, u"", 95, 95, 84, 80,
+              VScroll | TabStop | DropList},
          }},
     }};
     return templates;
@@ -79,7 +86,9 @@ const MenuTemplate& MainMenu()
     static const MenuTemplate menu{
         IDR_MENU,
         {
-            {u"&File", {{u"&Quit Program", ID_FILE_QUITPROGRAM, u"Ctrl+Q"}}},
+            {u"&File",
+             {{u"&Pause Recording", ID_FILE_PAUSERECORDING, u"Ctrl+P"},
+              {u"&Quit Program", ID_FILE_QUITPROGRAM, u"Ctrl+Q"}}},
             {u"&Items",
              {{u"&New Recording", ID_ITEMS_NEWRECORDING, u"Ctrl+R"},
               {u"&Delete Mp3", ID_ITEMS_DELETEMP3, u"Delete"}}},

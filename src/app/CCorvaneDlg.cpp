@@ -19,6 +19,8 @@ CCorvaneDlg::CCorvaneDlg(ui::MessageBoxes& messages, ui::Dialog* parent)
     : ui::Dialog(res::IDD_CORVANE_DIALOG, parent), messages_(messages)
 {
     OnCommand(res::IDC_RECORD_BUTTON, [this] { ToggleRecording(); });
+    OnCommand(res::IDC_PAUSE_BUTTON, [this] { Run(hooks_.togglePause); });
+    OnCommand(res::ID_FILE_PAUSERECORDING, [this] { Run(hooks_.togglePause); });
     OnSelChange(res::IDC_RECORDINGS_LIST, [this] { PlaySelected(); });
     OnCommand(res::ID_ITEMS_NEWRECORDING, [this] { OnNewRecording(); });
     OnCommand(res::ID_ITEMS_DELETEMP3, [this] { DeleteSelected(); });

@@ -25,6 +25,7 @@ public:
         std::function<void()> loadSettings; // step 4 of the initialisation
         // IDC_RECORD_BUTTON, and ID_ITEMS_NEWRECORDING after its step
         std::function<void()> toggleRecording;
+        std::function<void()> togglePause;          // IDC_PAUSE_BUTTON and ID_FILE_PAUSERECORDING
         std::function<void()> playSelected;         // user's selection change in the list
         std::function<void()> deleteSelected;       // ID_ITEMS_DELETEMP3
         std::function<void()> refreshRecordingList; // every tick of TIMER_REFRESH_LIST

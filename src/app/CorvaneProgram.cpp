@@ -4,6 +4,8 @@ namespace corvane::app {
 
 CorvaneProgram::CorvaneProgram(ProgramServices services)
     : services_(std::move(services)), store_(services_.settingsFolder, settings_),
+      preferences_(services_.preferencesPath.empty() ? settings::DefaultPreferencesPath()
+                                                     : services_.preferencesPath),
       window_(services_.messages), library_(window_, services_.messages, settings_,
                                             window_.ListDirty(), services_.player, services_.clock),
       recorder_(services_.captureDevice, status_, [this] { library_.ClosePlayer(); }),
@@ -11,10 +13,13 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
                   services_.clock),
       input_(services_.input, controller_), indicators_(window_, recorder_, controller_)
 {
+    controller_.SetPreferences(&preferences_);
     CCorvaneDlg::Hooks hooks;
     hooks.loadSettings = [this] {
         store_.LoadSettings();
+        preferences_.Load();
         input_.Load();
+        controller_.ShowPauseState(); // the menu bar is in place: nothing to pause yet
         // Once the window is up and before the first tick of the list: a recording that a
         // crash interrupted is converted, and appears with the first list.
         window_.Post([this] { controller_.RecoverLeftoverRecording(); });
@@ -23,11 +28,16 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
         controller_.ToggleRecording();
         indicators_.Refresh();
     };
+    hooks.togglePause = [this] {
+        controller_.TogglePause();
+        indicators_.Refresh();
+    };
     hooks.refreshRecordingList = [this] { library_.RefreshRecordingList(); };
     hooks.playSelected = [this] { library_.PlaySelected(); };
     hooks.deleteSelected = [this] { library_.DeleteSelected(); };
     hooks.showOptions = [this] {
-        input_.ShowOptions(settings_, store_, window_.ListRefresh(), services_.messages, window_);
+        input_.ShowOptions(settings_, store_, preferences_, window_.ListRefresh(),
+                           services_.messages, window_);
     };
     hooks.beforeClose = [this] { controller_.FinishBeforeExit(); };
     hooks.statusTick = [this] { controller_.CheckCapture(); };

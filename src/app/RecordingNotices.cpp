@@ -3,7 +3,6 @@
 #include "app/RecordingIndicators.h"
 #include "system/Files.h"
 #include "system/Text.h"
-#include "recording/Recorder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,29 +15,32 @@ std::u16string Ascii(const std::string& text)
     return std::u16string(text.begin(), text.end());
 }
 
-std::u16string RemainingText(int seconds)
+std::u16string RemainingText(int seconds, std::int32_t limitSeconds)
 {
     return Ascii(
         (seconds == 1 ? std::string("1 second left") : std::to_string(seconds) + " seconds left") +
-        ": a recording holds at most " + std::to_string(recording::Recorder::kMaxSeconds) +
-        " seconds.");
+        ": a recording holds at most " + std::to_string(limitSeconds) + " seconds.");
 }
 
 } // namespace
 
-RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
-                                     const recording::InputLevel& level)
+RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded, std::int32_t limitSeconds,
+                                     const recording::InputLevel& level, bool paused)
 {
-    const int remaining = recording::Recorder::kMaxSeconds - secondsRecorded;
+    const std::int32_t remaining = limitSeconds - secondsRecorded;
     RecordingNotice notice;
     std::u16string countdown;
     if (remaining <= 0) {
-        notice.alert =
-            Ascii("The recording holds " + std::to_string(recording::Recorder::kMaxSeconds) +
-                  " seconds, the most it can. Stop Record saves it.");
+        notice.alert = Ascii("The recording holds " + std::to_string(limitSeconds) +
+                             " seconds, the most it can. Stop Record saves it.");
     } else {
         if (remaining <= RecordingIndicators::kCountdownSeconds) {
-            countdown = RemainingText(remaining);
+            countdown = RemainingText(remaining, limitSeconds);
+        }
+        if (paused) {
+            notice.text = countdown.empty() ? std::u16string(kPausedText)
+                                            : std::u16string(kPausedText) + u"\n" + countdown;
+            return notice;
         }
         if (level.noSoundArriving) {
             notice.alert = u"No sound is arriving. The microphone may be muted or disconnected.";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace corvane::app {
 
@@ -11,7 +12,8 @@ namespace corvane::app {
 // functions; any thread.
 
 // What the notice line says while a recording runs: the seconds left once
-// RecordingIndicators::kCountdownSeconds or fewer remain before the time limit, that the limit is
+// RecordingIndicators::kCountdownSeconds or fewer remain before the recording's time limit of
+// `limitSeconds`, that the limit is
 // reached (which makes whether sound arrives moot), or that no sound is arriving; two of them on
 // two lines. `alert` is the part that needs the user's attention (announced to screen readers), or
 // empty.
@@ -19,8 +21,13 @@ struct RecordingNotice {
     std::u16string text;
     std::u16string alert;
 };
-RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
-                                     const recording::InputLevel& level);
+// While the recording is `paused` the line says "Paused" (above any countdown), and nothing of
+// the input: paused time is not recorded.
+RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded, std::int32_t limitSeconds,
+                                     const recording::InputLevel& level, bool paused = false);
+
+// The meter's value while a recording is paused.
+inline constexpr std::u16string_view kPausedText = u"Paused";
 
 // After a Stop that saved `mp3Path`, which holds no sound at or above the silence floor
 // (`holdsSound` false; only when sound was measured at all: a device without a tap tells

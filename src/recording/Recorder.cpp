@@ -49,6 +49,11 @@ Recorder::~Recorder()
     device_.SetPeriodTap(nullptr);
 }
 
+void Recorder::SetTimeLimit(std::int32_t seconds)
+{
+    nextLimit_ = std::clamp(seconds, 1, kLongestSeconds);
+}
+
 bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
 {
     if (active_) {
@@ -57,7 +62,9 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
     {
         std::lock_guard lock(mutex_);
         SecondsRecorded_ = firstSoundSecond_ = 0;
-        capturing_ = stopping_ = false;
+        capturing_ = stopping_ = paused_ = false;
+        assembled_ = 0;
+        limit_ = nextLimit_;
     }
     deviceFailed_ = false;
     liveComplete_ = false;
@@ -101,12 +108,12 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
     }
     // Room for every second of a recording (and the partly filled last one), so no sink ever
     // has to drop one.
-    constexpr std::size_t kCapacity = kMaxSeconds + 2;
+    const std::size_t capacity = static_cast<std::size_t>(limit_) + 2;
     wavWriter_.Begin(fd, kHeaderBytes);
-    wavWorker_.emplace(wavWriter_, kBlockBytes, kCapacity);
+    wavWorker_.emplace(wavWriter_, kBlockBytes, capacity);
     wavWorker_->Start();
     if (liveSink != nullptr) {
-        liveWorker_.emplace(*liveSink, kBlockBytes, kCapacity, liveBacklogLimit_);
+        liveWorker_.emplace(*liveSink, kBlockBytes, capacity, liveBacklogLimit_);
         liveWorker_->Start();
     }
     {
@@ -167,37 +174,60 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
     if (!capturing_ || block != &CaptureHeader_ || wavWriter_.Failed()) {
         return;
     }
-    if (SecondsRecorded_ >= kMaxSeconds) {
+    if (SecondsRecorded_ >= limit_) {
         status_.Set(u"Time Limit");
         return;
     }
     const std::uint32_t filled = std::min(bytesFilled, kBlockBytes);
+    const bool queueAgain = !stopping_ && !paused_;
     if (filled == 0) {
-        if (!stopping_) {
+        if (queueAgain) {
             (void)device.AddBuffer(CaptureHeader_);
         }
         return;
     }
-    // A block handed back partly filled by a stop keeps what was said; the rest of the buffer
-    // still holds the previous second, so it becomes silence instead.
     std::copy_n(CaptureBuffer_.begin(), filled, CopyBuffer_.begin());
-    std::fill(CopyBuffer_.begin() + filled, CopyBuffer_.end(), std::byte{0});
-    if (!stopping_) {
+    if (queueAgain) {
         CaptureHeader_.bytesRecorded = 0;
         (void)device.AddBuffer(CaptureHeader_);
     }
+    if (filled == kBlockBytes && assembled_ == 0) {
+        HandOnLocked(CopyBuffer_);
+    } else {
+        // A block handed back partly filled by a pause or a stop: what was said is kept, and
+        // completed by what follows the pause (or, at the end, by silence).
+        AppendLocked(std::span<const std::byte>(CopyBuffer_).first(filled));
+    }
+}
+
+void Recorder::AppendLocked(std::span<const std::byte> piece)
+{
+    while (!piece.empty() && SecondsRecorded_ < limit_) {
+        const std::size_t part = std::min<std::size_t>(piece.size(), kBlockBytes - assembled_);
+        std::copy_n(piece.begin(), part, SecondBuffer_.begin() + assembled_);
+        assembled_ += static_cast<std::uint32_t>(part);
+        piece = piece.subspan(part);
+        if (assembled_ == kBlockBytes) {
+            assembled_ = 0;
+            HandOnLocked(SecondBuffer_);
+        }
+    }
+}
+
+void Recorder::HandOnLocked(std::span<const std::byte> second)
+{
     // The writers copy the second and return at once; the disk is never waited for here.
-    if (!wavWorker_->Push(CopyBuffer_)) {
+    if (!wavWorker_->Push(second)) {
         return; // the file can take no more (disk full): not counted, FileError() says why
     }
     if (liveWorker_) {
-        liveWorker_->Push(CopyBuffer_); // one that fails or gives up is left out at Stop
+        liveWorker_->Push(second); // one that fails or gives up is left out at Stop
     }
     ++SecondsRecorded_;
-    if (firstSoundSecond_ == 0 && LevelMeter::HasSound(CopyBuffer_)) {
+    if (firstSoundSecond_ == 0 && LevelMeter::HasSound(second)) {
         firstSoundSecond_ = SecondsRecorded_;
     }
-    if (SecondsRecorded_ == kMaxSeconds) {
+    if (SecondsRecorded_ == limit_) {
         // The device reads on until Stop, but none of it is kept: the meter must not show it.
         meter_.Hold();
     }
@@ -205,19 +235,76 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
     status_.Set(FormatCount(SecondsRecorded_, digits));
 }
 
+bool Recorder::Pause()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!capturing_ || stopping_ || paused_ || captureResult_ != kCaptureRunning ||
+            SecondsRecorded_ >= limit_) {
+            return false;
+        }
+        paused_ = true;
+    }
+    // The block being filled comes back before Stop returns, and is not queued again.
+    if (const platform::Result<> stopped = device_.Stop(); !stopped) {
+        captureError_ = stopped.error();
+        std::lock_guard lock(mutex_);
+        paused_ = false;
+        return false;
+    }
+    return true;
+}
+
+bool Recorder::Resume()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!paused_ || stopping_) {
+            return false;
+        }
+        paused_ = false;
+    }
+    // A block that held no sound at the pause stayed queued.
+    platform::Result<> resumed;
+    if ((CaptureHeader_.flags & CaptureBlock::kQueued) == 0) {
+        CaptureHeader_.bytesRecorded = 0;
+        resumed = device_.AddBuffer(CaptureHeader_);
+    }
+    if (resumed) {
+        resumed = device_.Start();
+    }
+    if (!resumed) {
+        captureError_ = resumed.error();
+        std::lock_guard lock(mutex_);
+        paused_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool Recorder::Paused() const
+{
+    std::lock_guard lock(mutex_);
+    return paused_;
+}
+
 std::int32_t Recorder::FinishRecording()
 {
     if (!active_) {
         return SecondsRecorded();
     }
+    bool wasPaused = false;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        wasPaused = paused_;
     }
     if (deviceOpen_) {
         // The device hands back the block it was filling before Stop returns; it is handed on
-        // above but not queued again.
-        (void)device_.Stop();
+        // above but not queued again. A paused device has stopped already.
+        if (!wasPaused) {
+            (void)device_.Stop();
+        }
         if (deviceFailed_ && !captureError_) {
             captureError_ = device_.Failure();
         }
@@ -231,8 +318,14 @@ std::int32_t Recorder::FinishRecording()
     }
     int fd = -1;
     {
-        // From here no block is handed on, counted or queued.
+        // From here no block is handed on, counted or queued. The second left open is
+        // completed with silence, as one more second within the limit.
         std::lock_guard lock(mutex_);
+        if (assembled_ > 0 && wavWorker_ && SecondsRecorded_ < limit_) {
+            std::fill(SecondBuffer_.begin() + assembled_, SecondBuffer_.end(), std::byte{0});
+            assembled_ = 0;
+            HandOnLocked(SecondBuffer_);
+        }
         capturing_ = false;
         fd = std::exchange(WavFile_, -1);
     }

@@ -22,7 +22,8 @@
 namespace corvane::recording {
 
 // Records the capture device into the temporary WAV file, one second (88,200 bytes of 16-bit
-// mono 44,100 Hz) at a time, at most 300 seconds, and completes the header at the end.
+// mono 44,100 Hz) at a time, up to the recording's limit (300 seconds unless SetTimeLimit says
+// otherwise), and completes the header at the end.
 // The program keeps one Recorder for its whole life; its capture buffers are allocated once,
 // with it. Each recording gives each sink a few buffers of its own at the start; the capture
 // thread allocates one more only when a sink is further behind than that (a stalled disk).
@@ -46,7 +47,12 @@ namespace corvane::recording {
 class Recorder {
 public:
     static constexpr std::uint32_t kBlockBytes = platform::wav::kBytesPerSecond; // one second
-    static constexpr std::int32_t kMaxSeconds = 300;
+    static constexpr std::int32_t kDefaultLimitSeconds = 300;
+    // The most a WAV file can hold: its header counts the bytes after the RIFF size's field in
+    // 32 bits (data size + 36), so this many whole seconds, about 13.5 hours (4,294,899,044
+    // bytes with the header).
+    static constexpr std::int32_t kLongestSeconds =
+        static_cast<std::int32_t>((0xFFFFFFFFu - 36u) / kBlockBytes);
     // Results of OpenCaptureDevice.
     static constexpr int kCaptureRunning = 999;
     static constexpr int kOpenFailed = 1;
@@ -83,6 +89,12 @@ public:
     // The backlog at which the live sink of the next recordings gives up; 0 for none (tests
     // whose scripted device is far faster than real time). kLiveBacklogLimit at first.
     void SetLiveBacklogLimit(std::size_t seconds) { liveBacklogLimit_ = seconds; }
+    // The most seconds the next recordings hold, from 1 to kLongestSeconds (a value outside is
+    // taken as the nearest); kDefaultLimitSeconds at first. Once a recording holds that many it
+    // takes no more sound and the status reads "Time Limit". Window thread, between recordings.
+    void SetTimeLimit(std::int32_t seconds);
+    // The limit of the running (or last) recording. Window thread.
+    std::int32_t TimeLimit() const { return limit_; }
 
     // Opens the device, queues the one block and starts capture: 999 when capture runs, 1 when
     // opening fails, 2 when queuing the block fails, 3 when starting fails. Called by
@@ -94,6 +106,19 @@ public:
     static void OnCaptureBlock(platform::CaptureDevice& device, platform::CaptureMessage message,
                                std::uintptr_t instance, platform::CaptureBlock* block,
                                std::uint32_t bytesFilled);
+
+    // Pauses the running recording: the device stops, the sound it read until then is kept
+    // (its last second left open), and nothing is kept or counted until Resume starts the
+    // device again; the sound after the pause follows the sound before it sample to sample, so
+    // the file holds no paused time and no gap. False when there is nothing to pause (no
+    // capture running, or the recording holds its limit) or the device failed to stop
+    // (CaptureError() says why; the recording goes on). Window thread.
+    bool Pause();
+    // Takes sound again after Pause. False when the device cannot start again (CaptureError()
+    // says why; the recording stays paused). Window thread.
+    bool Resume();
+    // Between Pause and Resume (or the end of the recording). Any thread.
+    bool Paused() const;
 
     // Ends the recording: stops and closes the device (appending the partly filled block that
     // stopping hands back, its unfilled rest zeroed, as one more second within the limit),
@@ -111,7 +136,7 @@ public:
     std::size_t SinkBacklog() const;
     // The input level of the running recording (see LevelMeter); any thread. Between recordings
     // it keeps the last recording's values; a new recording starts it afresh. Once the recording
-    // holds kMaxSeconds it takes no more sound, and the level stops there (LevelMeter::Hold).
+    // holds its limit it takes no more sound, and the level stops there (LevelMeter::Hold).
     InputLevel Level() const { return meter_.Read(); }
     // Some second the recording holds has sound (LevelMeter::HasSound): what the device read
     // once the recording was full, or what the disk did not take, does not count. Any thread;
@@ -133,6 +158,11 @@ public:
 private:
     void HandleBlock(platform::CaptureDevice& device, platform::CaptureBlock* block,
                      std::uint32_t bytesFilled);
+    // Adds sound to the second being assembled (after a pause a second is made of pieces),
+    // handing on each second as it fills, up to the limit; mutex_ held.
+    void AppendLocked(std::span<const std::byte> piece);
+    // Hands one whole second to the sinks and counts it; mutex_ held.
+    void HandOnLocked(std::span<const std::byte> second);
 
     platform::CaptureDevice& device_;
     StatusText& status_;
@@ -149,6 +179,11 @@ private:
     bool stopping_ = false;  // FinishRecording has begun: no block is queued again
     int WavFile_ = -1;       // the temporary WAV file's descriptor
     std::array<std::byte, kBlockBytes> CopyBuffer_{};
+    bool paused_ = false; // between Pause and Resume: no block is queued again
+    // The second being assembled from pieces, of which assembled_ bytes are filled; 0 unless a
+    // pause left a second open.
+    std::array<std::byte, kBlockBytes> SecondBuffer_{};
+    std::uint32_t assembled_ = 0;
     std::optional<SinkWorker> wavWorker_;
     std::optional<SinkWorker> liveWorker_;
 
@@ -164,6 +199,8 @@ private:
     bool active_ = false;
     bool liveComplete_ = false;
     std::size_t liveBacklogLimit_ = kLiveBacklogLimit;
+    std::int32_t nextLimit_ = kDefaultLimitSeconds;
+    std::int32_t limit_ = kDefaultLimitSeconds; // the running recording's; read under mutex_ too
     int captureResult_ = 0;
     std::optional<platform::Error> captureError_;
     std::optional<platform::Error> fileError_;

@@ -2,6 +2,7 @@
 
 #include "resources/ResourceIds.h"
 #include "settings/BitrateText.h"
+#include "settings/TimeLimit.h"
 #include "system/Text.h"
 
 #include <string>
@@ -45,6 +46,12 @@ void Options::DoDataExchange()
     const std::string bitrate = std::to_string(settings_.bitrateKbps);
     SetText(res::IDC_BITRATE_COMBO, std::u16string(bitrate.begin(), bitrate.end()));
     SetText(res::IDC_FOLDER_EDIT, settings_.StorageFolder());
+    for (const TimeLimitChoice& choice : kTimeLimitChoices) {
+        ComboAddString(res::IDC_TIME_LIMIT_COMBO, choice.text);
+    }
+    const std::int32_t limit =
+        preferences_ != nullptr ? StoredTimeLimit(*preferences_) : kDefaultTimeLimitSeconds;
+    SetText(res::IDC_TIME_LIMIT_COMBO, TimeLimitChoiceOf(limit).text);
     if (inputRow_ != nullptr) {
         inputRow_->Show();
     }
@@ -59,10 +66,28 @@ void Options::SaveOptions()
     if (!saved) {
         Warn("the settings", store_.SettingsFilePath(), saved.message(), "The new settings apply");
     }
+    SaveTimeLimitChoice();
     if (inputRow_ != nullptr) {
         inputRow_->Save();
     }
     OnOK();
+}
+
+void Options::SaveTimeLimitChoice()
+{
+    if (preferences_ == nullptr) {
+        return;
+    }
+    const std::u16string shown = GetText(res::IDC_TIME_LIMIT_COMBO);
+    for (const TimeLimitChoice& choice : kTimeLimitChoices) {
+        if (choice.text == shown && choice.seconds != StoredTimeLimit(*preferences_)) {
+            if (const platform::Result<> saved = SaveTimeLimit(*preferences_, choice.seconds);
+                !saved) {
+                Warn("the time limit", preferences_->Path(), saved.message(),
+                     "The new time limit applies");
+            }
+        }
+    }
 }
 
 void Options::CloseOptions()

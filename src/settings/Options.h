@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/InputChoiceStore.h"
+#include "settings/Preferences.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
 #include "sound/SoundInput.h"
@@ -31,6 +32,11 @@ namespace corvane::settings {
 // is not connected stays listed, and chosen, as "(not connected)". Save stores the choice in its
 // own file (a failure is told as for Settings.dat); Cancel keeps the old one.
 //
+// The "Time limit" row (res::IDC_TIME_LIMIT_COMBO, a drop-down list of kTimeLimitChoices) shows
+// the limit stored in the preferences given to SetPreferences, and Save stores a changed one
+// there (a failure is told as for Settings.dat); without preferences it shows the default and
+// Save stores nothing.
+//
 // Construct one for each opening and run it with DoModal(); every opening starts from the
 // record as it is. `store` must be the store of `settings`; all references must outlive the
 // dialog. Window thread only; the owner's timers keep running while it is open.
@@ -59,6 +65,9 @@ public:
             ui::MessageBoxes& messages, InputChoiceStore& inputChoice, platform::InputList& inputs,
             ui::Dialog* parent = nullptr);
     ~Options() override;
+
+    // The preferences whose time limit the dialog shows and saves; call before DoModal.
+    void SetPreferences(Preferences* preferences) { preferences_ = preferences; }
 
     // Save: takes the bitrate text as a number (BitrateFromText) and the folder as typed, cut
     // to 199 units, into the record; writes Settings.dat and creates the folder; asks for the
@@ -91,6 +100,7 @@ public:
 private:
     friend class OptionsInputRow;
 
+    void SaveTimeLimitChoice();
     void Warn(const std::string& what, const std::string& file, const std::string& reason,
               const std::string& applies);
 
@@ -99,6 +109,7 @@ private:
     const ui::RefreshRequest listRefresh_;
     ui::MessageBoxes& messages_;
     std::unique_ptr<InputRow> inputRow_; // none without the Input choice
+    Preferences* preferences_ = nullptr;
 };
 
 } // namespace corvane::settings

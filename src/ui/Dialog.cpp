@@ -168,6 +168,21 @@ bool Dialog::IsControlShown(int id) const
     return window_->IsControlShown(id);
 }
 
+void Dialog::EnableControl(int id, bool enabled)
+{
+    window_->EnableControl(id, enabled);
+}
+
+bool Dialog::IsControlEnabled(int id) const
+{
+    return window_->IsControlEnabled(id);
+}
+
+void Dialog::SetMenuItem(int command, std::u16string_view text, bool enabled)
+{
+    window_->SetMenuItem(command, text, enabled);
+}
+
 void Dialog::ListResetContent(int id)
 {
     window_->ListResetContent(id);

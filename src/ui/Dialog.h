@@ -78,6 +78,9 @@ public:
     // Visibility of a control as its own style says (true also while the dialog is hidden).
     void ShowControl(int id, bool show);
     bool IsControlShown(int id) const;
+    // Whether the user can use a control: a disabled one is greyed and takes no input.
+    void EnableControl(int id, bool enabled);
+    bool IsControlEnabled(int id) const;
 
     // List box operations. Lines are kept in the order added unless the template sorts the list.
     // ListResetContent drops the lines and the selection without a notification.
@@ -110,6 +113,9 @@ public:
     // dialog's life. Setting the same menu again changes nothing. False when there is no such menu.
     bool SetMenu(int menuId);
     int MenuId() const; // 0 without a menu
+    // Gives the menu bar's item of `command` a new text ("&" marks the mnemonic; its shortcut
+    // stays) and makes it available or not: a disabled item, and its shortcut, send nothing.
+    void SetMenuItem(int command, std::u16string_view text, bool enabled);
     // The caption, and icon res id `iconId` as the window's icon (caption and task bar).
     void SetCaption(std::u16string_view caption);
     std::u16string Caption() const;

@@ -1,21 +1,25 @@
 // The whole program as the `corvane` executable runs it (CorvaneProgram::Run), over a scripted
 // sound input, for tests that run it as a process of its own and end it from outside.
 //
-//   corvane_program_child <settings folder> record|record-held-stop|idle [marker file]
+//   corvane_program_child <settings folder> record|record-held-stop|record-paused|idle [marker]
 //
 // record: starts a recording at once; the input delivers a second of sound every 50 ms.
 // record-held-stop: the same, and Stop then creates the marker file and waits (at most 30 s),
 //   so that the test can send something while the program finishes the recording.
+// record-paused: the same, and after about half a second it pauses through the menu command,
+//   then writes the seconds recorded into the marker file and waits.
 // idle: starts (recovering what an earlier run left) and waits.
 // Every message the program shows is written to standard output, one a line, and answered
 // with its default button. Playback goes into memory.
+#include "MemoryPlaybackDevice.h"
 #include "ScriptedCaptureDevice.h"
 #include "app/CorvaneProgram.h"
+#include "resources/ResourceIds.h"
 #include "system/Clock.h"
-#include "MemoryPlaybackDevice.h"
 #include "system/Text.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -88,6 +92,14 @@ int main(int argc, char** argv)
         // the window initialises).
         program.Window().Post([&program] {
             program.Window().Post([&program] { program.Window().ToggleRecording(); });
+        });
+    }
+    if (mode == "record-paused") {
+        QTimer::singleShot(500, [&program, marker] {
+            program.Window().SendCommand(res::ID_FILE_PAUSERECORDING);
+            // Whole, or not at all, for the test that reads it.
+            std::ofstream(marker + ".part") << program.Recorder().SecondsRecorded();
+            std::rename((marker + ".part").c_str(), marker.c_str());
         });
     }
     return program.Run();

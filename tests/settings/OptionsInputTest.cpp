@@ -208,7 +208,7 @@ void OptionsInputTest::choiceSitsBelowTheExistingControls()
     QVERIFY(input != nullptr);
     QVERIFY(!input->isEditable());
     QCOMPARE(ui::qt::ClientArea(dlg)->size(), QSize(ui::DluToPixelsX(ui::qt::BaseUnits(dlg), 186),
-                                                    ui::DluToPixelsY(ui::qt::BaseUnits(dlg), 95)));
+                                                    ui::DluToPixelsY(ui::qt::BaseUnits(dlg), 117)));
     const QPoint top = input->mapTo(ui::qt::Widget(dlg), QPoint(0, 0));
     QVERIFY(top.y() >= ui::qt::ClientArea(dlg)->geometry().bottom());
     QVERIFY(ui::qt::Widget(dlg)->rect().contains(input->geometry().translated(top - input->pos())));
@@ -218,7 +218,10 @@ void OptionsInputTest::choiceSitsBelowTheExistingControls()
     QCOMPARE(QApplication::focusWidget(), save);
     const std::vector<QWidget*> order{ui::qt::Control(dlg, res::IDC_BITRATE_COMBO),
                                       ui::qt::Control(dlg, res::IDC_OPTIONS_CANCEL),
-                                      ui::qt::Control(dlg, res::IDC_FOLDER_EDIT), input, save};
+                                      ui::qt::Control(dlg, res::IDC_FOLDER_EDIT),
+                                      ui::qt::Control(dlg, res::IDC_TIME_LIMIT_COMBO),
+                                      input,
+                                      save};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);

@@ -84,7 +84,8 @@ TEST_F(WindowsUiTest, DialogsAreBuiltFromTheirTemplates)
          {{"1001", "ListBox", "",
            "tabstop vscroll clientedge staticedge notify disablenoscroll nointegralheight"},
           {"1000", "Button", "Start Record", "tabstop"},
-          {"1005", "Static", "0", "group hidden clientedge left"}}},
+          {"1005", "Static", "0", "group hidden clientedge left"},
+          {"1010", "Button", "Pause", "tabstop hidden"}}},
         {131,
          "Options",
          "Courier New|13|bold",
@@ -94,7 +95,9 @@ TEST_F(WindowsUiTest, DialogsAreBuiltFromTheirTemplates)
           {"1007", "ComboBox", "", "tabstop dropdown"},
           {"1000", "Button", "Cancel", "tabstop"},
           {"-1", "Static", "Storage Folder:", "group clientedge left"},
-          {"1008", "Edit", "", "tabstop clientedge autohscroll"}}},
+          {"1008", "Edit", "", "tabstop clientedge autohscroll"},
+          {"-1", "Static", "Time limit:", "group clientedge left"},
+          {"1009", "ComboBox", "", "tabstop droplist"}}},
         {100,
          "About Corvane(c)",
          "Courier New|12|bold",
@@ -158,6 +161,7 @@ TEST_F(WindowsUiTest, MainWindowHasItsMenuShortcutsAndIcon)
     EXPECT_EQ(Facts(output, "popup"),
               (std::vector<std::string>{"&File", "&Items", "&Options", "&About"}));
     EXPECT_EQ(Facts(output, "item"), (std::vector<std::string>{
+                                         "&Pause Recording\tCtrl+P|32780",
                                          "&Quit Program\tCtrl+Q|32777",
                                          "&New Recording\tCtrl+R|32771",
                                          "&Delete Mp3\tDelete|32772",

@@ -40,16 +40,18 @@ void ProgramInput::Load()
 }
 
 void ProgramInput::ShowOptions(settings::SettingsRecord& settings, settings::SettingsStore& store,
-                               ui::RefreshRequest listRefresh, ui::MessageBoxes& messages,
-                               ui::Dialog& window)
+                               settings::Preferences& preferences, ui::RefreshRequest listRefresh,
+                               ui::MessageBoxes& messages, ui::Dialog& window)
 {
     if (state_->inputs_ != nullptr) {
         settings::Options options(settings, store, listRefresh, messages, state_->choice_,
                                   *state_->inputs_, &window);
+        options.SetPreferences(&preferences);
         options.DoModal();
         return;
     }
     settings::Options options(settings, store, listRefresh, messages, &window);
+    options.SetPreferences(&preferences);
     options.DoModal();
 }
 

@@ -19,10 +19,11 @@ ProgramInput::~ProgramInput() = default;
 void ProgramInput::Load() {}
 
 void ProgramInput::ShowOptions(settings::SettingsRecord& settings, settings::SettingsStore& store,
-                               ui::RefreshRequest listRefresh, ui::MessageBoxes& messages,
-                               ui::Dialog& window)
+                               settings::Preferences& preferences, ui::RefreshRequest listRefresh,
+                               ui::MessageBoxes& messages, ui::Dialog& window)
 {
     settings::Options options(settings, store, listRefresh, messages, &window);
+    options.SetPreferences(&preferences);
     options.DoModal();
 }
 

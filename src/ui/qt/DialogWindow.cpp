@@ -170,7 +170,7 @@ QWidget* DialogWindow::MakeControl(const res::ControlTemplate& ct)
     }
     case res::ControlKind::ComboBox: {
         auto* combo = new QComboBox(client_);
-        combo->setEditable(true);
+        combo->setEditable((s & res::style::DropList) == 0);
         combo->setInsertPolicy(QComboBox::NoInsert); // Enter must not add the typed text
         combo->setFocusPolicy(focus);
         combo->setEditText(qt::ToQString(ct.text));
@@ -483,7 +483,11 @@ void DialogWindow::SetText(int id, std::u16string_view text)
         button->setText(q);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         ProgramChange change(programChange_);
-        combo->setEditText(q);
+        if (combo->isEditable()) {
+            combo->setEditText(q);
+        } else {
+            combo->setCurrentIndex(combo->findText(q, Qt::MatchExactly));
+        }
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(q);
     }
@@ -685,6 +689,27 @@ bool DialogWindow::SetMenu(int menuId)
     menuBar_->show();
     LayOut();
     return true;
+}
+
+void DialogWindow::SetMenuItem(int command, std::u16string_view text, bool enabled)
+{
+    if (QAction* action = MenuCommand(command)) {
+        action->setText(qt::ToQString(text));
+        action->setEnabled(enabled);
+    }
+}
+
+void DialogWindow::EnableControl(int id, bool enabled)
+{
+    if (QWidget* w = Control(id)) {
+        w->setEnabled(enabled);
+    }
+}
+
+bool DialogWindow::IsControlEnabled(int id) const
+{
+    const QWidget* w = Control(id);
+    return w != nullptr && w->isEnabled();
 }
 
 QAction* DialogWindow::MenuCommand(int command) const

@@ -48,6 +48,8 @@ public:
     std::u16string GetText(int id) const;
     void ShowControl(int id, bool show);
     bool IsControlShown(int id) const;
+    void EnableControl(int id, bool enabled);
+    bool IsControlEnabled(int id) const;
 
     void ListResetContent(int id);
     int ListAddString(int id, std::u16string_view line);
@@ -67,6 +69,7 @@ public:
     void Post(Handler task);
 
     bool SetMenu(int menuId);
+    void SetMenuItem(int command, std::u16string_view text, bool enabled);
     int MenuId() const { return menuId_; }
     void SetCaption(std::u16string_view caption);
     std::u16string Caption() const;

@@ -550,7 +550,15 @@ void DialogWindow::SetText(int id, std::u16string_view text)
     const std::wstring wide = win32::ToWide(text);
     if (e->tmpl.kind == res::ControlKind::ComboBox) {
         ProgramChange change(programChange_);
-        ::SetWindowTextW(e->hwnd, wide.c_str());
+        if ((e->tmpl.styles & res::style::DropList) != 0) {
+            // A field that cannot be typed in shows the item chosen, or none.
+            const LRESULT index =
+                ::SendMessageW(e->hwnd, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                               reinterpret_cast<LPARAM>(wide.c_str()));
+            ::SendMessageW(e->hwnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        } else {
+            ::SetWindowTextW(e->hwnd, wide.c_str());
+        }
     } else {
         ::SetWindowTextW(e->hwnd, wide.c_str());
     }
@@ -722,6 +730,44 @@ bool DialogWindow::SetMenu(int menuId)
     ::DrawMenuBar(hwnd_);
     LayOut();
     return true;
+}
+
+void DialogWindow::SetMenuItem(int command, std::u16string_view text, bool enabled)
+{
+    const res::MenuTemplate* menu = res::FindMenuTemplate(menuId_);
+    if (menu_ == nullptr || menu == nullptr) {
+        return;
+    }
+    // The shortcut is shown after a tab, as the menu bar was made.
+    std::u16string shown(text);
+    for (const res::PopupTemplate& popup : menu->popups) {
+        for (const res::MenuItemTemplate& item : popup.items) {
+            if (item.command == command && !item.shortcut.empty()) {
+                shown += u"\t" + item.shortcut;
+            }
+        }
+    }
+    std::wstring wide = win32::ToWide(shown);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING | MIIM_STATE;
+    info.fState = enabled ? MFS_ENABLED : MFS_DISABLED;
+    info.dwTypeData = wide.data();
+    ::SetMenuItemInfoW(menu_->Menu(), static_cast<UINT>(command), FALSE, &info);
+    ::DrawMenuBar(hwnd_);
+}
+
+void DialogWindow::EnableControl(int id, bool enabled)
+{
+    if (const HWND c = Control(id)) {
+        ::EnableWindow(c, enabled ? TRUE : FALSE);
+    }
+}
+
+bool DialogWindow::IsControlEnabled(int id) const
+{
+    const HWND c = Control(id);
+    return c != nullptr && ::IsWindowEnabled(c) != FALSE;
 }
 
 void DialogWindow::SetCaption(std::u16string_view caption)
