@@ -3,29 +3,43 @@
 #include "platform/Files.h"
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace corvane::recording {
 
-LiveMp3Writer::LiveMp3Writer(std::string path, std::FILE* file)
-    : path_(std::move(path)), file_(file), sink_(file)
+LiveMp3Writer::LiveMp3Writer(platform::FolderHandle folder, std::string name, std::FILE* file)
+    : folder_(std::move(folder)), name_(std::move(name)), file_(file), sink_(file)
 {
 }
 
 platform::Result<std::unique_ptr<LiveMp3Writer>> LiveMp3Writer::Open(const std::string& path,
                                                                      int bitrateKbps)
 {
+    const auto [folderText, name] = platform::SplitFolderAndName(path);
+    const auto folder = platform::FolderHandle::Open(folderText);
+    return Open(folder ? folder.value() : platform::FolderHandle(), name, bitrateKbps);
+}
+
+platform::Result<std::unique_ptr<LiveMp3Writer>>
+LiveMp3Writer::Open(const platform::FolderHandle& folder, const std::string& name, int bitrateKbps)
+{
     const conversion::ConversionFailure refused =
         conversion::Mp3Encoder::Check(44100, 1, bitrateKbps);
     if (refused != conversion::ConversionFailure::None) {
         return platform::MakeError(platform::ErrorCode::Unsupported, "invalid bitrate");
     }
-    std::FILE* file = platform::OpenFile(path, "wb");
+    std::string movedAside;
+    const platform::Result<int> created = folder.CreateReplacing(name, &movedAside);
+    std::FILE* file = created ? platform::StreamOfDescriptor(created.value(), "wb") : nullptr;
     if (file == nullptr) {
-        return platform::MakeError(platform::ErrorCode::WriteFailed, std::strerror(errno));
+        const int error = created ? errno : created.error().systemError;
+        platform::Error failure = platform::ErrnoError(error != 0 ? error : ENOENT,
+                                                       platform::ErrorCode::WriteFailed);
+        failure.code = platform::ErrorCode::WriteFailed;
+        return failure;
     }
-    std::unique_ptr<LiveMp3Writer> writer(new LiveMp3Writer(path, file));
+    std::unique_ptr<LiveMp3Writer> writer(new LiveMp3Writer(folder, name, file));
+    writer->movedAside_ = std::move(movedAside);
     auto encoder = conversion::Mp3Encoder::Open(44100, 1, bitrateKbps, writer->sink_);
     if (!encoder) {
         return encoder.error(); // the destructor removes the file
@@ -64,7 +78,7 @@ bool LiveMp3Writer::Finish()
     ok = platform::SyncFile(file_) && ok;
     const bool closed = std::fclose(std::exchange(file_, nullptr)) == 0;
     if (!ok || !closed) {
-        platform::RemoveFile(path_);
+        (void)folder_.Remove(name_);
         return false;
     }
     return true;
@@ -74,7 +88,7 @@ void LiveMp3Writer::Discard()
 {
     if (file_ != nullptr) {
         std::fclose(std::exchange(file_, nullptr));
-        platform::RemoveFile(path_);
+        (void)folder_.Remove(name_);
     }
 }
 

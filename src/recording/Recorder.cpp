@@ -51,6 +51,14 @@ Recorder::~Recorder()
 
 bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
 {
+    const auto [folderText, name] = platform::SplitFolderAndName(wavPath);
+    auto folder = platform::FolderHandle::Open(folderText);
+    return BeginRecording(folder ? folder.value() : platform::FolderHandle(), name, liveSink);
+}
+
+bool Recorder::BeginRecording(const platform::FolderHandle& folder, std::string_view name,
+                              SoundSink* liveSink)
+{
     if (active_) {
         FinishRecording();
     }
@@ -64,7 +72,6 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
     captureResult_ = 0;
     captureError_.reset();
     fileError_.reset();
-    wavPath_ = wavPath;
     active_ = true;
     meter_.Reset();
 
@@ -72,11 +79,19 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
         closePlayer_();
     }
 
-    const int fd = platform::OpenDescriptor(wavPath, platform::OpenFor::CreateOrWrite);
-    if (fd < 0) {
-        fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
+    if (!folder.Held()) {
+        fileError_ = platform::ErrnoError(ENOENT, platform::ErrorCode::NotFound);
         return false;
     }
+    platform::Result<int> opened = folder.CreateNew(name);
+    if (!opened && opened.code() == platform::ErrorCode::AlreadyExists) {
+        opened = folder.OpenExisting(name, platform::OpenFor::Update);
+    }
+    if (!opened) {
+        fileError_ = opened.error();
+        return false;
+    }
+    const int fd = opened.value();
     // The lock, held until the file is closed, keeps a second running program from emptying a
     // recording in progress (or recovering it as a leftover).
     if (!platform::TryLockExclusive(fd)) {

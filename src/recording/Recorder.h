@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaptureDevice.h"
+#include "platform/FolderHandle.h"
 #include "platform/Result.h"
 #include "recording/LevelMeter.h"
 #include "recording/SinkWorker.h"
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvane::recording {
 
@@ -78,6 +80,12 @@ public:
     // `liveSink`, when given, receives every second as the WAV file does, on a worker of its
     // own, until FinishRecording; it must outlive that call. LiveSinkComplete() tells whether it
     // received the whole recording.
+    // The file is opened in `folder` under `name` and never through a link: a new file is
+    // created where the name is free, and an existing entry is used only when it is a regular
+    // file (a link, FIFO or device of that name is NotRegularFile, and nothing waits on it).
+    bool BeginRecording(const platform::FolderHandle& folder, std::string_view name,
+                        SoundSink* liveSink = nullptr);
+    // The same for the file at `wavPath`, in the folder its path names.
     bool BeginRecording(const std::string& wavPath, SoundSink* liveSink = nullptr);
     // The backlog at which the live sink of the next recordings gives up; 0 for none (tests
     // whose scripted device is far faster than real time). kLiveBacklogLimit at first.
@@ -166,7 +174,6 @@ private:
     int captureResult_ = 0;
     std::optional<platform::Error> captureError_;
     std::optional<platform::Error> fileError_;
-    std::string wavPath_;
 };
 
 } // namespace corvane::recording

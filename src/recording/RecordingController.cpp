@@ -77,18 +77,21 @@ void RecordingController::Start()
         inputRouting_ != nullptr ? inputRouting_->PrepareRecording() : std::u16string();
     RecordingActive_ = true;
     window_.ShowControl(res::IDC_STATUS_LABEL, true);
-    recordingFolder_ = folder;
+    const auto held = platform::FolderHandle::Open(folder);
+    recordingFolder_ = held ? held.value() : platform::FolderHandle();
     recordingBitrate_ = bitrate;
     // Without a live encoder the recording is converted at Stop, as it always could be.
-    auto live = LiveMp3Writer::Open(TemporaryMp3Path(folder), bitrate);
+    auto live = LiveMp3Writer::Open(recordingFolder_, std::string(kTemporaryMp3Name), bitrate);
     live_ = live ? std::move(live.value()) : nullptr;
-    const bool fileReady = recorder_.BeginRecording(wavPath, live_.get());
+    const bool fileReady =
+        recorder_.BeginRecording(recordingFolder_, kTemporaryWavName, live_.get());
     if (!fileReady || recorder_.CaptureResult() != Recorder::kCaptureRunning) {
         recorder_.FinishRecording();
         live_.reset();
         if (fileReady) {
-            platform::RemoveFile(wavPath); // ours, and holds nothing but a header
+            (void)recordingFolder_.Remove(kTemporaryWavName); // ours, and holds only a header
         }
+        recordingFolder_ = {};
         RecordingActive_ = false;
         window_.ShowControl(res::IDC_STATUS_LABEL, false);
         const std::optional<platform::Error> fileError = recorder_.FileError();
@@ -111,7 +114,15 @@ void RecordingController::Start()
     window_.SetText(res::IDC_RECORD_BUTTON, u"Stop Record");
     window_.SetText(res::IDC_STATUS_LABEL, u"0");
     status_.Set(u"0");
-    window_.ShowNotice(inputNotice);
+    std::u16string notice = inputNotice;
+    if (live_ && !live_->MovedAside().empty()) {
+        notice += std::u16string(notice.empty() ? u"" : u" ") +
+                  platform::Utf8ToUtf16("\"" + std::string(kTemporaryMp3Name) +
+                                        "\" in the storage folder was not a file of this program; "
+                                        "it has been moved aside as \"" +
+                                        live_->MovedAside() + "\".");
+    }
+    window_.ShowNotice(notice);
 }
 
 // The temporary WAV file outlives a Stop only when the conversion failed and the file could not
@@ -165,19 +176,25 @@ void RecordingController::Stop()
     const bool liveComplete =
         live_ && recorder_.LiveSinkComplete() && recordingBitrate_ == settings_.bitrateKbps;
     const std::int32_t bitrate = settings_.bitrateKbps;
-    const std::string wavPath = TemporaryWavPath(recordingFolder_);
     ConversionOutcome outcome;
     {
         ui::BusyCursor busy;
-        outcome =
-            SaveRecording(wavPath, live_.get(), liveComplete, stopTime, recordingFolder_, bitrate);
+        outcome = SaveRecording(recordingFolder_, live_.get(), liveComplete, stopTime, bitrate);
     }
     live_.reset();
+    recordingFolder_ = {};
     savedMp3Path_ = outcome.converted ? outcome.mp3Path : std::string();
     listDirty_ = 1;
     status_.Set(u"");
 
     std::string problems;
+    const std::string saved = outcome.converted ? outcome.mp3Path : outcome.keptWavPath;
+    if (!outcome.folderMovedTo.empty() && !saved.empty()) {
+        problems += "The storage folder was renamed or moved during the recording; the recording "
+                    "is saved in it at its new place, as \"" +
+                    DisplayPath(saved) +
+                    "\".\n\nChoose that folder in Options to see it in the list.\n\n";
+    }
     // Where the conversion could keep nothing, its own message says the sound is lost.
     const bool kept = outcome.converted || !outcome.keptWavPath.empty();
     if (const auto captureError = recorder_.CaptureError()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/FolderHandle.h"
 #include "recording/InputRouting.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
@@ -75,9 +76,9 @@ private:
     InputRouting* inputRouting_ = nullptr;
 
     bool RecordingActive_ = false;
-    // The folder the running recording started in; it is finished there even when the
-    // storage folder changes meanwhile.
-    std::string recordingFolder_;
+    // The folder the running recording started in, held open: the recording is finished there
+    // even when the storage folder setting changes, or the folder is renamed, meanwhile.
+    platform::FolderHandle recordingFolder_;
     std::int32_t recordingBitrate_ = 0; // the live encoder's, fixed at Start
     std::unique_ptr<LiveMp3Writer> live_;
     std::string savedMp3Path_;
