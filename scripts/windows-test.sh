@@ -4,8 +4,12 @@
 # compare what they wrote with the Linux build. One wineserver serves the whole run, in a Wine
 # prefix of its own (build-windows/wine), so no test waits for Wine to start.
 # Extra arguments go to ctest (for example -R Settings).
+# It fails when a test leaves a process running behind it (and ends that process).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=leftovers.sh
+source "$root/scripts/leftovers.sh"
+corvane_mark_processes
 "$root/scripts/windows-build.sh"
 
 windows_build=${CORVANE_WINDOWS_BUILD_DIR:-$root/build-windows}
@@ -13,7 +17,7 @@ build=${CORVANE_BUILD_DIR:-$root/build}
 werror=OFF
 [[ "${CI:-}" == "true" ]] && werror=ON
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCORVANE_WERROR=$werror ${CORVANE_CMAKE_ARGS:-}
+  -DCORVANE_WERROR=$werror -DCORVANE_WINDOWS_BUILD="$windows_build" ${CORVANE_CMAKE_ARGS:-}
 cmake --build "$build" --parallel "$(nproc)" --target corvane_windows_tests corvane_windows_ui_tests \
   corvane_windows_window_tests
 
@@ -28,8 +32,11 @@ wineserver=/usr/lib/wine/wineserver64
 # first free display number; it ends with the script, as the Wine server does.
 xvfb_pid=
 cleanup() {
+  local status=$?
   "$wineserver" -k 2>/dev/null || true
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  corvane_check_leftovers "the Windows tests" || status=1
+  exit "$status"
 }
 trap cleanup EXIT
 display_file=$(mktemp)
@@ -47,6 +54,9 @@ export CORVANE_TEST_DISPLAY=":$(head -n1 "$display_file")"
 rm -f "$display_file"
 # Every Wine program of the run is on it, the desktop window's (started with the first) included.
 export DISPLAY=$CORVANE_TEST_DISPLAY
+# No session bus: an address where none listens, so that nothing of the run reaches the user's
+# session bus or starts one of its own for this display.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$windows_build/no-session-bus"
 
 # The prefix is made once; then a server that stays until this script ends.
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then

@@ -1,7 +1,7 @@
 #include "ParallelEncoding.h"
 
 #include "conversion/Mp3Encoder.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 
 #include <algorithm>
 #include <bit>

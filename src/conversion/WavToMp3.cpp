@@ -4,7 +4,7 @@
 #include "conversion/Mp3Encoder.h"
 #include "conversion/ParallelEncoding.h"
 #include "conversion/StreamSink.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 
 #include <algorithm>
 #include <bit>

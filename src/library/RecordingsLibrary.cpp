@@ -3,8 +3,8 @@
 #include "library/ListBoxSink.h"
 #include "library/RecordingsList.h"
 #include "library/Trash.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "system/Files.h"
+#include "system/Text.h"
 #include "resources/ResourceIds.h"
 
 namespace corvane::library {

@@ -2,7 +2,7 @@
 
 #include "library/FolderWatch.h"
 #include "library/Player.h"
-#include "platform/Clock.h"
+#include "system/Clock.h"
 #include "settings/SettingsRecord.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"

@@ -1,6 +1,6 @@
 #include "recording/LiveMp3Writer.h"
 
-#include "platform/Files.h"
+#include "system/Files.h"
 
 #include <cerrno>
 #include <utility>

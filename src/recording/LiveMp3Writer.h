@@ -2,8 +2,8 @@
 
 #include "conversion/Mp3Encoder.h"
 #include "conversion/StreamSink.h"
-#include "platform/FolderHandle.h"
-#include "platform/Result.h"
+#include "system/FolderHandle.h"
+#include "system/Result.h"
 #include "recording/SoundSink.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "recording/Recorder.h"
 
-#include "platform/Files.h"
+#include "system/Files.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/CaptureDevice.h"
-#include "platform/FolderHandle.h"
-#include "platform/Result.h"
+#include "system/FolderHandle.h"
+#include "sound/CaptureDevice.h"
+#include "system/Result.h"
 #include "recording/LevelMeter.h"
 #include "recording/SinkWorker.h"
 #include "recording/SoundSink.h"

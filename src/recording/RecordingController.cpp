@@ -1,8 +1,8 @@
 #include "recording/RecordingController.h"
 
 #include "conversion/WavToMp3.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "system/Files.h"
+#include "system/Text.h"
 #include "recording/RecordingConversion.h"
 #include "recording/RecordingPaths.h"
 #include "recording/WavRecovery.h"

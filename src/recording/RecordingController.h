@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/FolderHandle.h"
+#include "system/FolderHandle.h"
+#include "system/Clock.h"
 #include "recording/InputRouting.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"

@@ -1,7 +1,7 @@
 #include "recording/RecordingConversion.h"
 
 #include "conversion/WavToMp3.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/RecordingPaths.h"
 

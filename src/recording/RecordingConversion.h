@@ -1,8 +1,8 @@
 #pragma once
 
 #include "conversion/ConversionFailure.h"
-#include "platform/FolderHandle.h"
-#include "platform/SystemTime.h"
+#include "system/FolderHandle.h"
+#include "system/SystemTime.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "recording/WavFileWriter.h"
 
-#include "platform/Files.h"
+#include "system/Files.h"
 
 #include <utility>
 

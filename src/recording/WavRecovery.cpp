@@ -1,7 +1,7 @@
 #include "recording/WavRecovery.h"
 
-#include "platform/Clock.h"
-#include "platform/Files.h"
+#include "system/Clock.h"
+#include "system/Files.h"
 #include "recording/RecordingPaths.h"
 #include "recording/WavHeader.h"
 

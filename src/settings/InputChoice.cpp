@@ -1,7 +1,7 @@
 #include "settings/InputChoice.h"
 
-#include "platform/FileReplace.h"
-#include "platform/UserFolders.h"
+#include "system/FileReplace.h"
+#include "system/UserFolders.h"
 
 #include <algorithm>
 #include <cerrno>

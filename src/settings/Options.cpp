@@ -1,6 +1,6 @@
 #include "settings/Options.h"
 
-#include "platform/Text.h"
+#include "system/Text.h"
 #include "resources/ResourceIds.h"
 #include "settings/BitrateText.h"
 

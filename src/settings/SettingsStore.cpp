@@ -1,8 +1,8 @@
 #include "SettingsStore.h"
 
-#include "platform/FileReplace.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "system/FileReplace.h"
+#include "system/Files.h"
+#include "system/Text.h"
 
 #include <algorithm>
 #include <cstddef>

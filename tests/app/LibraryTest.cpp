@@ -10,8 +10,8 @@
 #include "app/CorvaneProgram.h"
 #include "conversion/WavToMp3.h"
 #include "library/PlayerWidget.h"
-#include "platform/MemoryPlaybackDevice.h"
-#include "platform/Text.h"
+#include "MemoryPlaybackDevice.h"
+#include "system/Text.h"
 #include "resources/ResourceIds.h"
 #include "settings/Options.h"
 #include "ui/qt/QtDialog.h"
@@ -45,7 +45,7 @@ struct Players {
         library::PlayerServices services;
         services.messages = &boxes;
         services.makeDevice = [this] {
-            auto device = std::make_unique<platform::MemoryPlaybackDevice>();
+            auto device = std::make_unique<test::MemoryPlaybackDevice>();
             devices.push_back(device.get());
             return device;
         };
@@ -61,7 +61,7 @@ struct Players {
         return texts;
     }
     ScriptedMessageBoxes boxes;
-    std::vector<platform::MemoryPlaybackDevice*> devices; // owned by the players
+    std::vector<test::MemoryPlaybackDevice*> devices; // owned by the players
 };
 
 // XDG_DATA_HOME set to a folder of the test's own while it lives, so that deleted recordings go
@@ -325,7 +325,7 @@ void LibraryTest::deleteAnsweredYesClosesThePlayerFirst()
     QVERIFY(f.Start());
     f.Select(1);
     QPointer<library::PlayerWidget> player = f.Player();
-    platform::MemoryPlaybackDevice* device = f.players.devices.back();
+    test::MemoryPlaybackDevice* device = f.players.devices.back();
     QVERIFY(device->WaitForSamples(1152, std::chrono::seconds(5)));
     f.boxes.Script(ui::Answer::Yes);
     f.program.Window().SendCommand(res::ID_ITEMS_DELETEMP3);

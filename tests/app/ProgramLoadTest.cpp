@@ -6,12 +6,13 @@
 #include "TestSoundServer.h"
 #include "ToneAnalysis.h"
 #include "WavFixture.h"
-#include "platform/AlsaCaptureDevice.h"
-#include "platform/AlsaPlaybackDevice.h"
+#include "sound/alsa/AlsaCaptureDevice.h"
+#include "sound/alsa/AlsaPlaybackDevice.h"
 
 #include <QTest>
 #include <algorithm>
 #include <memory>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -23,22 +24,33 @@ constexpr int kSeconds = 30;
 constexpr std::size_t kRate = 44100;
 constexpr double kToneHz = 1000.0;
 
-// Busy loops, one per core, and a writer of 128 MiB files synced to disk; each ends by itself
-// after `seconds`, and is killed when the test ends first.
-std::vector<test::ChildProcess> StartLoad(const std::string& folder, int seconds,
-                                          const std::string& log)
+// The cores this process may run on (fewer than the machine's under taskset or a CPU quota).
+unsigned UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Busy loops, one per usable core, and a writer of 128 MiB files synced to disk. Each shell is the
+// direct child of the test, so it ends with the test however the test ends (its group is
+// killed when the returned processes go, and a parent-death signal covers a crash); a dd left
+// running by a killed writer ends after its one file.
+std::vector<test::ChildProcess> StartLoad(const std::string& folder, const std::string& log)
 {
     std::vector<test::ChildProcess> load;
-    const std::string limit = std::to_string(seconds);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCores();
     for (unsigned i = 0; i < cores; ++i) {
         test::ChildProcess hog;
-        if (hog.Start({"timeout", limit, "sh", "-c", "while :; do :; done"}, log)) {
+        if (hog.Start({"sh", "-c", "while :; do :; done"}, log)) {
             load.push_back(std::move(hog));
         }
     }
     test::ChildProcess writer;
-    if (writer.Start({"timeout", limit, "sh", "-c",
+    if (writer.Start({"sh", "-c",
                       "while :; do dd if=/dev/zero of='" + folder +
                           "/load.bin' bs=1M count=128 conv=fsync 2>/dev/null; done"},
                      log)) {
@@ -67,15 +79,16 @@ void ProgramLoadTest::recordingUnderLoadHasNoGap()
     test::ChildProcess player = server.StartPlaying(tone);
     QVERIFY(player.IsStarted());
     test::TempFolder scratch;
-    const std::vector<test::ChildProcess> load =
-        StartLoad(scratch.Path(), kSeconds + 5, server.LogPath());
-    QVERIFY(load.size() > std::thread::hardware_concurrency());
+    std::vector<test::ChildProcess> load = StartLoad(scratch.Path(), server.LogPath());
+    const std::size_t loadCount = load.size();
+    QVERIFY(loadCount > UsableCores());
 
     QVERIFY(f.Start());
     f.Click();
     QVERIFY(f.Recording());
     QVERIFY(f.WaitForStatus(std::u16string(u"30"), (kSeconds + 20) * 1000));
     f.Click();
+    load.clear(); // the check of the file needs no load
     QVERIFY2(f.boxes.shown().empty(), platform::Utf16ToUtf8(f.Warnings()).c_str());
 
     const test::DecodedMp3 decoded = test::DecodeMp3File(f.Storage() + "2016-02-03 09.05.07.mp3");
@@ -91,7 +104,7 @@ void ProgramLoadTest::recordingUnderLoadHasNoGap()
         QVERIFY2(measure.rms > 5000, ("quiet at sample " + std::to_string(at)).c_str());
         quietest = std::min(quietest, measure.rms);
     }
-    qInfo("%zu load processes; %.2f s decoded; quietest tenth of a second: rms %.0f", load.size(),
+    qInfo("%zu load processes; %.2f s decoded; quietest tenth of a second: rms %.0f", loadCount,
           static_cast<double>(decoded.samples.size()) / kRate, quietest);
     for (int second = 0; second < kSeconds; ++second) {
         const std::span<const std::int16_t> part(decoded.samples.data() + second * kRate, kRate);

@@ -91,7 +91,9 @@ protected:
     test::ChildProcess Run(const std::string& mode)
     {
         test::ChildProcess child;
-        EXPECT_TRUE(child.Start({CORVANE_PROGRAM_CHILD, folder_.Prefix(), mode, Marker()}, Log()));
+        // The program runs offscreen, away from the desktop session of the terminal.
+        EXPECT_TRUE(child.Start({CORVANE_PROGRAM_CHILD, folder_.Prefix(), mode, Marker()}, Log(),
+                                test::DesktopSessionVariables()));
         return child;
     }
     // The running recording holds at least `seconds` of sound.
@@ -149,13 +151,13 @@ TEST_F(ProgramSignalTest, ASecondSignalEndsAtOnceAndTheNextStartRecovers)
 }
 
 // The executable the user runs wires the same handling: an idle `corvane` ends with 0. It runs
-// with the private home and runtime folder of a sound server that is not started, so it
-// reaches no sound server of the user's.
+// with the private home and runtime folder of a sound server that is not started, and without
+// the desktop session, so it reaches no sound server or session bus of the user's.
 TEST_F(ProgramSignalTest, TheProgramItselfEndsCleanlyOnSigterm)
 {
     test::TestSoundServer server(false);
     test::ChildProcess program;
-    ASSERT_TRUE(program.Start({CORVANE_EXECUTABLE}, Log()));
+    ASSERT_TRUE(program.Start({CORVANE_EXECUTABLE}, Log(), test::DesktopSessionVariables()));
     // The settings folder is made once the handlers are in place.
     ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(server.Home() + "/Corvane"); }, 20s))
         << ReadText(Log());

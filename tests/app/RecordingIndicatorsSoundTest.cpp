@@ -6,8 +6,8 @@
 #include "TestSoundServer.h"
 #include "WavFixture.h"
 #include "app/LevelMeterBar.h"
-#include "platform/AlsaCaptureDevice.h"
-#include "platform/PulseCaptureDevice.h"
+#include "sound/alsa/AlsaCaptureDevice.h"
+#include "sound/pulse/PulseCaptureDevice.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>

@@ -2,7 +2,7 @@
 #include "ToneAnalysis.h"
 #include "ToneMp3.h"
 #include "library/PlayerEngine.h"
-#include "platform/AlsaPlaybackDevice.h"
+#include "sound/alsa/AlsaPlaybackDevice.h"
 
 #include <chrono>
 #include <cmath>
@@ -85,7 +85,6 @@ TEST(PlayerSoundTest, PlaysAToneOnTheSinkAndStopSilencesIt)
     const std::string captured = server.Root() + "/monitor.wav";
     test::ChildProcess recorder = server.StartRecordingMonitor(captured);
     ASSERT_TRUE(recorder.IsStarted());
-    std::this_thread::sleep_for(300ms); // let parec connect before the sound starts
 
     engine->Play();
     // Wait (bounded) until about 1.5 s have been heard, then stop well before the end.

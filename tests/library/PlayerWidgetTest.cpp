@@ -3,7 +3,7 @@
 #include "Legibility.h"
 #include "ScriptedMessageBoxes.h"
 #include "ToneMp3.h"
-#include "platform/MemoryPlaybackDevice.h"
+#include "MemoryPlaybackDevice.h"
 #include "ui/Dialog.h"
 #include "ui/qt/QtDialog.h"
 
@@ -18,7 +18,7 @@
 using corvane::library::PlayerServices;
 using corvane::library::PlayerState;
 using corvane::library::PlayerWidget;
-using corvane::platform::MemoryPlaybackDevice;
+using corvane::test::MemoryPlaybackDevice;
 using corvane::test::ScriptedMessageBoxes;
 
 namespace corvane::library {

@@ -1,7 +1,7 @@
 // The Input choice of the Options dialog, over the inputs of a private sound server.
 #include "ScriptedMessageBoxes.h"
 #include "TestSoundServer.h"
-#include "platform/PulseInputList.h"
+#include "sound/pulse/PulseInputList.h"
 #include "resources/ResourceIds.h"
 #include "settings/Options.h"
 #include "settings/SettingsStore.h"

@@ -4,7 +4,7 @@
 #include "ModalAnswerer.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFiles.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 #include "resources/ResourceIds.h"
 #include "settings/SettingsStore.h"
 #include "ui/qt/QtDialog.h"

@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -8,7 +9,42 @@
 #include <unistd.h>
 #include <utility>
 
+extern char** environ;
+
 namespace corvane::test {
+
+const std::vector<std::string>& DesktopSessionVariables()
+{
+    static const std::vector<std::string> names{"DISPLAY", "WAYLAND_DISPLAY",
+                                                "DBUS_SESSION_BUS_ADDRESS"};
+    return names;
+}
+
+namespace {
+
+// The environment without the named variables, built before fork: the child may only make
+// async-signal-safe calls.
+std::vector<char*> EnvironmentWithout(const std::vector<std::string>& names)
+{
+    std::vector<char*> kept;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        bool drop = false;
+        for (const std::string& name : names) {
+            if (std::strncmp(*entry, name.c_str(), name.size()) == 0 &&
+                (*entry)[name.size()] == '=') {
+                drop = true;
+                break;
+            }
+        }
+        if (!drop) {
+            kept.push_back(*entry);
+        }
+    }
+    kept.push_back(nullptr);
+    return kept;
+}
+
+} // namespace
 
 ChildProcess::~ChildProcess()
 {
@@ -30,7 +66,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
     return *this;
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& logPath)
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& logPath,
+                         const std::vector<std::string>& withoutVariables)
 {
     if (pid_ > 0 || argv.empty()) {
         return false;
@@ -41,6 +78,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
         args.push_back(const_cast<char*>(arg.c_str()));
     }
     args.push_back(nullptr);
+    std::vector<char*> environment = EnvironmentWithout(withoutVariables);
 
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -49,7 +87,9 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
     }
     if (pid == 0) {
         // Only async-signal-safe calls here. The program dies with the test process, so a test
-        // that crashes leaves no sound server behind.
+        // that crashes leaves no sound server behind; its own group lets one signal reach all
+        // that it starts.
+        setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) {
             _exit(127);
@@ -62,11 +102,23 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
         dup2(input, 0);
         dup2(output, 1);
         dup2(output, 2);
-        execvp(args[0], args.data());
+        execvpe(args[0], args.data(), environment.data());
         _exit(127);
     }
+    // Also here, so that no signal sent right after Start misses the group.
+    setpgid(pid, pid);
     pid_ = pid;
     return true;
+}
+
+bool ChildProcess::HasEnded() const
+{
+    if (pid_ <= 0) {
+        return true;
+    }
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid_;
 }
 
 std::optional<int> ChildProcess::WaitFor(std::chrono::milliseconds timeout)
@@ -97,19 +149,25 @@ std::optional<int> ChildProcess::Signal(int signal, std::chrono::milliseconds ti
     if (pid_ <= 0) {
         return std::nullopt;
     }
-    kill(pid_, signal);
-    if (auto status = WaitFor(timeout)) {
-        return status;
+    const pid_t group = pid_;
+    kill(-group, signal);
+    std::optional<int> status = WaitFor(timeout);
+    if (!status) {
+        kill(-group, SIGKILL);
+        status = WaitFor(std::chrono::seconds(10));
     }
-    kill(pid_, SIGKILL);
-    return WaitFor(std::chrono::seconds(10));
+    // What the program started and left behind goes with it. The group's id cannot be given to
+    // another process while any of its members lives.
+    kill(-group, SIGKILL);
+    return status;
 }
 
 std::optional<int> RunProgram(const std::vector<std::string>& argv, const std::string& logPath,
-                              std::chrono::milliseconds timeout)
+                              std::chrono::milliseconds timeout,
+                              const std::vector<std::string>& withoutVariables)
 {
     ChildProcess child;
-    if (!child.Start(argv, logPath)) {
+    if (!child.Start(argv, logPath, withoutVariables)) {
         return std::nullopt;
     }
     if (auto status = child.WaitFor(timeout)) {

@@ -14,6 +14,23 @@
 #include <thread>
 
 namespace corvane::test {
+
+namespace {
+
+// What a sound server or tool of the test's must not see: the desktop session, and the paths
+// through which a server would share the user's own server's folders.
+const std::vector<std::string>& PrivateToolHides()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all = DesktopSessionVariables();
+        all.insert(all.end(), {"PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "PULSE_CONFIG_PATH"});
+        return all;
+    }();
+    return names;
+}
+
+} // namespace
+
 TestSoundServer::TestSoundServer(bool start)
 {
     char pattern[] = "/tmp/corvane-sound-XXXXXX";
@@ -48,6 +65,7 @@ TestSoundServer::TestSoundServer(bool start)
         {"HOME", home_},
         {"XDG_RUNTIME_DIR", runtime_},
         {"PULSE_SERVER", "unix:" + socket_},
+        {"PULSE_CLIENTCONFIG", home_ + "/.config/pulse/client.conf"},
     };
     for (const auto& [name, value] : variables) {
         const char* old = std::getenv(name);
@@ -93,7 +111,7 @@ bool TestSoundServer::Start()
     if (!server_.Start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                         "--disallow-exit", "--use-pid-file=no", "--disable-shm=yes",
                         "--log-target=stderr", "-F", script_},
-                       log_)) {
+                       log_, PrivateToolHides())) {
         error_ = "cannot run pulseaudio";
         return false;
     }
@@ -114,7 +132,7 @@ bool TestSoundServer::WaitUntilAnswering()
             return false; // it ended on its own
         }
         if (std::filesystem::exists(socket_) &&
-            RunProgram({"pactl", "info"}, log_, std::chrono::seconds(3)) == 0) {
+            RunTool({"pactl", "info"}, log_, std::chrono::seconds(3)) == 0) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -138,7 +156,7 @@ std::optional<std::string> TestSoundServer::PactlOutput(const std::vector<std::s
     const std::string output = root_ + "/pactl-" + std::to_string(++pactlRuns_) + ".txt";
     std::vector<std::string> argv{"pactl"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const bool ok = RunProgram(argv, output, std::chrono::seconds(10)) == 0;
+    const bool ok = RunTool(argv, output, std::chrono::seconds(10)) == 0;
     std::ifstream in(output);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!ok) {
@@ -188,7 +206,7 @@ bool TestSoundServer::UnloadModule(int index)
 ChildProcess TestSoundServer::StartPlaying(const std::string& wavPath, const std::string& sink)
 {
     ChildProcess player;
-    player.Start({"paplay", "--device=" + sink, wavPath}, log_);
+    player.Start({"paplay", "--device=" + sink, wavPath}, log_, PrivateToolHides());
     return player;
 }
 
@@ -203,8 +221,38 @@ ChildProcess TestSoundServer::StartRecordingMonitor(const std::string& wavPath)
     ChildProcess recorder;
     recorder.Start({"parec", "--device=" + std::string(kSinkName) + ".monitor", "--rate=44100",
                     "--channels=1", "--format=s16le", "--file-format=wav", wavPath},
-                   log_);
+                   log_, PrivateToolHides());
+    if (!WaitForStream(recorder, true, std::chrono::seconds(5))) {
+        std::ofstream(log_, std::ios::app) << "parec's stream did not connect in 5 s\n";
+    }
     return recorder;
+}
+
+bool TestSoundServer::WaitForStream(const ChildProcess& client, bool recording,
+                                    std::chrono::milliseconds timeout)
+{
+    const std::string owner = "application.process.id = \"" + std::to_string(client.Pid()) + "\"";
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (int attempt = 0; attempt < 500 && std::chrono::steady_clock::now() < deadline;
+         ++attempt) {
+        const std::optional<std::string> streams =
+            PactlOutput({"list", recording ? "source-outputs" : "sink-inputs"});
+        if (streams && streams->find(owner) != std::string::npos) {
+            return true;
+        }
+        if (client.HasEnded()) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::optional<int> TestSoundServer::RunTool(const std::vector<std::string>& argv,
+                                            const std::string& logPath,
+                                            std::chrono::milliseconds timeout)
+{
+    return RunProgram(argv, logPath, timeout, PrivateToolHides());
 }
 
 void TestSoundServer::StopRecording(ChildProcess& recorder)

@@ -20,6 +20,11 @@ namespace corvane::test {
 // waits for it and restores the variables. Create it on the test's main thread before any
 // other thread runs (it changes the environment). Programs run here get </dev/null and log to
 // LogPath().
+//
+// Nothing of it reaches the user's desktop session: the server and the tools run without the
+// display and the session-bus address in their environment (a server that finds a session bus
+// claims a name there, and a second server on the same bus would stop at once), and the test
+// process's libpulse reads the private client.conf (PULSE_CLIENTCONFIG).
 class TestSoundServer {
 public:
     static constexpr const char* kSinkName = "corvane_test_sink";
@@ -66,13 +71,21 @@ public:
     // Plays a WAV file into the sink and waits for paplay to end, at most `timeout`.
     bool Play(const std::string& wavPath, std::chrono::milliseconds timeout);
     // Records the sink's monitor (what is played into the sink) as a 16-bit mono 44,100 Hz WAV
-    // file with parec, until StopRecording is called with the returned process.
+    // file with parec, until StopRecording is called with the returned process. Returns once
+    // parec's stream is connected (bounded, a few seconds), so sound played after it is heard.
     ChildProcess StartRecordingMonitor(const std::string& wavPath);
     // Stops a recording of StartRecordingMonitor so that its file is complete.
     static void StopRecording(ChildProcess& recorder);
 
+    // Waits at most `timeout` until `client` has a stream on the server: a recording one
+    // (`recording`) or a playing one. False when none came, or the client ended first.
+    bool WaitForStream(const ChildProcess& client, bool recording, std::chrono::milliseconds timeout);
+
 private:
     bool WaitUntilAnswering();
+    // Runs a sound tool to its end, private to this server.
+    std::optional<int> RunTool(const std::vector<std::string>& argv, const std::string& logPath,
+                               std::chrono::milliseconds timeout);
 
     std::string root_;
     std::string home_;

@@ -11,7 +11,7 @@
 #include "WavFixture.h"
 #include "WindowReader.h"
 #include "WineRunner.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
@@ -348,7 +348,6 @@ TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
     const std::string heard = sound_->Root() + "/heard.wav";
     ChildProcess monitor = sound_->StartRecordingMonitor(heard);
     ASSERT_TRUE(monitor.IsStarted());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // parec connects first
     view = ReadWindow(kMainCaption);
     const Control* list = view.Find(kList);
     ASSERT_NE(list, nullptr);
@@ -449,7 +448,10 @@ TEST_F(WindowsMainWindowTest, StartsWithTheDefaultsInCCorvaneAndEndsOnEscape)
     EXPECT_EQ(options.TextOf(kBitrateCombo), "32") << options.output;
     EXPECT_EQ(options.TextOf(kFolderEdit), "c:\\Corvane\\");
     ASSERT_TRUE(display_->Keys({"Escape"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto closed = std::chrono::steady_clock::now() + kStepTimeout;
+    while (ReadWindow("Options").found && std::chrono::steady_clock::now() < closed) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 
     KeysToWindow(ReadWindow(kMainCaption), {"Escape"});
     EXPECT_TRUE(program_.WaitFor(kStepTimeout).has_value()) << "Escape did not end the program";

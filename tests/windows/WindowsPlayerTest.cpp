@@ -32,6 +32,19 @@ long LastPosition(const std::string& log)
     return positions.empty() ? -1 : std::atol(positions.back().c_str());
 }
 
+// The last position the probe told once `reached` holds for it, or at the timeout.
+template <typename Reached>
+long WaitForPosition(const std::string& log, Reached reached)
+{
+    const auto end = std::chrono::steady_clock::now() + kTimeout;
+    long position = LastPosition(log);
+    while (!reached(position) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        position = LastPosition(log);
+    }
+    return position;
+}
+
 TEST(WindowsPlayerTest, PlaysPausesSeeksAndStopsByPointerAndKeys)
 {
     if (!WindowsBuild()) {
@@ -79,8 +92,12 @@ TEST(WindowsPlayerTest, PlaysPausesSeeksAndStopsByPointerAndKeys)
     // The pointer plays; the button then pauses.
     ASSERT_TRUE(display.Click(play->CentreX(), play->CentreY()));
     state("playing");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    view = ReadWindow(kCaption);
+    view = WaitForWindowState(
+        kCaption,
+        [&](const WindowView& v) {
+            return v.FindText("Button", "Pause") != nullptr && v.ValueOf(sliderId).first > 500;
+        },
+        kTimeout);
     EXPECT_NE(view.FindText("Button", "Pause"), nullptr) << view.output;
     EXPECT_GT(view.ValueOf(sliderId).first, 500) << "the trackbar does not follow";
 
@@ -101,8 +118,7 @@ TEST(WindowsPlayerTest, PlaysPausesSeeksAndStopsByPointerAndKeys)
     slider = ReadWindow(kCaption).Find(sliderId);
     ASSERT_NE(slider, nullptr);
     ASSERT_TRUE(display.Click(slider->x + slider->width * 3 / 4, slider->CentreY()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_NEAR(LastPosition(log), 4500, 700);
+    EXPECT_NEAR(WaitForPosition(log, [](long at) { return at >= 3800 && at <= 5200; }), 4500, 700);
 
     // Space on the trackbar plays on from there, to the end, where the player stops.
     ASSERT_TRUE(display.Keys({"space"}));
@@ -116,11 +132,10 @@ TEST(WindowsPlayerTest, PlaysPausesSeeksAndStopsByPointerAndKeys)
     // Play plays from the start again; Stop silences and goes back to the start.
     ASSERT_TRUE(display.Click(play->CentreX(), play->CentreY()));
     state("playing", 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_GE(WaitForPosition(log, [](long at) { return at >= 800; }), 800);
     ASSERT_TRUE(display.Click(stop->CentreX(), stop->CentreY()));
     state("stopped", 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(LastPosition(log), 0);
+    EXPECT_EQ(WaitForPosition(log, [](long at) { return at == 0; }), 0);
     TestSoundServer::StopRecording(monitor);
 
     const std::vector<std::int16_t> samples = SamplesOf(ReadBytes(heard));

@@ -7,9 +7,9 @@
 #include "WavFixture.h"
 #include "WineRunner.h"
 #include "conversion/RecordingName.h"
-#include "platform/Clock.h"
-#include "platform/DirectorySearch.h"
-#include "platform/Text.h"
+#include "system/Clock.h"
+#include "system/DirectorySearch.h"
+#include "system/Text.h"
 #include "settings/SettingsStore.h"
 
 #include <cmath>
@@ -426,7 +426,6 @@ TEST_F(WindowsProgramTest, WaveOutPlaysIntoThePrivateServer)
     const std::string heard = server.Root() + "/heard.wav";
     ChildProcess recorder = server.StartRecordingMonitor(heard);
     ASSERT_TRUE(recorder.IsStarted());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // parec connects first
 
     const WineRun run = RunWindows("probe/corvane-probe.exe", {"play", WindowsPath(tone)});
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the end reaches the monitor
@@ -453,7 +452,6 @@ TEST_F(WindowsProgramTest, PlayerEnginePlaysAnMp3ToItsEnd)
     const std::string heard = server.Root() + "/heard.wav";
     ChildProcess recorder = server.StartRecordingMonitor(heard);
     ASSERT_TRUE(recorder.IsStarted());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // parec connects first
 
     const WineRun run = RunWindows("probe/corvane-probe.exe", {"play-mp3", WindowsPath(mp3)});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -1,9 +1,9 @@
 #include "app/CCorvaneApp.h"
 
 #include "app/CorvaneProgram.h"
-#include "platform/Clock.h"
-#include "platform/win32/WinMmCaptureDevice.h"
-#include "platform/win32/WinMmPlaybackDevice.h"
+#include "system/Clock.h"
+#include "sound/winmm/WinMmCaptureDevice.h"
+#include "sound/winmm/WinMmPlaybackDevice.h"
 #include "settings/SettingsStore.h"
 #include "ui/win32/Win32MessageBoxes.h"
 

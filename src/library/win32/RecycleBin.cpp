@@ -1,5 +1,5 @@
 #include "library/Trash.h"
-#include "platform/win32/WideText.h"
+#include "system/win32/WideText.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "library/win32/Win32Player.h"
 
-#include "platform/Text.h"
-#include "platform/win32/WideText.h"
+#include "system/Text.h"
+#include "system/win32/WideText.h"
 #include "ui/MessageBoxes.h"
 
 #include <algorithm>
