@@ -1,5 +1,6 @@
 #include "app/CorvaneProgram.h"
 
+#include "system/Text.h"
 #include "settings/Options.h"
 
 namespace corvane::app {
@@ -15,7 +16,8 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
       recorder_(services_.captureDevice, status_, [this] { library_.ClosePlayer(); }),
       controller_(window_, services_.messages, recorder_, status_, settings_, window_.ListDirty,
                   services_.clock),
-      indicators_(window_, recorder_, controller_)
+      indicators_(window_, recorder_, controller_),
+      unshown_(services_.settingsFolder + "Unshown messages.txt")
 {
 #ifndef _WIN32
     if (services_.input.inputs != nullptr) {
@@ -32,7 +34,10 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
 #endif
         // Once the window is up and before the first tick of the list: a recording that a
         // crash interrupted is converted, and appears with the first list.
-        window_.Post([this] { controller_.RecoverLeftoverRecording(); });
+        window_.Post([this] {
+            ShowUnshownMessages();
+            controller_.RecoverLeftoverRecording();
+        });
     };
     hooks.toggleRecording = [this] {
         controller_.ToggleRecording();
@@ -51,6 +56,24 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
 CorvaneProgram::~CorvaneProgram()
 {
     controller_.FinishBeforeExit();
+}
+
+void CorvaneProgram::FinishUnattended()
+{
+    controller_.FinishUnattended([this](const std::string& text) { unshown_.Add(text); });
+}
+
+void CorvaneProgram::ShowUnshownMessages()
+{
+    const std::string text = unshown_.Take();
+    if (!text.empty()) {
+        services_.messages.Warn(&window_,
+                                platform::Utf8ToUtf16("When Corvane last ended, it was ended "
+                                                      "from outside while it saved a recording, "
+                                                      "and had this to say:\n\n" +
+                                                      text),
+                                u"Corvane(c)");
+    }
 }
 
 void CorvaneProgram::ShowOptions()

@@ -2,6 +2,7 @@
 
 #include "app/CCorvaneDlg.h"
 #include "app/RecordingIndicators.h"
+#include "app/UnshownMessages.h"
 #include "library/RecordingsLibrary.h"
 #include "sound/CaptureDevice.h"
 #include "system/Clock.h"
@@ -81,6 +82,10 @@ public:
 
 private:
     void ShowOptions();
+    // Finishes a running recording when the program is ended from outside (a signal, the end of
+    // the session): nothing waits for the user; what Stop says is kept for the next start.
+    void FinishUnattended();
+    void ShowUnshownMessages();
 
     ProgramServices services_;
     settings::SettingsRecord settings_;
@@ -97,6 +102,7 @@ private:
     std::unique_ptr<recording::InputRouting> inputRouting_;
 #endif
     RecordingIndicators indicators_;
+    UnshownMessages unshown_;
 };
 
 } // namespace corvane::app

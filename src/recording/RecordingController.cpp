@@ -234,6 +234,13 @@ void RecordingController::FinishBeforeExit()
     }
 }
 
+void RecordingController::FinishUnattended(const std::function<void(const std::string&)>& report)
+{
+    unattendedReport_ = report;
+    FinishBeforeExit();
+    unattendedReport_ = nullptr;
+}
+
 void RecordingController::RecoverLeftoverRecording()
 {
     RecoveryOutcome outcome;
@@ -255,6 +262,10 @@ void RecordingController::RecoverLeftoverRecording()
 
 void RecordingController::Tell(const std::string& text)
 {
+    if (unattendedReport_) {
+        unattendedReport_(text);
+        return;
+    }
     messages_.Warn(&window_, platform::Utf8ToUtf16(text), kCaption);
 }
 

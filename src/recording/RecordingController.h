@@ -10,6 +10,7 @@
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,10 @@ public:
     void CheckCapture();
     // Before the program ends: a running recording is finished and converted, so nothing is lost.
     void FinishBeforeExit();
+    // The same when the program is being ended with nobody to answer a box (a signal, the end
+    // of the desktop session): whatever Stop would say goes to `report`, which must not wait
+    // for the user, instead of a message box.
+    void FinishUnattended(const std::function<void(const std::string&)>& report);
     // At start-up, before the list is first filled: recovers the recording that a crash left in
     // the storage folder.
     void RecoverLeftoverRecording();
@@ -82,6 +87,7 @@ private:
     std::int32_t recordingBitrate_ = 0; // the live encoder's, fixed at Start
     std::unique_ptr<LiveMp3Writer> live_;
     std::string savedMp3Path_;
+    std::function<void(const std::string&)> unattendedReport_; // set while FinishUnattended runs
 };
 
 } // namespace corvane::recording
