@@ -30,6 +30,18 @@ std::string Reason(const std::optional<platform::Error>& error)
     return error ? error->message : std::string();
 }
 
+// A length of sound in words, to a tenth of a second: "3 seconds", "1.5 seconds".
+std::string SecondsInWords(std::uint32_t soundBytes)
+{
+    constexpr std::uint64_t kSecondBytes = 88200;
+    const std::uint64_t tenths = (std::uint64_t{soundBytes} * 10 + kSecondBytes / 2) / kSecondBytes;
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) {
+        text += "." + std::to_string(tenths % 10);
+    }
+    return text + (tenths == 10 ? " second" : " seconds");
+}
+
 } // namespace
 
 RecordingController::RecordingController(ui::Dialog& window, ui::MessageBoxes& messages,
@@ -251,8 +263,8 @@ void RecordingController::RecoverLeftoverRecording()
     }
     if (outcome.kind == RecoveryOutcome::Kind::Converted) {
         listDirty_ = 1;
-        Tell("A recording that was interrupted (" + std::to_string(outcome.seconds) +
-             " seconds) has been recovered as \"" + DisplayPath(outcome.conversion.mp3Path) +
+        Tell("A recording that was interrupted (" + SecondsInWords(outcome.soundBytes) +
+             ") has been recovered as \"" + DisplayPath(outcome.conversion.mp3Path) +
              "\".");
     } else if (!outcome.message.empty()) {
         listDirty_ = 1;

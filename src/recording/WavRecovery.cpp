@@ -32,11 +32,9 @@ platform::Result<std::uint32_t> RepairWavHeader(const platform::FolderHandle& fo
         return platform::MakeError(platform::ErrorCode::NotRegularFile, "it is not a regular file");
     }
     // Whole samples of 2 bytes, as many as a 32-bit RIFF size (data + 36) can count.
-    constexpr std::int64_t kMaxBytes =
-        (std::numeric_limits<std::uint32_t>::max() - 36) / kSecondBytes * kSecondBytes;
+    constexpr std::int64_t kMaxBytes = (std::numeric_limits<std::uint32_t>::max() - 36) & ~1LL;
     const auto size = static_cast<std::int64_t>(info->size);
-    std::int64_t bytes =
-        size > kHeaderBytes ? (size - kHeaderBytes) / kSecondBytes * kSecondBytes : 0;
+    std::int64_t bytes = size > kHeaderBytes ? (size - kHeaderBytes) & ~std::int64_t{1} : 0;
     if (bytes > kMaxBytes) {
         bytes = kMaxBytes;
     }
@@ -129,6 +127,9 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
     const std::string saved = SavedMp3OfWav(folder);
     if (!saved.empty()) {
         outcome.seconds = WholeSeconds(info.size);
+        outcome.soundBytes = info.size > kHeaderBytes
+                                 ? static_cast<std::uint32_t>((info.size - kHeaderBytes) & ~1ULL)
+                                 : 0;
         (void)folder.Remove(kTemporaryWavName);
         RemoveLeftover(folder, kSavedNoteName);
         outcome.kind = RecoveryOutcome::Kind::Converted;
@@ -156,6 +157,8 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
     if (outcome.soundBytes == 0) {
         (void)folder.Remove(kTemporaryWavName);
         outcome.kind = RecoveryOutcome::Kind::Removed;
+        outcome.message = "A recording was interrupted before any of its sound reached the disk, "
+                          "so nothing of it could be kept.";
         return outcome;
     }
     outcome.conversion = SaveRecording(folder, nullptr, false, lastWrite, bitrateKbps, hook);
