@@ -1,7 +1,7 @@
 #include "app/CorvaneProgram.h"
 
-#include "system/Text.h"
 #include "settings/Options.h"
+#include "system/Text.h"
 
 namespace corvane::app {
 

@@ -4,14 +4,14 @@
 #include "app/RecordingIndicators.h"
 #include "app/UnshownMessages.h"
 #include "library/RecordingsLibrary.h"
-#include "sound/CaptureDevice.h"
-#include "system/Clock.h"
-#include "sound/SoundInput.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingController.h"
 #include "recording/StatusText.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
+#include "sound/CaptureDevice.h"
+#include "sound/SoundInput.h"
+#include "system/Clock.h"
 #include "ui/MessageBoxes.h"
 
 #include <functional>

@@ -45,10 +45,10 @@ void Report(const EncoderConfig& config, const char* message);
 // Writes one diagnostic line (with its "\n") to the diagnostics stream and text, if any.
 void Diagnose(const EncoderConfig& config, const std::string& line);
 
-// Opens config.wavPath (or calls config.openWav), reads and checks the 44-byte header, stores the channel count and the
-// sample rate. False (stream closed, config.failure set) when the file cannot be opened or is
-// shorter than the header; the other checks only print their messages. On true the stream is at
-// offset 44.
+// Opens config.wavPath (or calls config.openWav), reads and checks the 44-byte header, stores the
+// channel count and the sample rate. False (stream closed, config.failure set) when the file cannot
+// be opened or is shorter than the header; the other checks only print their messages. On true the
+// stream is at offset 44.
 bool OpenWavInput(EncoderConfig& config);
 
 // Reads up to `count` 16-bit samples from the WAV stream, little-endian on any machine. Returns

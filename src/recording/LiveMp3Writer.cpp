@@ -33,8 +33,8 @@ LiveMp3Writer::Open(const platform::FolderHandle& folder, const std::string& nam
     std::FILE* file = created ? platform::StreamOfDescriptor(created.value(), "wb") : nullptr;
     if (file == nullptr) {
         const int error = created ? errno : created.error().systemError;
-        platform::Error failure = platform::ErrnoError(error != 0 ? error : ENOENT,
-                                                       platform::ErrorCode::WriteFailed);
+        platform::Error failure =
+            platform::ErrnoError(error != 0 ? error : ENOENT, platform::ErrorCode::WriteFailed);
         failure.code = platform::ErrorCode::WriteFailed;
         return failure;
     }

@@ -2,9 +2,9 @@
 
 #include "conversion/Mp3Encoder.h"
 #include "conversion/StreamSink.h"
+#include "recording/SoundSink.h"
 #include "system/FolderHandle.h"
 #include "system/Result.h"
-#include "recording/SoundSink.h"
 
 #include <cstdio>
 #include <memory>

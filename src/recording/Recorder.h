@@ -1,14 +1,14 @@
 #pragma once
 
-#include "system/FolderHandle.h"
-#include "sound/CaptureDevice.h"
-#include "system/Result.h"
 #include "recording/LevelMeter.h"
 #include "recording/SinkWorker.h"
 #include "recording/SoundSink.h"
 #include "recording/StatusText.h"
 #include "recording/WavFileWriter.h"
 #include "recording/WavHeader.h"
+#include "sound/CaptureDevice.h"
+#include "system/FolderHandle.h"
+#include "system/Result.h"
 
 #include <array>
 #include <atomic>

@@ -1,12 +1,13 @@
 #include "recording/RecordingController.h"
 
 #include "conversion/WavToMp3.h"
-#include "system/Files.h"
-#include "system/Text.h"
 #include "recording/RecordingConversion.h"
 #include "recording/RecordingPaths.h"
+#include "recording/StorageAdvice.h"
 #include "recording/WavRecovery.h"
 #include "resources/ResourceIds.h"
+#include "system/Files.h"
+#include "system/Text.h"
 #include "ui/BusyCursor.h"
 
 namespace corvane::recording {
@@ -112,9 +113,9 @@ void RecordingController::Start()
                  "\" is in use by another running Corvane; stop its recording first.");
         } else if (!fileReady) {
             Tell("The recording could not start: the file \"" + DisplayPath(wavPath) +
-                 "\" could not be written (" + Reason(fileError) +
-                 ").\n\nCheck that the storage folder can be written to and has free space, "
-                 "or choose another folder in Options.");
+                 "\" could not be written (" + Reason(fileError) + ").\n\n" +
+                 StorageAdvice(fileError ? fileError->systemError : 0) +
+                 ", then start the recording again.");
         } else {
             Tell("The recording could not start: the sound input could not be opened (" +
                  Reason(recorder_.CaptureError()) +
@@ -215,8 +216,8 @@ void RecordingController::Stop()
     }
     if (const auto fileError = recorder_.FileError()) {
         problems += "Writing the recording failed (" + fileError->message +
-                    (kept ? "); the sound written until then is kept." : ").") +
-                    " Free some space in the storage folder before the next recording.\n\n";
+                    (kept ? "); the sound written until then is kept. " : "). ") +
+                    StorageAdvice(fileError->systemError) + ", before the next recording.\n\n";
     }
     if (!outcome.converted) {
         problems += DescribeFailedConversion(outcome, bitrate);
@@ -264,8 +265,7 @@ void RecordingController::RecoverLeftoverRecording()
     if (outcome.kind == RecoveryOutcome::Kind::Converted) {
         listDirty_ = 1;
         Tell("A recording that was interrupted (" + SecondsInWords(outcome.soundBytes) +
-             ") has been recovered as \"" + DisplayPath(outcome.conversion.mp3Path) +
-             "\".");
+             ") has been recovered as \"" + DisplayPath(outcome.conversion.mp3Path) + "\".");
     } else if (!outcome.message.empty()) {
         listDirty_ = 1;
         Tell(outcome.message);

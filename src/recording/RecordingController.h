@@ -1,12 +1,12 @@
 #pragma once
 
-#include "system/FolderHandle.h"
-#include "system/Clock.h"
 #include "recording/InputRouting.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
 #include "recording/StatusText.h"
 #include "settings/SettingsRecord.h"
+#include "system/Clock.h"
+#include "system/FolderHandle.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
 

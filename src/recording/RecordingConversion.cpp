@@ -1,9 +1,10 @@
 #include "recording/RecordingConversion.h"
 
 #include "conversion/WavToMp3.h"
-#include "system/Files.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/RecordingPaths.h"
+#include "recording/StorageAdvice.h"
+#include "system/Files.h"
 
 #include <algorithm>
 #include <array>
@@ -119,24 +120,32 @@ bool WriteNote(const platform::FolderHandle& folder, const std::string& text)
 // after `stopTime` (never replacing a file), then the WAV file deleted. Returns the MP3 path, or
 // empty (the temporary file removed, the WAV file untouched) when it cannot take a name.
 std::string Publish(const Take& take, const std::string& tempName,
-                    const platform::SystemTime& stopTime, const SaveHook& hook)
+                    const platform::SystemTime& stopTime, const SaveHook& hook,
+                    int* error = nullptr)
 {
     std::string mp3Path;
+    int failure = 0;
     // Another program may take the free name first; the next free one is tried then.
     for (int attempt = 0; attempt < 3 && mp3Path.empty(); ++attempt) {
         const std::string candidate = FreePath(take, stopTime);
         if (!WriteNote(take.folder, WavIdentity(take.folder, take.wavName) + '\n' +
                                         BaseName(candidate) + '\n')) {
+            failure = errno;
             break;
         }
-        const platform::Result<> renamed = take.folder.RenameNoReplace(tempName, BaseName(candidate));
+        const platform::Result<> renamed =
+            take.folder.RenameNoReplace(tempName, BaseName(candidate));
         if (renamed) {
             mp3Path = candidate;
         } else if (renamed.code() != platform::ErrorCode::AlreadyExists) {
+            failure = renamed.error().systemError;
             break;
         }
     }
     if (mp3Path.empty()) {
+        if (error != nullptr) {
+            *error = failure;
+        }
         (void)take.folder.Remove(kSavedNoteName);
         (void)take.folder.Remove(tempName);
         return {};
@@ -181,7 +190,8 @@ ConversionOutcome Convert(const Take& take, const std::string& wavPath,
     outcome.systemError = result.systemError;
     if (result.code == conversion::kConversionDone) {
         Step(hook, SaveStep::Mp3Complete);
-        outcome.mp3Path = Publish(take, std::string(kTemporaryMp3Name), stopTime, hook);
+        outcome.mp3Path =
+            Publish(take, std::string(kTemporaryMp3Name), stopTime, hook, &outcome.systemError);
         if (!outcome.mp3Path.empty()) {
             outcome.converted = true;
             return outcome;
@@ -297,7 +307,8 @@ std::string SavedMp3OfWav(std::string_view storageFolder)
 namespace {
 
 // What went wrong, in words, to follow "could not be converted to MP3: ".
-std::string FailureInWords(conversion::ConversionFailure failure, std::int32_t bitrateKbps)
+std::string FailureInWords(conversion::ConversionFailure failure, std::int32_t bitrateKbps,
+                           int systemError)
 {
     using Failure = conversion::ConversionFailure;
     switch (failure) {
@@ -307,7 +318,9 @@ std::string FailureInWords(conversion::ConversionFailure failure, std::int32_t b
     case Failure::CreateFailed:
         return "the MP3 file could not be created in the storage folder";
     case Failure::WriteFailed:
-        return "writing the MP3 file failed; the disk may be full";
+        return systemError != 0 ? "writing the MP3 file failed (" +
+                                      platform::ErrnoError(systemError, {}).message + ")"
+                                : "writing the MP3 file failed; the disk may be full";
     case Failure::SameFile:
         return "the MP3 file would have replaced the sound of the recording";
     case Failure::OpenFailed:
@@ -345,7 +358,7 @@ std::pair<std::string, std::string> FolderAndName(const std::string& path)
 std::string DescribeFailedConversion(const ConversionOutcome& outcome, std::int32_t bitrateKbps)
 {
     std::string text = "The recording could not be converted to MP3: " +
-                       FailureInWords(outcome.failure, bitrateKbps) + ".\n\n";
+                       FailureInWords(outcome.failure, bitrateKbps, outcome.systemError) + ".\n\n";
     if (outcome.keptWavPath.empty()) {
         const auto [folder, name] = FolderAndName(outcome.wavPath);
         return text + "The sound is lost: its file \"" + name + "\" is no longer in the folder \"" +
@@ -361,8 +374,7 @@ std::string DescribeFailedConversion(const ConversionOutcome& outcome, std::int3
         text += "Choose one of the bitrates listed in Options before the next recording.";
     } else if (outcome.failure == Failure::CreateFailed ||
                outcome.failure == Failure::WriteFailed) {
-        text += "Free some space on the disk, or choose another storage folder in Options, "
-                "before the next recording.";
+        text += StorageAdvice(outcome.systemError) + ", before the next recording.";
     } else {
         text += "Check the storage folder in Options before the next recording.";
     }

@@ -34,7 +34,7 @@ struct ConversionOutcome {
     std::string wavPath;     // the WAV file that was converted
     std::string diagnostics; // the converter's lines (also written to standard error)
     conversion::ConversionFailure failure = conversion::ConversionFailure::None; // why not
-    bool live = false; // the MP3 file is the live encoder's, not a conversion of the WAV file
+    bool live = false;   // the MP3 file is the live encoder's, not a conversion of the WAV file
     int systemError = 0; // the errno value of a failed create or write, when known
     // Where the storage folder is now, when it was renamed or moved during the recording: the
     // recording was saved there (the paths above name it there).

@@ -1,9 +1,9 @@
 #include "recording/WavRecovery.h"
 
-#include "system/Clock.h"
-#include "system/Files.h"
 #include "recording/RecordingPaths.h"
 #include "recording/WavHeader.h"
+#include "system/Clock.h"
+#include "system/Files.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "system/Result.h"
 #include "recording/RecordingConversion.h"
+#include "system/Result.h"
 
 #include <cstdint>
 #include <string>
@@ -19,7 +19,7 @@ struct RecoveryOutcome {
         Untouched, // it could not be repaired (not a file, unreadable); `message` says why
     };
     Kind kind = Kind::None;
-    std::int32_t seconds = 0;  // the whole seconds of sound recovered
+    std::int32_t seconds = 0;     // the whole seconds of sound recovered
     std::uint32_t soundBytes = 0; // all of it, a last part of a second included
     ConversionOutcome conversion;
     std::string message; // for the user, for Removed, Kept and Untouched

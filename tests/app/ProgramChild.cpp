@@ -12,10 +12,10 @@
 // idle: starts (recovering what an earlier run left) and waits.
 // Every message the program shows is written to standard output, one a line, and answered
 // with its default button. Playback goes into memory.
+#include "MemoryPlaybackDevice.h"
 #include "ScriptedCaptureDevice.h"
 #include "app/CorvaneProgram.h"
 #include "system/Clock.h"
-#include "MemoryPlaybackDevice.h"
 #include "system/Text.h"
 
 #include <QApplication>

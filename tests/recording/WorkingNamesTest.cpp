@@ -5,8 +5,8 @@
 #include "Mp3Decode.h"
 #include "ScriptedCaptureDevice.h"
 #include "TestFiles.h"
-#include "WavFixture.h"
 #include "Watchdog.h"
+#include "WavFixture.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingConversion.h"
@@ -128,8 +128,8 @@ TEST(WorkingNamesTest, ATakeNeitherWritesThroughNorWaitsOnAWorkingName)
             ASSERT_TRUE(recorder.BeginRecording(wav, writer.get()));
             ASSERT_TRUE(device.WaitUntilIdle(120s));
             recorder.FinishRecording();
-            const ConversionOutcome outcome = SaveRecording(
-                wav, writer.get(), recorder.LiveSinkComplete(), kStop, storage, 32);
+            const ConversionOutcome outcome =
+                SaveRecording(wav, writer.get(), recorder.LiveSinkComplete(), kStop, storage, 32);
             watchdog.Disarm();
 
             EXPECT_FALSE(watchdog.Fired()) << "waited on the FIFO";

@@ -124,8 +124,8 @@ Result<int> FolderHandle::OpenExisting(std::string_view name, OpenFor purpose) c
         if (error == ENXIO || error == ENODEV) {
             return NotAFile("it is not a regular file", ENXIO);
         }
-        return Failure(error, purpose == OpenFor::Read ? ErrorCode::ReadFailed
-                                                       : ErrorCode::WriteFailed);
+        return Failure(error,
+                       purpose == OpenFor::Read ? ErrorCode::ReadFailed : ErrorCode::WriteFailed);
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -143,8 +143,7 @@ Result<FileFacts> FolderHandle::Inspect(std::string_view name) const
         return NoSuchEntryName();
     }
     // O_PATH with O_NOFOLLOW opens the entry itself, whatever it is, without using it.
-    const int fd =
-        ::openat(state_->fd, std::string(name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(state_->fd, std::string(name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return Failure(errno, ErrorCode::NotFound);
     }

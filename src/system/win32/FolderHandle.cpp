@@ -41,9 +41,10 @@ Result<FolderHandle> FolderHandle::Open(const std::string& path)
 {
     // Without delete sharing the folder cannot be renamed or removed while it is held, so what
     // is made in it stays at its path.
-    const HANDLE folder = ::CreateFileW(Wide(path.empty() ? "." : path).c_str(), FILE_LIST_DIRECTORY,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE folder =
+        ::CreateFileW(Wide(path.empty() ? "." : path).c_str(), FILE_LIST_DIRECTORY,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder == INVALID_HANDLE_VALUE) {
         return SystemFailure(ErrorCode::NotFound);
     }
@@ -104,10 +105,10 @@ Result<int> FolderHandle::CreateNew(std::string_view name) const
         return Failure(EINVAL, ErrorCode::NotFound);
     }
     // CREATE_NEW fails on any entry of the name, a reparse point included, without following it.
-    const HANDLE file = ::CreateFileW(Wide(Join(state_->path, name)).c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE file =
+        ::CreateFileW(Wide(Join(state_->path, name)).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return SystemFailure(ErrorCode::WriteFailed);
     }
@@ -130,8 +131,8 @@ Result<int> FolderHandle::OpenExisting(std::string_view name, OpenFor purpose) c
         if (errno == ELOOP) {
             return Error{ErrorCode::NotRegularFile, "it is a link, not a file", ELOOP};
         }
-        return Failure(errno, purpose == OpenFor::Read ? ErrorCode::ReadFailed
-                                                       : ErrorCode::WriteFailed);
+        return Failure(errno,
+                       purpose == OpenFor::Read ? ErrorCode::ReadFailed : ErrorCode::WriteFailed);
     }
     const std::optional<FileFacts> facts = InspectDescriptor(fd);
     if (!facts || facts->kind != FileFacts::Kind::Regular) {
