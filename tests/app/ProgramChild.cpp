@@ -1,14 +1,15 @@
 // The whole program as the `corvane` executable runs it (CorvaneProgram::Run), over a scripted
 // sound input, for tests that run it as a process of its own and end it from outside.
 //
-//   corvane_program_child <settings folder> record|record-held-stop|record-unanswered|idle
-//                         [marker file]
+//   corvane_program_child <settings folder>
+//       record|record-held-stop|record-unanswered|record-nothing|idle [marker file]
 //
 // record: starts a recording at once; the input delivers a second of sound every 50 ms.
 // record-held-stop: the same, and Stop then creates the marker file and waits (at most 30 s),
 //   so that the test can send something while the program finishes the recording.
 // record-unanswered: the same at a bitrate the encoder refuses (so Stop has something to say),
 //   and every message after the first is a box that nobody answers: it waits 60 s.
+// record-nothing: starts a recording whose input delivers no sound at all.
 // idle: starts (recovering what an earlier run left) and waits.
 // Every message the program shows is written to standard output, one a line, and answered
 // with its default button. Playback goes into memory.
@@ -77,7 +78,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
 
     test::ScriptedCaptureDevice::Script script;
-    script.blocks = mode == "idle" ? 0 : 1000000;
+    script.blocks = mode == "idle" || mode == "record-nothing" ? 0 : 1000000;
     script.interval = std::chrono::milliseconds(50);
     if (mode == "record-held-stop") {
         script.beforeStop = [marker] {

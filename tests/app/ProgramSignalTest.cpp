@@ -172,6 +172,23 @@ TEST_F(ProgramSignalTest, ASignalEndsTheProgramWithoutWaitingOnABoxAndTheNextSta
     EXPECT_EQ(Count(ReadText(Log()), said), 2u) << ReadText(Log());
 }
 
+// Killed before any sound reached the disk (within its first second), a recording leaves only
+// the WAV file's header: the next start says that nothing of it could be kept.
+TEST_F(ProgramSignalTest, AKillBeforeTheFirstSecondIsToldAtTheNextStart)
+{
+    test::ChildProcess program = Run("record-nothing");
+    ASSERT_TRUE(WaitUntil([&] { return SizeOf(Wav()) == kHeader; }, 20s)) << ReadText(Log());
+    EXPECT_EQ(program.Signal(SIGKILL, 5s), std::optional<int>(128 + SIGKILL));
+
+    test::ChildProcess next = Run("idle");
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(Wav()); }, 20s)) << ReadText(Log());
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Count(ReadText(Log()), "nothing of it could be kept") == 1; }, 20s))
+        << ReadText(Log());
+    EXPECT_EQ(next.Signal(SIGTERM, 30s), std::optional<int>(0));
+    EXPECT_TRUE(Mp3sIn(folder_.Path()).empty());
+}
+
 // The executable the user runs wires the same handling: an idle `corvane` ends with 0. It runs
 // with the private home and runtime folder of a sound server that is not started, and without
 // the desktop session, so it reaches no sound server or session bus of the user's.
