@@ -68,6 +68,7 @@ bool Recorder::BeginRecording(const platform::FolderHandle& folder, std::string_
         capturing_ = stopping_ = false;
     }
     deviceFailed_ = false;
+    secondsDropped_ = 0;
     liveComplete_ = false;
     captureResult_ = 0;
     captureError_.reset();
@@ -201,6 +202,9 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
         liveWorker_->Push(CopyBuffer); // one that fails or gives up is left out at Stop
     }
     ++SecondsRecorded_;
+    if (filled == kBlockBytes && !stopping_) {
+        TimeArrival();
+    }
     if (firstSoundSecond_ == 0 && LevelMeter::HasSound(CopyBuffer)) {
         firstSoundSecond_ = SecondsRecorded_;
     }
@@ -210,6 +214,20 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
     }
     std::array<char16_t, 12> digits;
     status_.Set(FormatCount(SecondsRecorded_, digits));
+}
+
+void Recorder::TimeArrival()
+{
+    const auto now = steadyClock_ ? steadyClock_() : std::chrono::steady_clock::now();
+    if (SecondsRecorded_ == 1) {
+        // The first second ends as it arrives; every later one should follow a second after.
+        firstSecondAt_ = now;
+        return;
+    }
+    const auto due = firstSecondAt_ + std::chrono::seconds(SecondsRecorded_ - 1);
+    const auto behind = std::chrono::duration_cast<std::chrono::milliseconds>(now - due);
+    secondsDropped_ =
+        behind > kDropTolerance ? static_cast<std::int32_t>((behind.count() + 500) / 1000) : 0;
 }
 
 std::int32_t Recorder::FinishRecording()

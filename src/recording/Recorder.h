@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -90,6 +91,19 @@ public:
     // The backlog at which the live sink of the next recordings gives up; 0 for none (tests
     // whose scripted device is far faster than real time). kLiveBacklogLimit at first.
     void SetLiveBacklogLimit(std::size_t seconds) { liveBacklogLimit_ = seconds; }
+    // The clock that times the blocks' arrival (SecondsDropped); std::chrono::steady_clock by
+    // default. Tests give one of their own. Set while idle; called on the capture thread.
+    using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetSteadyClock(SteadyClock clock) { steadyClock_ = std::move(clock); }
+
+    // How far the sound received falls behind the time that passed since the first second
+    // arrived, as of the last whole second: sound the device or the sound server dropped because
+    // capture fell behind (the process was stopped, the server stalled); whole seconds, 0 up to
+    // kDropTolerance (what the device's buffers may hold back for a while). A stall whose
+    // sound arrives late is no loss: once it has arrived, this falls back. Any thread; reset by
+    // BeginRecording.
+    static constexpr std::chrono::milliseconds kDropTolerance{2000};
+    std::int32_t SecondsDropped() const { return secondsDropped_.load(); }
 
     // Opens the device, queues the one block and starts capture: 999 when capture runs, 1 when
     // opening fails, 2 when queuing the block fails, 3 when starting fails. Called by
@@ -140,6 +154,8 @@ public:
 private:
     void HandleBlock(platform::CaptureDevice& device, platform::CaptureBlock* block,
                      std::uint32_t bytesFilled);
+    // Capture thread, under mutex_, after a whole second was counted: updates SecondsDropped.
+    void TimeArrival();
 
     platform::CaptureDevice& device_;
     StatusText& status_;
@@ -164,6 +180,9 @@ private:
     platform::CaptureBlock CaptureHeader{};
 
     std::atomic<bool> deviceFailed_ = false;
+    std::atomic<std::int32_t> secondsDropped_ = 0;
+    SteadyClock steadyClock_;
+    std::chrono::steady_clock::time_point firstSecondAt_{}; // guarded by mutex_
 
     // Window thread only.
     WavHeaderBytes WavHeaderImage_{};

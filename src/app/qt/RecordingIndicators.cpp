@@ -156,7 +156,8 @@ void RecordingIndicators::State::Refresh()
     }
 
     meter_->SetLevel(level.peakDbfs);
-    const RecordingNotice notice = NoticeWhileRecording(recorder_.SecondsRecorded(), level);
+    const RecordingNotice notice =
+        NoticeWhileRecording(recorder_.SecondsRecorded(), level, recorder_.SecondsDropped());
     ShowNotice(ToQ(notice.text), ToQ(notice.alert));
 }
 
