@@ -44,7 +44,7 @@ std::string UnshownMessages::Take()
 {
     std::string all = Kept(path_);
     if (!all.empty()) {
-        platform::RemoveFile(path_);
+        (void)platform::RemoveFile(path_);
     }
     return all;
 }

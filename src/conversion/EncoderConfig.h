@@ -4,19 +4,16 @@
 // WavToMp3.h.
 
 #include "conversion/ConversionFailure.h"
+#include "system/Files.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace corvane::conversion {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileStream = std::unique_ptr<std::FILE, FileCloser>;
+using platform::FileStream;
 
 // The configuration of one conversion. The front end owns it for the length of the call;
 // nothing in it outlives the conversion. Streams close when it goes.
@@ -30,8 +27,8 @@ struct EncoderConfig {
     std::int32_t bitrate = 0; // kbit/s
     int systemError = 0;      // errno of the failed create or write
     // The caller's own ways to the files (ConversionOptions); empty: by the paths.
-    std::function<std::FILE*()> openWav;
-    std::function<std::FILE*()> createMp3;
+    std::function<platform::Result<FileStream>()> openWav;
+    std::function<platform::Result<FileStream>()> createMp3;
     std::function<void()> removeMp3;
 
     std::FILE* diagnostics = stderr;        // where the "[ERROR]" lines go; null for none

@@ -50,7 +50,7 @@ void RemoveMp3(const EncoderConfig& config)
     if (config.removeMp3) {
         config.removeMp3();
     } else {
-        platform::RemoveFile(config.mp3Path);
+        (void)platform::RemoveFile(config.mp3Path);
     }
 }
 
@@ -61,14 +61,14 @@ ConversionResult FinishMp3(EncoderConfig& config, bool writeFailed)
     // conversion must not leave an empty MP3 and no WAV.
     // The reason of a failed write is still in errno; a failed flush or close gives its own.
     int error = writeFailed ? errno : 0;
-    std::FILE* stream = config.mp3Stream.get();
-    if (!platform::SyncFile(stream)) {
+    if (const platform::Result<> synced = platform::SyncFile(config.mp3Stream.get()); !synced) {
         writeFailed = true;
-        error = errno;
+        error = synced.error().systemError;
     }
-    if (std::fclose(config.mp3Stream.release()) != 0) {
+    if (const platform::Result<> closed = platform::CloseStream(std::move(config.mp3Stream));
+        !closed) {
         writeFailed = true;
-        error = error != 0 ? error : errno;
+        error = error != 0 ? error : closed.error().systemError;
     }
     config.wavStream.reset();
     if (writeFailed) {
@@ -84,7 +84,7 @@ ConversionResult FinishMp3(EncoderConfig& config, bool writeFailed)
 ConversionResult AbandonMp3(EncoderConfig& config)
 {
     config.wavStream.reset();
-    std::fclose(config.mp3Stream.release());
+    config.mp3Stream.reset();
     RemoveMp3(config);
     Report(config, "Unable to read the WAV file");
     return Refused(config, ConversionFailure::ReadFailed);
@@ -116,10 +116,13 @@ ConversionFailure OpenFiles(EncoderConfig& config)
         Report(config, "The MP3 file would replace the WAV file");
         return config.failure = ConversionFailure::SameFile;
     }
-    config.mp3Stream.reset(config.createMp3 ? config.createMp3()
-                                            : platform::OpenFile(config.mp3Path, "wb"));
+    platform::Result<FileStream> created =
+        config.createMp3 ? config.createMp3() : platform::OpenFile(config.mp3Path, "wb");
+    if (created) {
+        config.mp3Stream = std::move(created.value());
+    }
     if (!config.mp3Stream) {
-        config.systemError = errno;
+        config.systemError = created ? 0 : created.error().systemError;
         Diagnose(config, "Could not create \"" + config.mp3Path + "\".\n");
         return config.failure = ConversionFailure::CreateFailed;
     }
@@ -151,11 +154,11 @@ ConversionResult EncodeStream(EncoderConfig& config)
 // unknown).
 std::uint64_t ValuesInFile(const EncoderConfig& config)
 {
-    const std::optional<std::uint64_t> size = platform::RegularFileSize(config.wavStream.get());
-    if (!size || *size <= 44) {
+    const platform::Result<std::uint64_t> size = platform::RegularFileSize(config.wavStream.get());
+    if (!size || size.value() <= 44) {
         return 0;
     }
-    return (*size - 44) / 2;
+    return (size.value() - 44) / 2;
 }
 
 unsigned ThreadsFor(int asked)
@@ -187,8 +190,11 @@ void Diagnose(const EncoderConfig& config, const std::string& line)
 
 bool OpenWavInput(EncoderConfig& config)
 {
-    config.wavStream.reset(config.openWav ? config.openWav()
-                                          : platform::OpenFile(config.wavPath, "rb"));
+    platform::Result<FileStream> opened =
+        config.openWav ? config.openWav() : platform::OpenFile(config.wavPath, "rb");
+    if (opened) {
+        config.wavStream = std::move(opened.value());
+    }
     if (!config.wavStream) {
         Report(config, "Unable to open file");
         config.failure = ConversionFailure::OpenFailed;

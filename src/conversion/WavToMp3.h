@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/ConversionFailure.h"
+#include "system/Files.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,12 +33,12 @@ struct ConversionOptions {
     int segmentFrames = 0;
     // How the files are opened, for a caller that opens them itself (relative to a folder it
     // holds, never through a link): when given, `openWav` and `createMp3` are called where the
-    // conversion would open the WAV file and create the MP3 file, and return a stream that the
-    // conversion then owns and closes (null, errno set, when it cannot be opened or made);
+    // conversion would open the WAV file and create the MP3 file, and return the stream (which
+    // the conversion then owns and closes) or why it cannot be opened or made;
     // `removeMp3` is called where a partial MP3 file is removed. The paths then only name the
     // files in the messages. All three or none.
-    std::function<std::FILE*()> openWav = {};
-    std::function<std::FILE*()> createMp3 = {};
+    std::function<platform::Result<platform::FileStream>()> openWav = {};
+    std::function<platform::Result<platform::FileStream>()> createMp3 = {};
     std::function<void()> removeMp3 = {};
 };
 

@@ -2,13 +2,13 @@
 
 #include "system/Files.h"
 
-#include <cerrno>
 #include <utility>
 
 namespace corvane::recording {
 
-LiveMp3Writer::LiveMp3Writer(platform::FolderHandle folder, std::string name, std::FILE* file)
-    : folder_(std::move(folder)), name_(std::move(name)), file_(file), sink_(file)
+LiveMp3Writer::LiveMp3Writer(platform::FolderHandle folder, std::string name,
+                             platform::FileStream file)
+    : folder_(std::move(folder)), name_(std::move(name)), file_(std::move(file)), sink_(file_.get())
 {
 }
 
@@ -30,15 +30,15 @@ LiveMp3Writer::Open(const platform::FolderHandle& folder, const std::string& nam
     }
     std::string movedAside;
     const platform::Result<int> created = folder.CreateReplacing(name, &movedAside);
-    std::FILE* file = created ? platform::StreamOfDescriptor(created.value(), "wb") : nullptr;
-    if (file == nullptr) {
-        const int error = created ? errno : created.error().systemError;
-        platform::Error failure =
-            platform::ErrnoError(error != 0 ? error : ENOENT, platform::ErrorCode::WriteFailed);
+    platform::Result<platform::FileStream> file =
+        created ? platform::StreamOfDescriptor(created.value(), "wb")
+                : platform::Result<platform::FileStream>(created.error());
+    if (!file) {
+        platform::Error failure = file.error();
         failure.code = platform::ErrorCode::WriteFailed;
         return failure;
     }
-    std::unique_ptr<LiveMp3Writer> writer(new LiveMp3Writer(folder, name, file));
+    std::unique_ptr<LiveMp3Writer> writer(new LiveMp3Writer(folder, name, std::move(file.value())));
     writer->movedAside_ = std::move(movedAside);
     auto encoder = conversion::Mp3Encoder::Open(44100, 1, bitrateKbps, writer->sink_);
     if (!encoder) {
@@ -62,8 +62,8 @@ bool LiveMp3Writer::Write(std::span<const std::byte> second)
     }
     // The bytes go to the disk as the recording goes on, so the sync at Stop has little left.
     if (++seconds_ % kSecondsPerSync == 0) {
-        if (std::fflush(file_) == 0) {
-            platform::SyncData(fileno(file_));
+        if (std::fflush(file_.get()) == 0) {
+            (void)platform::SyncData(fileno(file_.get()));
         }
     }
     return true;
@@ -75,8 +75,8 @@ bool LiveMp3Writer::Finish()
         return false;
     }
     bool ok = !encoder_->Failed() && encoder_->Finish();
-    ok = platform::SyncFile(file_) && ok;
-    const bool closed = std::fclose(std::exchange(file_, nullptr)) == 0;
+    ok = platform::SyncFile(file_.get()) && ok;
+    const bool closed = platform::CloseStream(std::move(file_)).ok();
     if (!ok || !closed) {
         (void)folder_.Remove(name_);
         return false;
@@ -87,7 +87,7 @@ bool LiveMp3Writer::Finish()
 void LiveMp3Writer::Discard()
 {
     if (file_ != nullptr) {
-        std::fclose(std::exchange(file_, nullptr));
+        file_.reset();
         (void)folder_.Remove(name_);
     }
 }

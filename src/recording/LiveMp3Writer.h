@@ -3,6 +3,7 @@
 #include "conversion/Mp3Encoder.h"
 #include "conversion/StreamSink.h"
 #include "recording/SoundSink.h"
+#include "system/Files.h"
 #include "system/FolderHandle.h"
 #include "system/Result.h"
 
@@ -51,12 +52,12 @@ public:
 private:
     static constexpr int kSecondsPerSync = 5;
 
-    LiveMp3Writer(platform::FolderHandle folder, std::string name, std::FILE* file);
+    LiveMp3Writer(platform::FolderHandle folder, std::string name, platform::FileStream file);
 
     platform::FolderHandle folder_;
     std::string name_;
     std::string movedAside_;
-    std::FILE* file_;
+    platform::FileStream file_;
     conversion::StreamSink sink_;
     std::unique_ptr<conversion::Mp3Encoder> encoder_;
     int seconds_ = 0; // worker thread

@@ -3,7 +3,6 @@
 #include "system/Files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -98,13 +97,19 @@ bool Recorder::BeginRecording(const platform::FolderHandle& folder, std::string_
     if (!platform::TryLockExclusive(fd)) {
         fileError_ = platform::MakeError(platform::ErrorCode::Busy,
                                          "it is in use by another running Corvane");
-        platform::CloseDescriptor(fd);
+        (void)platform::CloseDescriptor(fd);
         return false;
     }
-    if (!platform::Truncate(fd, 0) || !platform::WriteAt(fd, BytesOf(WavHeaderImage_), 0) ||
-        !platform::SeekTo(fd, kHeaderBytes)) {
-        fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
-        platform::CloseDescriptor(fd);
+    platform::Result<> headed = platform::Truncate(fd, 0);
+    if (headed) {
+        headed = platform::WriteAt(fd, BytesOf(WavHeaderImage_), 0);
+    }
+    if (headed) {
+        headed = platform::SeekTo(fd, kHeaderBytes);
+    }
+    if (!headed) {
+        fileError_ = headed.error();
+        (void)platform::CloseDescriptor(fd);
         return false;
     }
     // Room for every second of a recording (and the partly filled last one), so no sink ever
@@ -172,7 +177,7 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
                            std::uint32_t bytesFilled)
 {
     std::lock_guard lock(mutex_);
-    if (!capturing_ || block != &CaptureHeader || wavWriter_.Errno() != 0) {
+    if (!capturing_ || block != &CaptureHeader || wavWriter_.Failed()) {
         return;
     }
     if (SecondsRecorded_ >= kMaxSeconds) {
@@ -280,18 +285,19 @@ std::int32_t Recorder::FinishRecording()
         }
         seconds = SecondsRecorded_;
     }
-    if (wavWriter_.Errno() != 0 && !fileError_) {
-        fileError_ = platform::ErrnoError(wavWriter_.Errno(), platform::ErrorCode::WriteFailed);
+    if (wavWriter_.Failed() && !fileError_) {
+        fileError_ = wavWriter_.Failure();
     }
-    if (wavWriter_.Errno() != 0) {
+    if (wavWriter_.Failed()) {
         liveComplete_ = false; // it may hold seconds the file lost; the file is what is kept
     }
     WavHeaderImage_ = MakeWavHeader(static_cast<std::uint32_t>(seconds) * kBlockBytes);
     if (fd >= 0) {
-        if (!platform::WriteAt(fd, BytesOf(WavHeaderImage_), 0) && !fileError_) {
-            fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
+        if (const platform::Result<> headed = platform::WriteAt(fd, BytesOf(WavHeaderImage_), 0);
+            !headed && !fileError_) {
+            fileError_ = headed.error();
         }
-        platform::CloseDescriptor(fd);
+        (void)platform::CloseDescriptor(fd);
     }
     active_ = false;
     return seconds;
@@ -331,8 +337,8 @@ std::optional<platform::Error> Recorder::CaptureError() const
 
 std::optional<platform::Error> Recorder::FileError() const
 {
-    if (!fileError_ && wavWriter_.Errno() != 0) {
-        return platform::ErrnoError(wavWriter_.Errno(), platform::ErrorCode::WriteFailed);
+    if (!fileError_ && wavWriter_.Failed()) {
+        return wavWriter_.Failure();
     }
     return fileError_;
 }

@@ -52,12 +52,12 @@ std::string FreePath(const Take& take, const platform::SystemTime& stopTime)
     });
 }
 
-// A stream over a file of the held folder, or null (errno set).
-std::FILE* StreamOf(const platform::Result<int>& opened, const char* mode)
+// A stream over a file of the held folder, or why it could not be opened.
+platform::Result<platform::FileStream> StreamOf(const platform::Result<int>& opened,
+                                                const char* mode)
 {
     if (!opened) {
-        errno = opened.error().systemError != 0 ? opened.error().systemError : EINVAL;
-        return nullptr;
+        return opened.error();
     }
     return platform::StreamOfDescriptor(opened.value(), mode);
 }
@@ -101,19 +101,22 @@ std::string WavIdentity(const platform::FolderHandle& folder, std::string_view w
            std::to_string(facts.modifiedNanoseconds);
 }
 
-// Writes the note whole and makes it reach the disk; false when it could not.
+// Writes the note whole and makes it reach the disk; false (errno set) when it could not.
 bool WriteNote(const platform::FolderHandle& folder, const std::string& text)
 {
-    std::FILE* note = StreamOf(folder.CreateReplacing(kSavedNoteName), "wb");
-    if (note == nullptr) {
+    platform::Result<platform::FileStream> note =
+        StreamOf(folder.CreateReplacing(kSavedNoteName), "wb");
+    if (!note) {
+        errno = note.error().systemError;
         return false;
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), note) == text.size();
-    ok = std::fflush(note) == 0 && ok;
+    std::FILE* stream = note.value().get();
+    bool ok = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    ok = std::fflush(stream) == 0 && ok;
     // On the disk before the name it explains (the folder's sync carries both), so a power cut
     // cannot leave two copies; a file system that cannot sync still holds it.
-    platform::SyncFile(note);
-    return std::fclose(note) == 0 && ok;
+    (void)platform::SyncFile(stream);
+    return platform::CloseStream(std::move(note.value())).ok() && ok;
 }
 
 // The last steps, once the complete MP3 file is on the disk under its temporary name: named
@@ -269,12 +272,12 @@ std::string SavedMp3OfWav(const platform::FolderHandle& folder)
 {
     // The note is two short lines; anything longer is not ours.
     std::array<char, 1024> bytes{};
-    std::FILE* note = StreamOf(folder.OpenExisting(kSavedNoteName, platform::OpenFor::Read), "rb");
-    if (note == nullptr) {
+    const platform::Result<platform::FileStream> note =
+        StreamOf(folder.OpenExisting(kSavedNoteName, platform::OpenFor::Read), "rb");
+    if (!note) {
         return {};
     }
-    const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), note);
-    std::fclose(note);
+    const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), note.value().get());
     if (read == bytes.size()) {
         return {};
     }

@@ -26,30 +26,33 @@ platform::Result<std::uint32_t> RepairWavHeader(const platform::FolderHandle& fo
         return opened.error();
     }
     const int fd = opened.value();
-    const std::optional<platform::FileFacts> info = platform::InspectDescriptor(fd);
-    if (!info || info->kind != platform::FileFacts::Kind::Regular) {
-        platform::CloseDescriptor(fd);
+    const platform::Result<platform::FileFacts> facts = platform::InspectDescriptor(fd);
+    if (!facts || facts.value().kind != platform::FileFacts::Kind::Regular) {
+        (void)platform::CloseDescriptor(fd);
         return platform::MakeError(platform::ErrorCode::NotRegularFile, "it is not a regular file");
     }
     // Whole samples of 2 bytes, as many as a 32-bit RIFF size (data + 36) can count.
     constexpr std::int64_t kMaxBytes = (std::numeric_limits<std::uint32_t>::max() - 36) & ~1LL;
-    const auto size = static_cast<std::int64_t>(info->size);
+    const auto size = static_cast<std::int64_t>(facts.value().size);
     std::int64_t bytes = size > kHeaderBytes ? (size - kHeaderBytes) & ~std::int64_t{1} : 0;
     if (bytes > kMaxBytes) {
         bytes = kMaxBytes;
     }
     const std::int64_t length = kHeaderBytes + bytes;
     const WavHeaderBytes header = MakeWavHeader(static_cast<std::uint32_t>(bytes));
-    bool ok = true;
+    platform::Result<> repaired;
     if (bytes > 0) {
-        ok = platform::WriteAt(fd, std::as_bytes(std::span(header)), 0) &&
-             (size == length || platform::Truncate(fd, static_cast<std::uint64_t>(length))) &&
-             platform::SyncDescriptor(fd);
+        repaired = platform::WriteAt(fd, std::as_bytes(std::span(header)), 0);
+        if (repaired && size != length) {
+            repaired = platform::Truncate(fd, static_cast<std::uint64_t>(length));
+        }
+        if (repaired) {
+            repaired = platform::SyncDescriptor(fd);
+        }
     }
-    const int error = ok ? 0 : errno;
-    platform::CloseDescriptor(fd);
-    if (!ok) {
-        return platform::ErrnoError(error, platform::ErrorCode::WriteFailed);
+    (void)platform::CloseDescriptor(fd);
+    if (!repaired) {
+        return repaired.error();
     }
     return static_cast<std::uint32_t>(bytes);
 }
@@ -104,7 +107,7 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
         folder.OpenExisting(kTemporaryWavName, platform::OpenFor::Read);
     const int lockFd = locked ? locked.value() : -1;
     if (lockFd >= 0 && !platform::TryLockExclusive(lockFd)) {
-        platform::CloseDescriptor(lockFd);
+        (void)platform::CloseDescriptor(lockFd);
         outcome.kind = RecoveryOutcome::Kind::Untouched;
         outcome.message = "\"" + DisplayPath(wavPath) +
                           "\" is being recorded into by another running Corvane. Stop that "
@@ -116,7 +119,7 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
         ~LockRelease()
         {
             if (fd >= 0) {
-                platform::CloseDescriptor(fd);
+                (void)platform::CloseDescriptor(fd);
             }
         }
     } release{lockFd};

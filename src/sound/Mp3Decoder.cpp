@@ -2,12 +2,8 @@
 
 #include "system/Files.h"
 
-#include <cerrno>
-#include <cstring>
 #include <mpg123.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace corvane::platform {
 namespace {
@@ -36,7 +32,7 @@ void Mp3Decoder::Close()
         handle_ = nullptr;
     }
     if (fd_ >= 0) {
-        ::close(fd_);
+        (void)CloseDescriptor(fd_);
         fd_ = -1;
     }
     open_ = false;
@@ -58,21 +54,19 @@ Result<> Mp3Decoder::Open(const std::string& path)
     // Opened without waiting: a FIFO would otherwise wait for a writer, and a device could wait
     // for its hardware; whatever was opened is then judged by the descriptor itself, not by the
     // name, which could be swapped in between.
-    fd_ = OpenReadDescriptor(path);
-    if (fd_ < 0) {
-        const int err = errno;
-        if (err == ENOENT)
+    const Result<int> opened = OpenReadDescriptor(path);
+    if (!opened) {
+        if (opened.code() == ErrorCode::NotFound)
             return Fail(ErrorCode::NotFound, "the file does not exist");
-        return Fail(err == EACCES ? ErrorCode::AccessDenied : ErrorCode::ReadFailed,
-                    std::string("the file cannot be read (") + std::strerror(err) + ")");
+        return Fail(opened.code() == ErrorCode::AccessDenied ? ErrorCode::AccessDenied
+                                                             : ErrorCode::ReadFailed,
+                    "the file cannot be read (" + opened.message() + ")");
     }
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
-        const int err = errno;
-        return Fail(ErrorCode::ReadFailed,
-                    std::string("the file cannot be read (") + std::strerror(err) + ")");
-    }
-    if (!S_ISREG(info.st_mode))
+    fd_ = opened.value();
+    const Result<FileFacts> info = InspectDescriptor(fd_);
+    if (!info)
+        return Fail(ErrorCode::ReadFailed, "the file cannot be read (" + info.message() + ")");
+    if (info.value().kind != FileFacts::Kind::Regular)
         return Fail(ErrorCode::NotRegularFile, "it is not a file");
 
     int err = MPG123_OK;

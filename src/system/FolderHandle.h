@@ -79,7 +79,7 @@ private:
 std::pair<std::string, std::string> SplitFolderAndName(const std::string& path);
 
 // A C stream over a descriptor that FolderHandle opened (mode as for fopen: "rb", "wb"); the
-// stream owns the descriptor then. Null (the descriptor closed, errno set) on failure.
-std::FILE* StreamOfDescriptor(int fd, const char* mode);
+// stream owns the descriptor then, and on failure it is closed.
+Result<FileStream> StreamOfDescriptor(int fd, const char* mode);
 
 } // namespace corvane::platform

@@ -8,7 +8,7 @@
 #include "TestFiles.h"
 #include "WindowReader.h"
 #include "WineRunner.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 #include "settings/SettingsStore.h"
 
 #include <algorithm>

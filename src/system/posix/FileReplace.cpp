@@ -1,5 +1,7 @@
 #include "system/FileReplace.h"
 
+#include "system/Files.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,26 +9,6 @@
 
 namespace corvane::platform {
 namespace {
-
-bool WriteAll(int fd, const std::byte* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 Error Failure(int error)
 {
@@ -52,22 +34,22 @@ Result<> ReplaceFile(const std::string& path, std::span<const std::byte> content
     }
     ::fchmod(fd, haveOld ? (old.st_mode & 07777) : 0644);
 
-    int error = 0;
-    if (!WriteAll(fd, contents.data(), contents.size()) || ::fsync(fd) != 0) {
-        error = errno;
+    Result<> written = WriteAll(fd, contents);
+    if (written && ::fsync(fd) != 0) {
+        written = Failure(errno);
     }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
+    if (::close(fd) != 0 && written) {
+        written = Failure(errno);
     }
-    if (error == 0 && beforeReplace) {
+    if (written && beforeReplace) {
         beforeReplace();
     }
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = errno;
+    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        written = Failure(errno);
     }
-    if (error != 0) {
+    if (!written) {
         ::unlink(temporary.c_str());
-        return Failure(error);
+        return written.error();
     }
 
     // Make the rename itself durable. The new file is in place already, so a failure here is

@@ -1,5 +1,6 @@
 #include "system/Files.h"
 
+#include "system/FileFailures.h"
 #include "system/UserFolders.h"
 
 #include <cerrno>
@@ -11,6 +12,9 @@
 #include <unistd.h>
 
 namespace corvane::platform {
+
+using files::FailureOfMode;
+using files::FileEndsEarly;
 
 namespace {
 
@@ -26,6 +30,15 @@ FileFacts FactsOf(const struct stat& info)
     facts.volume = info.st_dev;
     facts.fileId = info.st_ino;
     return facts;
+}
+
+// Done, or the Error of the system call that just failed.
+Result<> Done(bool succeeded, ErrorCode otherwise)
+{
+    if (succeeded) {
+        return {};
+    }
+    return ErrnoError(errno, otherwise);
 }
 
 } // namespace
@@ -54,29 +67,37 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv)
     return std::vector<std::string>(argv, argv + argc);
 }
 
-std::FILE* OpenFile(const std::string& path, const char* mode)
+Result<FileStream> OpenFile(const std::string& path, const char* mode)
 {
-    return std::fopen(path.c_str(), (std::string(mode) + "e").c_str());
+    std::FILE* stream = std::fopen(path.c_str(), (std::string(mode) + "e").c_str());
+    if (stream == nullptr) {
+        return ErrnoError(errno, FailureOfMode(mode));
+    }
+    return FileStream(stream);
 }
 
-int OpenReadDescriptor(const std::string& path)
+Result<int> OpenReadDescriptor(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    // Only the open must not wait; reads are plain (a regular file never blocks one anyway).
-    if (fd >= 0) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (fd < 0) {
+        return ErrnoError(errno, ErrorCode::ReadFailed);
     }
+    // Only the open must not wait; reads are plain (a regular file never blocks one anyway).
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
-bool RemoveFile(const std::string& path)
+Result<> RemoveFile(const std::string& path)
 {
-    return ::unlink(path.c_str()) == 0;
+    return Done(::unlink(path.c_str()) == 0, ErrorCode::WriteFailed);
 }
 
-bool CreateFolder(const std::string& path)
+Result<> CreateFolder(const std::string& path)
 {
-    return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
+    if (path.empty()) {
+        return ErrnoError(ENOENT, ErrorCode::WriteFailed);
+    }
+    return Done(::mkdir(path.c_str(), 0777) == 0, ErrorCode::WriteFailed);
 }
 
 bool IsFolder(const std::string& path)
@@ -93,21 +114,24 @@ bool SameFile(const std::string& a, const std::string& b)
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-bool SyncFile(std::FILE* stream)
+Result<> SyncFile(std::FILE* stream)
 {
-    return std::fflush(stream) == 0 && ::fsync(fileno(stream)) == 0;
+    return Done(std::fflush(stream) == 0 && ::fsync(fileno(stream)) == 0, ErrorCode::WriteFailed);
 }
 
-std::optional<std::uint64_t> RegularFileSize(std::FILE* stream)
+Result<std::uint64_t> RegularFileSize(std::FILE* stream)
 {
     struct stat info {};
-    if (::fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-        return std::nullopt;
+    if (::fstat(fileno(stream), &info) != 0) {
+        return ErrnoError(errno, ErrorCode::ReadFailed);
+    }
+    if (!S_ISREG(info.st_mode) || info.st_size < 0) {
+        return MakeError(ErrorCode::NotRegularFile, "not a regular file");
     }
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-bool ReadAt(std::FILE* stream, std::span<std::byte> into, std::uint64_t offset)
+Result<> ReadAt(std::FILE* stream, std::span<std::byte> into, std::uint64_t offset)
 {
     const int fd = fileno(stream);
     std::size_t done = 0;
@@ -117,12 +141,15 @@ bool ReadAt(std::FILE* stream, std::span<std::byte> into, std::uint64_t offset)
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
-            return false;
+        if (got < 0) {
+            return ErrnoError(errno, ErrorCode::ReadFailed);
+        }
+        if (got == 0) {
+            return FileEndsEarly();
         }
         done += static_cast<std::size_t>(got);
     }
-    return true;
+    return {};
 }
 
 Result<std::size_t> ReadFileStart(const std::string& path, std::span<std::byte> into)
@@ -157,11 +184,11 @@ Result<std::size_t> ReadFileStart(const std::string& path, std::span<std::byte> 
     return filled;
 }
 
-std::optional<FileFacts> InspectPath(const std::string& path)
+Result<FileFacts> InspectPath(const std::string& path)
 {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
-        return std::nullopt;
+        return ErrnoError(errno, ErrorCode::ReadFailed);
     }
     return FactsOf(info);
 }
@@ -172,107 +199,111 @@ bool PathExists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool RenameFile(const std::string& from, const std::string& to)
+Result<> RenameFile(const std::string& from, const std::string& to)
 {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    return Done(std::rename(from.c_str(), to.c_str()) == 0, ErrorCode::WriteFailed);
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to)
+Result<bool> RenameNoReplace(const std::string& from, const std::string& to)
 {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
     }
+    if (errno == EEXIST) {
+        return false;
+    }
     // A file system that cannot tell (EINVAL) gets a plain rename: the name was free a moment
     // ago, as the caller found.
-    return errno == EINVAL && std::rename(from.c_str(), to.c_str()) == 0;
+    if (errno == EINVAL && std::rename(from.c_str(), to.c_str()) == 0) {
+        return true;
+    }
+    return ErrnoError(errno, ErrorCode::WriteFailed);
 }
 
-bool SyncFolder(const std::string& path)
+Result<> SyncFolder(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return ErrnoError(errno, ErrorCode::WriteFailed);
     }
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
     ::close(fd);
-    return ok;
+    return ok ? Result<>() : ErrnoError(error, ErrorCode::WriteFailed);
 }
 
-int OpenDescriptor(const std::string& path, OpenFor purpose)
+Result<int> OpenDescriptor(const std::string& path, OpenFor purpose)
 {
+    int fd = -1;
     switch (purpose) {
     case OpenFor::CreateOrWrite:
-        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        break;
     case OpenFor::Read:
-        return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        break;
     case OpenFor::Update:
-        return ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        break;
     }
-    errno = EINVAL;
-    return -1;
-}
-
-bool CloseDescriptor(int fd)
-{
-    return ::close(fd) == 0;
-}
-
-bool TryLockExclusive(int fd)
-{
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-}
-
-std::int64_t WriteSome(int fd, const void* data, std::size_t size)
-{
-    return ::write(fd, data, size);
-}
-
-bool WriteAt(int fd, std::span<const std::byte> bytes, std::uint64_t offset)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                         static_cast<off_t>(offset + done));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
+    if (fd < 0) {
+        return ErrnoError(errno, purpose == OpenFor::CreateOrWrite ? ErrorCode::WriteFailed
+                                                                   : ErrorCode::ReadFailed);
     }
-    return true;
+    return fd;
 }
 
-bool Truncate(int fd, std::uint64_t size)
+Result<> CloseDescriptor(int fd)
 {
-    return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    return Done(::close(fd) == 0, ErrorCode::WriteFailed);
 }
 
-bool SeekTo(int fd, std::uint64_t offset)
+Result<> TryLockExclusive(int fd)
 {
-    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+    return Done(::flock(fd, LOCK_EX | LOCK_NB) == 0, ErrorCode::Busy);
 }
 
-bool SyncData(int fd)
+Result<> WriteAll(int fd, std::span<const std::byte> bytes)
 {
-    return ::fdatasync(fd) == 0;
+    return WriteAll(bytes, [fd](const std::byte* data, std::size_t size) -> std::int64_t {
+        return ::write(fd, data, size);
+    });
 }
 
-bool SyncDescriptor(int fd)
+Result<> WriteAt(int fd, std::span<const std::byte> bytes, std::uint64_t offset)
 {
-    return ::fsync(fd) == 0;
+    return WriteAll(
+        bytes,
+        [fd, at = bytes.data(), offset](const std::byte* data, std::size_t size) -> std::int64_t {
+            return ::pwrite(fd, data, size, static_cast<off_t>(offset + (data - at)));
+        });
 }
 
-std::optional<FileFacts> InspectDescriptor(int fd)
+Result<> Truncate(int fd, std::uint64_t size)
+{
+    return Done(::ftruncate(fd, static_cast<off_t>(size)) == 0, ErrorCode::WriteFailed);
+}
+
+Result<> SeekTo(int fd, std::uint64_t offset)
+{
+    return Done(::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0, ErrorCode::WriteFailed);
+}
+
+Result<> SyncData(int fd)
+{
+    return Done(::fdatasync(fd) == 0 || errno != EIO, ErrorCode::WriteFailed);
+}
+
+Result<> SyncDescriptor(int fd)
+{
+    return Done(::fsync(fd) == 0, ErrorCode::WriteFailed);
+}
+
+Result<FileFacts> InspectDescriptor(int fd)
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        return std::nullopt;
+        return ErrnoError(errno, ErrorCode::ReadFailed);
     }
     return FactsOf(info);
 }

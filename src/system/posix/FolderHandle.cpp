@@ -147,13 +147,9 @@ Result<FileFacts> FolderHandle::Inspect(std::string_view name) const
     if (fd < 0) {
         return Failure(errno, ErrorCode::NotFound);
     }
-    const std::optional<FileFacts> facts = InspectDescriptor(fd);
-    const int error = errno;
+    Result<FileFacts> facts = InspectDescriptor(fd);
     ::close(fd);
-    if (!facts) {
-        return Failure(error, ErrorCode::ReadFailed);
-    }
-    return *facts;
+    return facts;
 }
 
 Result<> FolderHandle::Remove(std::string_view name) const
@@ -204,15 +200,15 @@ Result<> FolderHandle::Sync() const
     return {};
 }
 
-std::FILE* StreamOfDescriptor(int fd, const char* mode)
+Result<FileStream> StreamOfDescriptor(int fd, const char* mode)
 {
     std::FILE* stream = ::fdopen(fd, mode);
     if (stream == nullptr) {
         const int error = errno;
         ::close(fd);
-        errno = error;
+        return Failure(error, ErrorCode::WriteFailed);
     }
-    return stream;
+    return FileStream(stream);
 }
 
 } // namespace corvane::platform

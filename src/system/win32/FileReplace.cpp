@@ -1,10 +1,12 @@
 #include "system/FileReplace.h"
 
+#include "system/Files.h"
 #include "system/win32/Handle.h"
 #include "system/win32/WideText.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <windows.h>
 // windows.h names ReplaceFileW "ReplaceFile"; the program's own is meant here.
 #undef ReplaceFile
@@ -16,24 +18,6 @@ namespace {
 using win32::ErrorOfSystem;
 using win32::Handle;
 using win32::Wide;
-
-bool WriteAll(HANDLE file, const std::byte* data, std::size_t size)
-{
-    while (size > 0) {
-        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
-        DWORD written = 0;
-        if (::WriteFile(file, data, piece, &written, nullptr) == 0) {
-            return false;
-        }
-        if (written == 0) {
-            ::SetLastError(ERROR_DISK_FULL);
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
 
 // A name beside `path` that no other writer uses: the process id and a counter.
 std::wstring TemporaryBeside(const std::wstring& path)
@@ -60,24 +44,32 @@ Result<> ReplaceFile(const std::string& path, std::span<const std::byte> content
     if (!file.valid()) {
         return ErrorOfSystem(::GetLastError(), ErrorCode::WriteFailed);
     }
-    DWORD error = 0;
-    if (!WriteAll(file.get(), contents.data(), contents.size()) ||
-        ::FlushFileBuffers(file.get()) == 0) {
-        error = ::GetLastError();
+    Result<> written =
+        WriteAll(contents, [&file](const std::byte* data, std::size_t size) -> std::int64_t {
+            const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
+            DWORD done = 0;
+            if (::WriteFile(file.get(), data, piece, &done, nullptr) == 0) {
+                errno = win32::ErrnoOfSystem(::GetLastError());
+                return -1;
+            }
+            return done;
+        });
+    if (written && ::FlushFileBuffers(file.get()) == 0) {
+        written = ErrorOfSystem(::GetLastError(), ErrorCode::WriteFailed);
     }
-    if (!file.close() && error == 0) {
-        error = ::GetLastError();
+    if (!file.close() && written) {
+        written = ErrorOfSystem(::GetLastError(), ErrorCode::WriteFailed);
     }
-    if (error == 0 && beforeReplace) {
+    if (written && beforeReplace) {
         beforeReplace();
     }
-    if (error == 0 && ::MoveFileExW(temporary.c_str(), target.c_str(),
-                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-        error = ::GetLastError();
+    if (written && ::MoveFileExW(temporary.c_str(), target.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        written = ErrorOfSystem(::GetLastError(), ErrorCode::WriteFailed);
     }
-    if (error != 0) {
+    if (!written) {
         ::DeleteFileW(temporary.c_str());
-        return ErrorOfSystem(error, ErrorCode::WriteFailed);
+        return written.error();
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "system/Files.h"
 
+#include "system/FileFailures.h"
 #include "system/win32/Handle.h"
 #include "system/win32/WideText.h"
 
@@ -28,11 +29,13 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // Windows lock forbids others to read or write the bytes it covers; there it covers none.
 constexpr std::uint64_t kLockOffset = std::uint64_t{1} << 62;
 
-// Sets errno from GetLastError and returns `result`.
-template <typename T> T Failed(T result)
+// Done, or the Error of the Windows call that just failed.
+Result<> Done(bool succeeded, ErrorCode otherwise)
 {
-    errno = win32::ErrnoOfSystem(::GetLastError());
-    return result;
+    if (succeeded) {
+        return {};
+    }
+    return ErrorOfSystem(::GetLastError(), otherwise);
 }
 
 // An OVERLAPPED that makes a read or write on a plain handle happen at `position`.
@@ -72,11 +75,11 @@ std::pair<std::int64_t, std::int64_t> UnixTime(const FILETIME& time)
     return {seconds, rest * 100};
 }
 
-std::optional<FileFacts> FactsOf(HANDLE file)
+Result<FileFacts> FactsOf(HANDLE file)
 {
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileInformationByHandle(file, &info) == 0) {
-        return Failed(std::optional<FileFacts>());
+        return ErrorOfSystem(::GetLastError(), ErrorCode::ReadFailed);
     }
     FileFacts facts;
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -126,25 +129,36 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv)
     return args;
 }
 
-std::FILE* OpenFile(const std::string& path, const char* mode)
+Result<FileStream> OpenFile(const std::string& path, const char* mode)
 {
     // "N": not inherited by programs started later.
-    return ::_wfopen(Wide(path).c_str(), (Wide(mode) + L"N").c_str());
+    std::FILE* stream = ::_wfopen(Wide(path).c_str(), (Wide(mode) + L"N").c_str());
+    if (stream == nullptr) {
+        return ErrnoError(errno, files::FailureOfMode(mode));
+    }
+    return FileStream(stream);
 }
 
-int OpenReadDescriptor(const std::string& path)
+Result<int> OpenReadDescriptor(const std::string& path)
 {
-    return ::_wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    const int fd = ::_wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) {
+        return ErrnoError(errno, ErrorCode::ReadFailed);
+    }
+    return fd;
 }
 
-bool RemoveFile(const std::string& path)
+Result<> RemoveFile(const std::string& path)
 {
-    return ::DeleteFileW(Wide(path).c_str()) != 0;
+    return Done(::DeleteFileW(Wide(path).c_str()) != 0, ErrorCode::WriteFailed);
 }
 
-bool CreateFolder(const std::string& path)
+Result<> CreateFolder(const std::string& path)
 {
-    return !path.empty() && ::CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
+    if (path.empty()) {
+        return ErrnoError(ENOENT, ErrorCode::WriteFailed);
+    }
+    return Done(::CreateDirectoryW(Wide(path).c_str(), nullptr) != 0, ErrorCode::WriteFailed);
 }
 
 bool IsFolder(const std::string& path)
@@ -169,39 +183,54 @@ bool SameFile(const std::string& a, const std::string& b)
            first.nFileIndexLow == second.nFileIndexLow;
 }
 
-bool SyncFile(std::FILE* stream)
+Result<> SyncFile(std::FILE* stream)
 {
-    return std::fflush(stream) == 0 && ::_commit(::_fileno(stream)) == 0;
+    if (std::fflush(stream) != 0 || ::_commit(::_fileno(stream)) != 0) {
+        return ErrnoError(errno, ErrorCode::WriteFailed);
+    }
+    return {};
 }
 
-std::optional<std::uint64_t> RegularFileSize(std::FILE* stream)
+Result<std::uint64_t> RegularFileSize(std::FILE* stream)
 {
     const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    if (file == INVALID_HANDLE_VALUE) {
+        return ErrnoError(EBADF, ErrorCode::ReadFailed);
+    }
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        return MakeError(ErrorCode::NotRegularFile, "not a regular file");
+    }
     LARGE_INTEGER size{};
-    if (file == INVALID_HANDLE_VALUE || ::GetFileType(file) != FILE_TYPE_DISK ||
-        ::GetFileSizeEx(file, &size) == 0 || size.QuadPart < 0) {
-        return std::nullopt;
+    if (::GetFileSizeEx(file, &size) == 0) {
+        return ErrorOfSystem(::GetLastError(), ErrorCode::ReadFailed);
+    }
+    if (size.QuadPart < 0) {
+        return MakeError(ErrorCode::NotRegularFile, "not a regular file");
     }
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-bool ReadAt(std::FILE* stream, std::span<std::byte> into, std::uint64_t offset)
+Result<> ReadAt(std::FILE* stream, std::span<std::byte> into, std::uint64_t offset)
 {
     const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return ErrnoError(EBADF, ErrorCode::ReadFailed);
     }
     std::size_t done = 0;
     while (done < into.size()) {
         OVERLAPPED at = At(offset + done);
         DWORD got = 0;
-        if (::ReadFile(file, into.data() + done, Piece(into.size() - done), &got, &at) == 0 ||
-            got == 0) {
-            return false;
+        if (::ReadFile(file, into.data() + done, Piece(into.size() - done), &got, &at) == 0) {
+            const DWORD error = ::GetLastError();
+            return error == ERROR_HANDLE_EOF ? files::FileEndsEarly()
+                                             : ErrorOfSystem(error, ErrorCode::ReadFailed);
+        }
+        if (got == 0) {
+            return files::FileEndsEarly();
         }
         done += got;
     }
-    return true;
+    return {};
 }
 
 Result<std::size_t> ReadFileStart(const std::string& path, std::span<std::byte> into)
@@ -235,13 +264,13 @@ Result<std::size_t> ReadFileStart(const std::string& path, std::span<std::byte> 
     return filled;
 }
 
-std::optional<FileFacts> InspectPath(const std::string& path)
+Result<FileFacts> InspectPath(const std::string& path)
 {
     const Handle file(
         ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) {
-        return Failed(std::optional<FileFacts>());
+        return ErrorOfSystem(::GetLastError(), ErrorCode::ReadFailed);
     }
     return FactsOf(file.get());
 }
@@ -251,28 +280,34 @@ bool PathExists(const std::string& path)
     return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool RenameFile(const std::string& from, const std::string& to)
+Result<> RenameFile(const std::string& from, const std::string& to)
 {
-    return ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
-           Failed(false);
+    return Done(::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0,
+                ErrorCode::WriteFailed);
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to)
+Result<bool> RenameNoReplace(const std::string& from, const std::string& to)
 {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken, atomically.
-    return ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0 ||
-           Failed(false);
+    if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0) {
+        return true;
+    }
+    const DWORD error = ::GetLastError();
+    if (win32::ErrnoOfSystem(error) == EEXIST) {
+        return false;
+    }
+    return ErrorOfSystem(error, ErrorCode::WriteFailed);
 }
 
-bool SyncFolder(const std::string& path)
+Result<> SyncFolder(const std::string& path)
 {
     const Handle folder(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return (folder.valid() && ::FlushFileBuffers(folder.get()) != 0) || Failed(false);
+    return Done(folder.valid() && ::FlushFileBuffers(folder.get()) != 0, ErrorCode::WriteFailed);
 }
 
-int OpenDescriptor(const std::string& path, OpenFor purpose)
+Result<int> OpenDescriptor(const std::string& path, OpenFor purpose)
 {
     DWORD access = GENERIC_READ;
     DWORD disposition = OPEN_EXISTING;
@@ -284,102 +319,115 @@ int OpenDescriptor(const std::string& path, OpenFor purpose)
     } else if (purpose == OpenFor::Update) {
         access = GENERIC_READ | GENERIC_WRITE;
     }
+    const ErrorCode otherwise =
+        purpose == OpenFor::CreateOrWrite ? ErrorCode::WriteFailed : ErrorCode::ReadFailed;
     const HANDLE file =
         ::CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return Failed(-1);
+        return ErrorOfSystem(::GetLastError(), otherwise);
     }
     if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0) {
         BY_HANDLE_FILE_INFORMATION info{};
         if (::GetFileInformationByHandle(file, &info) != 0 &&
             (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             ::CloseHandle(file);
-            errno = ELOOP;
-            return -1;
+            return ErrnoError(ELOOP, otherwise);
         }
     }
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | _O_NOINHERIT);
     if (fd < 0) {
         ::CloseHandle(file);
-        errno = EMFILE;
+        return ErrnoError(EMFILE, otherwise);
     }
     return fd;
 }
 
-bool CloseDescriptor(int fd)
+Result<> CloseDescriptor(int fd)
 {
     // Windows may release the lock of a closed handle only later; it is released now.
     OVERLAPPED at = At(kLockOffset);
     ::UnlockFileEx(HandleOf(fd), 0, 1, 0, &at);
-    return ::_close(fd) == 0;
+    if (::_close(fd) != 0) {
+        return ErrnoError(errno, ErrorCode::WriteFailed);
+    }
+    return {};
 }
 
-bool TryLockExclusive(int fd)
+Result<> TryLockExclusive(int fd)
 {
     OVERLAPPED at = At(kLockOffset);
     if (::LockFileEx(HandleOf(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                      &at) != 0) {
-        return true;
+        return {};
     }
-    errno = ::GetLastError() == ERROR_LOCK_VIOLATION ? EWOULDBLOCK
-                                                     : win32::ErrnoOfSystem(::GetLastError());
-    return false;
+    const DWORD error = ::GetLastError();
+    return ErrnoError(error == ERROR_LOCK_VIOLATION ? EWOULDBLOCK : win32::ErrnoOfSystem(error),
+                      ErrorCode::Busy);
 }
 
-std::int64_t WriteSome(int fd, const void* data, std::size_t size)
+Result<> WriteAll(int fd, std::span<const std::byte> bytes)
 {
-    return ::_write(fd, data, Piece(size));
+    return WriteAll(bytes, [fd](const std::byte* data, std::size_t size) -> std::int64_t {
+        return ::_write(fd, data, Piece(size));
+    });
 }
 
-bool WriteAt(int fd, std::span<const std::byte> bytes, std::uint64_t offset)
+Result<> WriteAt(int fd, std::span<const std::byte> bytes, std::uint64_t offset)
 {
     const HANDLE file = HandleOf(fd);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        OVERLAPPED at = At(offset + done);
-        DWORD written = 0;
-        if (::WriteFile(file, bytes.data() + done, Piece(bytes.size() - done), &written, &at) ==
-            0) {
-            return Failed(false);
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += written;
-    }
-    return true;
+    return WriteAll(
+        bytes,
+        [file, at = bytes.data(), offset](const std::byte* data, std::size_t size) -> std::int64_t {
+            OVERLAPPED where = At(offset + static_cast<std::uint64_t>(data - at));
+            DWORD written = 0;
+            if (::WriteFile(file, data, Piece(size), &written, &where) == 0) {
+                errno = win32::ErrnoOfSystem(::GetLastError());
+                return -1;
+            }
+            return written;
+        });
 }
 
-bool Truncate(int fd, std::uint64_t size)
+Result<> Truncate(int fd, std::uint64_t size)
 {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-    return ::SetFileInformationByHandle(HandleOf(fd), FileEndOfFileInfo, &end, sizeof end) != 0 ||
-           Failed(false);
+    return Done(::SetFileInformationByHandle(HandleOf(fd), FileEndOfFileInfo, &end, sizeof end) !=
+                    0,
+                ErrorCode::WriteFailed);
 }
 
-bool SeekTo(int fd, std::uint64_t offset)
+Result<> SeekTo(int fd, std::uint64_t offset)
 {
-    return ::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) >= 0;
+    if (::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) {
+        return ErrnoError(errno, ErrorCode::WriteFailed);
+    }
+    return {};
 }
 
-bool SyncData(int fd)
+Result<> SyncData(int fd)
 {
-    return ::FlushFileBuffers(HandleOf(fd)) != 0 || Failed(false);
+    if (::FlushFileBuffers(HandleOf(fd)) != 0) {
+        return {};
+    }
+    // As on Linux, only the disk's own failure counts.
+    const DWORD error = ::GetLastError();
+    if (win32::ErrnoOfSystem(error) != EIO) {
+        return {};
+    }
+    return ErrorOfSystem(error, ErrorCode::WriteFailed);
 }
 
-bool SyncDescriptor(int fd)
+Result<> SyncDescriptor(int fd)
 {
-    return SyncData(fd);
+    return Done(::FlushFileBuffers(HandleOf(fd)) != 0, ErrorCode::WriteFailed);
 }
 
-std::optional<FileFacts> InspectDescriptor(int fd)
+Result<FileFacts> InspectDescriptor(int fd)
 {
     const HANDLE file = HandleOf(fd);
     if (file == INVALID_HANDLE_VALUE) {
-        errno = EBADF;
-        return std::nullopt;
+        return ErrnoError(EBADF, ErrorCode::ReadFailed);
     }
     return FactsOf(file);
 }

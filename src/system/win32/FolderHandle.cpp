@@ -126,19 +126,19 @@ Result<int> FolderHandle::OpenExisting(std::string_view name, OpenFor purpose) c
         return Failure(EINVAL, ErrorCode::NotFound);
     }
     // OpenDescriptor refuses a reparse point (ELOOP) for Read and Update.
-    const int fd = OpenDescriptor(Join(state_->path, name), purpose);
-    if (fd < 0) {
-        if (errno == ELOOP) {
+    const Result<int> opened = OpenDescriptor(Join(state_->path, name), purpose);
+    if (!opened) {
+        if (opened.error().systemError == ELOOP) {
             return Error{ErrorCode::NotRegularFile, "it is a link, not a file", ELOOP};
         }
-        return Failure(errno,
-                       purpose == OpenFor::Read ? ErrorCode::ReadFailed : ErrorCode::WriteFailed);
+        return opened.error();
     }
-    const std::optional<FileFacts> facts = InspectDescriptor(fd);
-    if (!facts || facts->kind != FileFacts::Kind::Regular) {
-        CloseDescriptor(fd);
+    const int fd = opened.value();
+    const Result<FileFacts> facts = InspectDescriptor(fd);
+    if (!facts || facts.value().kind != FileFacts::Kind::Regular) {
+        (void)CloseDescriptor(fd);
         return Error{ErrorCode::NotRegularFile, "it is not a regular file",
-                     facts && facts->kind == FileFacts::Kind::Folder ? EISDIR : ENXIO};
+                     facts && facts.value().kind == FileFacts::Kind::Folder ? EISDIR : ENXIO};
     }
     return fd;
 }
@@ -148,11 +148,7 @@ Result<FileFacts> FolderHandle::Inspect(std::string_view name) const
     if (!state_ || !IsEntryName(name)) {
         return Failure(EINVAL, ErrorCode::NotFound);
     }
-    const std::optional<FileFacts> facts = InspectPath(Join(state_->path, name));
-    if (!facts) {
-        return Failure(errno, ErrorCode::NotFound);
-    }
-    return *facts;
+    return InspectPath(Join(state_->path, name));
 }
 
 Result<> FolderHandle::Remove(std::string_view name) const
@@ -176,8 +172,13 @@ Result<> FolderHandle::RenameNoReplace(std::string_view from, std::string_view t
     if (!state_ || !IsEntryName(from) || !IsEntryName(to)) {
         return Failure(EINVAL, ErrorCode::NotFound);
     }
-    if (!platform::RenameNoReplace(Join(state_->path, from), Join(state_->path, to))) {
-        return Failure(errno, ErrorCode::WriteFailed);
+    const Result<bool> renamed =
+        platform::RenameNoReplace(Join(state_->path, from), Join(state_->path, to));
+    if (!renamed) {
+        return renamed.error();
+    }
+    if (!renamed.value()) {
+        return Failure(EEXIST, ErrorCode::WriteFailed);
     }
     return {};
 }
@@ -192,15 +193,15 @@ Result<> FolderHandle::Sync() const
     return {};
 }
 
-std::FILE* StreamOfDescriptor(int fd, const char* mode)
+Result<FileStream> StreamOfDescriptor(int fd, const char* mode)
 {
     std::FILE* stream = ::_fdopen(fd, mode);
     if (stream == nullptr) {
         const int error = errno;
         ::_close(fd);
-        errno = error;
+        return Failure(error, ErrorCode::WriteFailed);
     }
-    return stream;
+    return FileStream(stream);
 }
 
 } // namespace corvane::platform

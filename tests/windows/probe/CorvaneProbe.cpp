@@ -31,14 +31,14 @@
 #include "library/FolderWatch.h"
 #include "library/PlayerEngine.h"
 #include "library/win32/Win32Player.h"
+#include "settings/SettingsStore.h"
+#include "sound/winmm/WinMmCaptureDevice.h"
+#include "sound/winmm/WinMmPlaybackDevice.h"
 #include "system/Clock.h"
 #include "system/DirectorySearch.h"
 #include "system/Files.h"
 #include "system/Text.h"
 #include "system/win32/WideText.h"
-#include "sound/winmm/WinMmCaptureDevice.h"
-#include "sound/winmm/WinMmPlaybackDevice.h"
-#include "settings/SettingsStore.h"
 
 #include <algorithm>
 #include <array>
@@ -214,15 +214,13 @@ int Record(const std::string& wav, const std::string& seconds)
     if (const std::optional<corvane::platform::Error> failure = device.Failure()) {
         Print("failure", failure->message);
     }
-    std::FILE* file = corvane::platform::OpenFile(wav, "wb");
+    const auto wavFile = corvane::platform::OpenFile(wav, "wb");
+    std::FILE* file = wavFile ? wavFile.value().get() : nullptr;
     const auto header = WavHeader(static_cast<std::uint32_t>(recording.sound.size()));
     const bool written = file != nullptr &&
                          std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
                          std::fwrite(recording.sound.data(), 1, recording.sound.size(), file) ==
                              recording.sound.size();
-    if (file != nullptr) {
-        std::fclose(file);
-    }
     Print("written", written ? "yes" : "no");
     return 0;
 }
@@ -318,13 +316,13 @@ int PlayMp3(const std::string& mp3)
 int Play(const std::string& wav, long interruptMs)
 {
     std::vector<std::int16_t> samples;
-    if (std::FILE* file = corvane::platform::OpenFile(wav, "rb")) {
+    if (const auto opened = corvane::platform::OpenFile(wav, "rb")) {
+        std::FILE* file = opened.value().get();
         std::fseek(file, 44, SEEK_SET);
         std::int16_t buffer[4096];
         for (std::size_t got; (got = std::fread(buffer, 2, 4096, file)) > 0;) {
             samples.insert(samples.end(), buffer, buffer + got);
         }
-        std::fclose(file);
     }
     Print("samples", std::to_string(samples.size()));
     corvane::platform::WinMmPlaybackDevice device;
@@ -565,7 +563,7 @@ int main(int argc, char** argv)
     } else if (command == "icon" && args.size() == 3) {
         status = Icon(args[2]);
     } else if (command == "delete" && args.size() == 3) {
-        Print("deleted", corvane::platform::RemoveFile(args[2]) ? "yes" : "no");
+        Print("deleted", corvane::platform::RemoveFile(args[2]).ok() ? "yes" : "no");
         status = 0;
     } else if (command == "play-mp3" && args.size() == 3) {
         status = PlayMp3(args[2]);
