@@ -31,6 +31,21 @@ std::string Reason(const std::optional<platform::Error>& error)
     return error ? error->message : std::string();
 }
 
+// What the save moved out of its way, for the user to look at; empty when nothing.
+std::string MovedAsideText(const std::vector<std::string>& movedAside)
+{
+    if (movedAside.empty()) {
+        return {};
+    }
+    std::string names;
+    for (const std::string& name : movedAside) {
+        names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    }
+    return "Something that was not a file of this program stood in the way of the recording's "
+           "working files in the storage folder; it was moved aside, untouched, as " +
+           names + ". Remove it if you do not know it.\n\n";
+}
+
 // A length of sound in words, to a tenth of a second: "3 seconds", "1.5 seconds".
 std::string SecondsInWords(std::uint32_t soundBytes)
 {
@@ -208,6 +223,7 @@ void RecordingController::Stop()
                     DisplayPath(saved) +
                     "\".\n\nChoose that folder in Options to see it in the list.\n\n";
     }
+    problems += MovedAsideText(outcome.movedAside);
     // Where the conversion could keep nothing, its own message says the sound is lost.
     const bool kept = outcome.converted || !outcome.keptWavPath.empty();
     if (const auto captureError = recorder_.CaptureError()) {
@@ -264,8 +280,9 @@ void RecordingController::RecoverLeftoverRecording()
     }
     if (outcome.kind == RecoveryOutcome::Kind::Converted) {
         listDirty_ = 1;
-        Tell("A recording that was interrupted (" + SecondsInWords(outcome.soundBytes) +
-             ") has been recovered as \"" + DisplayPath(outcome.conversion.mp3Path) + "\".");
+        Tell(MovedAsideText(outcome.conversion.movedAside) + "A recording that was interrupted (" +
+             SecondsInWords(outcome.soundBytes) + ") has been recovered as \"" +
+             DisplayPath(outcome.conversion.mp3Path) + "\".");
     } else if (!outcome.message.empty()) {
         listDirty_ = 1;
         Tell(outcome.message);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace corvane::recording {
 
@@ -24,7 +25,20 @@ struct Take {
     std::string storage;
     std::string wavName;
     bool moved = false;
+    // What stood in the way of a working name and was moved aside (the new names), as found.
+    mutable std::vector<std::string> movedAside = {};
 };
+
+// Makes the working file `name` anew in the held folder, noting what was moved aside for it.
+platform::Result<int> CreateWorkingFile(const Take& take, std::string_view name)
+{
+    std::string aside;
+    platform::Result<int> created = take.folder.CreateReplacing(name, &aside);
+    if (!aside.empty()) {
+        take.movedAside.push_back(aside);
+    }
+    return created;
+}
 
 Take TakeOf(const platform::FolderHandle& folder, std::string_view storageFolder,
             std::string wavName)
@@ -73,7 +87,7 @@ conversion::ConversionResult Encode(const Take& take, std::int32_t bitrateKbps,
     options.openWav = [&] {
         return StreamOf(take.folder.OpenExisting(take.wavName, platform::OpenFor::Read), "rb");
     };
-    options.createMp3 = [&] { return StreamOf(take.folder.CreateReplacing(mp3Name), "wb"); };
+    options.createMp3 = [&] { return StreamOf(CreateWorkingFile(take, mp3Name), "wb"); };
     options.removeMp3 = [&] { (void)take.folder.Remove(mp3Name); };
     return conversion::ConvertWavToMp3(take.folder.PathOf(mp3Name), take.storage + take.wavName,
                                        bitrateKbps, options);
@@ -102,10 +116,10 @@ std::string WavIdentity(const platform::FolderHandle& folder, std::string_view w
 }
 
 // Writes the note whole and makes it reach the disk; false (errno set) when it could not.
-bool WriteNote(const platform::FolderHandle& folder, const std::string& text)
+bool WriteNote(const Take& take, const std::string& text)
 {
     platform::Result<platform::FileStream> note =
-        StreamOf(folder.CreateReplacing(kSavedNoteName), "wb");
+        StreamOf(CreateWorkingFile(take, kSavedNoteName), "wb");
     if (!note) {
         errno = note.error().systemError;
         return false;
@@ -131,8 +145,8 @@ std::string Publish(const Take& take, const std::string& tempName,
     // Another program may take the free name first; the next free one is tried then.
     for (int attempt = 0; attempt < 3 && mp3Path.empty(); ++attempt) {
         const std::string candidate = FreePath(take, stopTime);
-        if (!WriteNote(take.folder, WavIdentity(take.folder, take.wavName) + '\n' +
-                                        BaseName(candidate) + '\n')) {
+        if (!WriteNote(take, WavIdentity(take.folder, take.wavName) + '\n' + BaseName(candidate) +
+                                 '\n')) {
             failure = errno;
             break;
         }
@@ -197,12 +211,14 @@ ConversionOutcome Convert(const Take& take, const std::string& wavPath,
             Publish(take, std::string(kTemporaryMp3Name), stopTime, hook, &outcome.systemError);
         if (!outcome.mp3Path.empty()) {
             outcome.converted = true;
+            outcome.movedAside = take.movedAside;
             return outcome;
         }
         outcome.failure = conversion::ConversionFailure::CreateFailed;
         outcome.diagnostics += "Could not create \"" + FreePath(take, stopTime) + "\".\n";
     }
     KeepWav(outcome, take, FreePath(take, stopTime));
+    outcome.movedAside = take.movedAside;
     return outcome;
 }
 
@@ -238,6 +254,7 @@ ConversionOutcome SaveTake(const Take& take, const std::string& wavPath, LiveMp3
                 outcome.converted = true;
                 outcome.live = true;
                 outcome.mp3Path = mp3Path;
+                outcome.movedAside = take.movedAside;
                 return outcome;
             }
         }

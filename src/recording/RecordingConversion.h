@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::recording {
 
@@ -39,6 +40,9 @@ struct ConversionOutcome {
     // Where the storage folder is now, when it was renamed or moved during the recording: the
     // recording was saved there (the paths above name it there).
     std::string folderMovedTo;
+    // Entries that stood at a working name ("wav.mp3.part", "wav.saved") and were no regular
+    // file: moved aside, untouched, under these names in the storage folder.
+    std::vector<std::string> movedAside;
 };
 
 // Converts the finished temporary WAV file into the MP3 file of a recording stopped at `stopTime`

@@ -137,10 +137,12 @@ TEST(WorkingNamesTest, ATakeNeitherWritesThroughNorWaitsOnAWorkingName)
             ASSERT_TRUE(outcome.converted) << outcome.diagnostics;
             ExpectPlainMp3(storage, outcome.mp3Path, 2);
             EXPECT_FALSE(fs::exists(wav));
-            // What was in the way is the user's: moved aside whole, never removed.
-            const std::string aside = storage + c.name + ".in-the-way";
-            EXPECT_EQ(fs::symlink_status(aside).type(),
+            // What was in the way is the user's: moved aside whole, never removed, and said.
+            const std::string aside = std::string(c.name) + ".in-the-way";
+            EXPECT_EQ(fs::symlink_status(storage + aside).type(),
                       c.kind == Kind::Link ? fs::file_type::symlink : fs::file_type::fifo);
+            const bool toldAtStart = writer && writer->MovedAside() == aside;
+            EXPECT_EQ(outcome.movedAside.size() + (toldAtStart ? 1 : 0), 1u);
         }
     }
 }
