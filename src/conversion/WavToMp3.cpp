@@ -5,6 +5,7 @@
 #include "conversion/ParallelEncoding.h"
 #include "conversion/StreamSink.h"
 #include "system/Files.h"
+#include "system/WavFormat.h"
 
 #include <algorithm>
 #include <bit>
@@ -155,10 +156,10 @@ ConversionResult EncodeStream(EncoderConfig& config)
 std::uint64_t ValuesInFile(const EncoderConfig& config)
 {
     const platform::Result<std::uint64_t> size = platform::RegularFileSize(config.wavStream.get());
-    if (!size || size.value() <= 44) {
+    if (!size || size.value() <= platform::wav::kHeaderBytes) {
         return 0;
     }
-    return (size.value() - 44) / 2;
+    return (size.value() - platform::wav::kHeaderBytes) / 2;
 }
 
 unsigned ThreadsFor(int asked)
@@ -200,7 +201,7 @@ bool OpenWavInput(EncoderConfig& config)
         config.failure = ConversionFailure::OpenFailed;
         return false;
     }
-    unsigned char header[44];
+    unsigned char header[platform::wav::kHeaderBytes];
     if (std::fread(header, 1, sizeof header, config.wavStream.get()) != sizeof header) {
         Report(config, "Invalid Header");
         config.wavStream.reset();

@@ -1,6 +1,7 @@
 #include "recording/LiveMp3Writer.h"
 
 #include "system/Files.h"
+#include "system/WavFormat.h"
 
 #include <utility>
 
@@ -23,8 +24,8 @@ platform::Result<std::unique_ptr<LiveMp3Writer>> LiveMp3Writer::Open(const std::
 platform::Result<std::unique_ptr<LiveMp3Writer>>
 LiveMp3Writer::Open(const platform::FolderHandle& folder, const std::string& name, int bitrateKbps)
 {
-    const conversion::ConversionFailure refused =
-        conversion::Mp3Encoder::Check(44100, 1, bitrateKbps);
+    const conversion::ConversionFailure refused = conversion::Mp3Encoder::Check(
+        platform::wav::kSamplesPerSecond, platform::wav::kChannels, bitrateKbps);
     if (refused != conversion::ConversionFailure::None) {
         return platform::MakeError(platform::ErrorCode::Unsupported, "invalid bitrate");
     }
@@ -40,7 +41,8 @@ LiveMp3Writer::Open(const platform::FolderHandle& folder, const std::string& nam
     }
     std::unique_ptr<LiveMp3Writer> writer(new LiveMp3Writer(folder, name, std::move(file.value())));
     writer->movedAside_ = std::move(movedAside);
-    auto encoder = conversion::Mp3Encoder::Open(44100, 1, bitrateKbps, writer->sink_);
+    auto encoder = conversion::Mp3Encoder::Open(
+        platform::wav::kSamplesPerSecond, platform::wav::kChannels, bitrateKbps, writer->sink_);
     if (!encoder) {
         return encoder.error(); // the destructor removes the file
     }

@@ -1,6 +1,7 @@
 #include "recording/Recorder.h"
 
 #include "system/Files.h"
+#include "system/WavFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +13,7 @@ namespace {
 using platform::CaptureBlock;
 using platform::CaptureMessage;
 
-constexpr std::uint32_t kHeaderBytes = 44;
+constexpr std::uint32_t kHeaderBytes = platform::wav::kHeaderBytes;
 
 std::span<const std::byte> BytesOf(const WavHeaderBytes& header)
 {
@@ -124,7 +125,7 @@ bool Recorder::BeginRecording(const platform::FolderHandle& folder, std::string_
     }
     {
         std::lock_guard lock(mutex_);
-        WavFile = fd;
+        WavFile_ = fd;
         capturing_ = true;
     }
     OpenCaptureDevice();
@@ -133,7 +134,7 @@ bool Recorder::BeginRecording(const platform::FolderHandle& folder, std::string_
 
 int Recorder::OpenCaptureDevice()
 {
-    CaptureHeader = CaptureBlock{CaptureBuffer.data(), kBlockBytes, 0, 0, 0, 0};
+    CaptureHeader_ = CaptureBlock{CaptureBuffer_.data(), kBlockBytes, 0, 0, 0, 0};
     device_.SetPeriodTap(&meter_);
     if (const auto opened = device_.Open(platform::CaptureFormat{}, &Recorder::OnCaptureBlock,
                                          reinterpret_cast<std::uintptr_t>(this));
@@ -143,8 +144,8 @@ int Recorder::OpenCaptureDevice()
     }
     deviceOpen_ = true;
     // An unprepared block makes the next step fail, which reports it.
-    (void)device_.Prepare(CaptureHeader);
-    if (const auto queued = device_.AddBuffer(CaptureHeader); !queued) {
+    (void)device_.Prepare(CaptureHeader_);
+    if (const auto queued = device_.AddBuffer(CaptureHeader_); !queued) {
         captureError_ = queued.error();
         return captureResult_ = kQueueFailed;
     }
@@ -177,7 +178,7 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
                            std::uint32_t bytesFilled)
 {
     std::lock_guard lock(mutex_);
-    if (!capturing_ || block != &CaptureHeader || wavWriter_.Failed()) {
+    if (!capturing_ || block != &CaptureHeader_ || wavWriter_.Failed()) {
         return;
     }
     if (SecondsRecorded_ >= kMaxSeconds) {
@@ -187,30 +188,30 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
     const std::uint32_t filled = std::min(bytesFilled, kBlockBytes);
     if (filled == 0) {
         if (!stopping_) {
-            (void)device.AddBuffer(CaptureHeader);
+            (void)device.AddBuffer(CaptureHeader_);
         }
         return;
     }
     // A block handed back partly filled by a stop keeps what was said; the rest of the buffer
     // still holds the previous second, so it becomes silence instead.
-    std::copy_n(CaptureBuffer.begin(), filled, CopyBuffer.begin());
-    std::fill(CopyBuffer.begin() + filled, CopyBuffer.end(), std::byte{0});
+    std::copy_n(CaptureBuffer_.begin(), filled, CopyBuffer_.begin());
+    std::fill(CopyBuffer_.begin() + filled, CopyBuffer_.end(), std::byte{0});
     if (!stopping_) {
-        CaptureHeader.bytesRecorded = 0;
-        (void)device.AddBuffer(CaptureHeader);
+        CaptureHeader_.bytesRecorded = 0;
+        (void)device.AddBuffer(CaptureHeader_);
     }
     // The writers copy the second and return at once; the disk is never waited for here.
-    if (!wavWorker_->Push(CopyBuffer)) {
+    if (!wavWorker_->Push(CopyBuffer_)) {
         return; // the file can take no more (disk full): not counted, FileError() says why
     }
     if (liveWorker_) {
-        liveWorker_->Push(CopyBuffer); // one that fails or gives up is left out at Stop
+        liveWorker_->Push(CopyBuffer_); // one that fails or gives up is left out at Stop
     }
     ++SecondsRecorded_;
     if (filled == kBlockBytes && !stopping_) {
         TimeArrival();
     }
-    if (firstSoundSecond_ == 0 && LevelMeter::HasSound(CopyBuffer)) {
+    if (firstSoundSecond_ == 0 && LevelMeter::HasSound(CopyBuffer_)) {
         firstSoundSecond_ = SecondsRecorded_;
     }
     if (SecondsRecorded_ == kMaxSeconds) {
@@ -255,7 +256,7 @@ std::int32_t Recorder::FinishRecording()
             std::lock_guard lock(mutex_);
             capturing_ = false;
         }
-        (void)device_.Unprepare(CaptureHeader);
+        (void)device_.Unprepare(CaptureHeader_);
         (void)device_.Close();
         deviceOpen_ = false;
     }
@@ -264,7 +265,7 @@ std::int32_t Recorder::FinishRecording()
         // From here no block is handed on, counted or queued.
         std::lock_guard lock(mutex_);
         capturing_ = false;
-        fd = std::exchange(WavFile, -1);
+        fd = std::exchange(WavFile_, -1);
     }
     if (wavWorker_) {
         wavWorker_->Finish();

@@ -8,6 +8,7 @@
 #include "resources/ResourceIds.h"
 #include "system/Files.h"
 #include "system/Text.h"
+#include "system/WavFormat.h"
 #include "ui/BusyCursor.h"
 
 namespace corvane::recording {
@@ -15,7 +16,7 @@ namespace corvane::recording {
 namespace {
 
 constexpr std::u16string_view kCaption = u"Corvane(c)";
-constexpr std::int32_t kCaptureRate = 44100;
+constexpr std::int32_t kCaptureRate = platform::wav::kSamplesPerSecond;
 
 // Recordings are made only in a folder that exists: a storage folder text that names none (a
 // bare prefix, or a folder since removed) would scatter files that the list does not show.

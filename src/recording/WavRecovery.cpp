@@ -3,7 +3,9 @@
 #include "recording/RecordingPaths.h"
 #include "recording/WavHeader.h"
 #include "system/Clock.h"
+#include "system/Descriptor.h"
 #include "system/Files.h"
+#include "system/WavFormat.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,8 +15,8 @@ namespace corvane::recording {
 
 namespace {
 
-constexpr std::int64_t kHeaderBytes = 44;
-constexpr std::int64_t kSecondBytes = 88200;
+constexpr std::int64_t kHeaderBytes = platform::wav::kHeaderBytes;
+constexpr std::int64_t kSecondBytes = platform::wav::kBytesPerSecond;
 
 } // namespace
 
@@ -25,10 +27,10 @@ platform::Result<std::uint32_t> RepairWavHeader(const platform::FolderHandle& fo
     if (!opened) {
         return opened.error();
     }
-    const int fd = opened.value();
+    platform::Descriptor file(opened.value());
+    const int fd = file.get();
     const platform::Result<platform::FileFacts> facts = platform::InspectDescriptor(fd);
     if (!facts || facts.value().kind != platform::FileFacts::Kind::Regular) {
-        (void)platform::CloseDescriptor(fd);
         return platform::MakeError(platform::ErrorCode::NotRegularFile, "it is not a regular file");
     }
     // Whole samples of 2 bytes, as many as a 32-bit RIFF size (data + 36) can count.
@@ -50,7 +52,7 @@ platform::Result<std::uint32_t> RepairWavHeader(const platform::FolderHandle& fo
             repaired = platform::SyncDescriptor(fd);
         }
     }
-    (void)platform::CloseDescriptor(fd);
+    (void)file.Close();
     if (!repaired) {
         return repaired.error();
     }
@@ -103,26 +105,17 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
         return outcome;
     }
     // Another running program that records into the file holds its lock: that is no leftover.
-    const platform::Result<int> locked =
+    const platform::Result<int> locking =
         folder.OpenExisting(kTemporaryWavName, platform::OpenFor::Read);
-    const int lockFd = locked ? locked.value() : -1;
-    if (lockFd >= 0 && !platform::TryLockExclusive(lockFd)) {
-        (void)platform::CloseDescriptor(lockFd);
+    // Held until the recovery ends.
+    const platform::Descriptor lock(locking ? locking.value() : -1);
+    if (lock.valid() && !platform::TryLockExclusive(lock.get())) {
         outcome.kind = RecoveryOutcome::Kind::Untouched;
         outcome.message = "\"" + DisplayPath(wavPath) +
                           "\" is being recorded into by another running Corvane. Stop that "
                           "recording first.";
         return outcome;
     }
-    struct LockRelease {
-        int fd;
-        ~LockRelease()
-        {
-            if (fd >= 0) {
-                (void)platform::CloseDescriptor(fd);
-            }
-        }
-    } release{lockFd};
 
     // A kill while the recording took its name: the MP3 file is complete, only the WAV file is
     // left to delete. A temporary MP3 file is never complete enough to keep: converted again.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/Result.h"
+#include "system/WavFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +13,11 @@ namespace corvane::platform {
 // The sound format a capture device is opened with (the fields of a PCM wave format).
 struct CaptureFormat {
     std::uint16_t formatTag = 1; // PCM
-    std::uint16_t channels = 1;
-    std::uint32_t samplesPerSecond = 44100;
-    std::uint32_t avgBytesPerSecond = 88200;
-    std::uint16_t blockAlign = 2;
-    std::uint16_t bitsPerSample = 16;
+    std::uint16_t channels = wav::kChannels;
+    std::uint32_t samplesPerSecond = wav::kSamplesPerSecond;
+    std::uint32_t avgBytesPerSecond = wav::kBytesPerSecond;
+    std::uint16_t blockAlign = wav::kBlockAlign;
+    std::uint16_t bitsPerSample = wav::kBitsPerSample;
     std::uint16_t extraSize = 0;
 };
 

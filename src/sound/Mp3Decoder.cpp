@@ -31,10 +31,7 @@ void Mp3Decoder::Close()
         mpg123_delete(handle_);
         handle_ = nullptr;
     }
-    if (fd_ >= 0) {
-        (void)CloseDescriptor(fd_);
-        fd_ = -1;
-    }
+    (void)file_.Close();
     open_ = false;
     length_ = 0;
     format_ = {};
@@ -62,8 +59,8 @@ Result<> Mp3Decoder::Open(const std::string& path)
                                                              : ErrorCode::ReadFailed,
                     "the file cannot be read (" + opened.message() + ")");
     }
-    fd_ = opened.value();
-    const Result<FileFacts> info = InspectDescriptor(fd_);
+    file_ = Descriptor(opened.value());
+    const Result<FileFacts> info = InspectDescriptor(file_.get());
     if (!info)
         return Fail(ErrorCode::ReadFailed, "the file cannot be read (" + info.message() + ")");
     if (info.value().kind != FileFacts::Kind::Regular)
@@ -83,7 +80,7 @@ Result<> Mp3Decoder::Open(const std::string& path)
     for (size_t i = 0; i < rateCount; ++i)
         mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
-    if (mpg123_open_fd(handle_, fd_) != MPG123_OK)
+    if (mpg123_open_fd(handle_, file_.get()) != MPG123_OK)
         return Fail(ErrorCode::InvalidData,
                     std::string("it cannot be opened as MP3 (") + mpg123_strerror(handle_) + ")");
     long rate = 0;

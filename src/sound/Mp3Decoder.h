@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sound/PlaybackDevice.h"
+#include "system/Descriptor.h"
 #include "system/Result.h"
 
 #include <cstdint>
@@ -54,7 +55,7 @@ private:
     Error Fail(ErrorCode code, std::string reason);
 
     mpg123_handle_struct* handle_ = nullptr;
-    int fd_ = -1;
+    Descriptor file_; // the file that the decoder reads
     bool open_ = false;
     PcmFormat format_;
     std::int64_t length_ = 0;

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
-#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
@@ -144,7 +143,7 @@ Result<DirectoryListing> SearchDirectory(std::string_view pattern)
         slash == std::string_view::npos ? std::string() : std::string(pattern.substr(0, slash + 1));
 
     if (listing.folder.find('\0') != std::string::npos) {
-        return MakeError(ErrorCode::NotFound, std::generic_category().message(EINVAL));
+        return ErrnoError(EINVAL, ErrorCode::NotFound);
     }
     const int folderFd = OpenFolder(listing.folder);
     if (folderFd < 0) {

@@ -2,6 +2,7 @@
 
 #include "system/FileFailures.h"
 #include "system/UserFolders.h"
+#include "system/posix/PrivateFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -188,6 +189,15 @@ Result<FileFacts> InspectPath(const std::string& path)
 {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
+        return ErrnoError(errno, ErrorCode::ReadFailed);
+    }
+    return FactsOf(info);
+}
+
+Result<FileFacts> InspectTarget(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
         return ErrnoError(errno, ErrorCode::ReadFailed);
     }
     return FactsOf(info);

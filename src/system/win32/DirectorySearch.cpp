@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 #include <windows.h>
 
 namespace corvane::platform {
@@ -19,7 +18,7 @@ Result<DirectoryListing> SearchDirectory(std::string_view pattern)
                          ? std::string()
                          : std::string(pattern.substr(0, separator + 1));
     if (listing.folder.find('\0') != std::string::npos) {
-        return MakeError(ErrorCode::NotFound, std::generic_category().message(EINVAL));
+        return ErrnoError(EINVAL, ErrorCode::NotFound);
     }
 
     // The system lists every name and the matching is our own, so that the pattern rules and the

@@ -1,13 +1,12 @@
 #include "settings/InputChoice.h"
 
 #include "system/FileReplace.h"
+#include "system/Files.h"
 #include "system/UserFolders.h"
+#include "system/posix/PrivateFiles.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <array>
 #include <vector>
 
 namespace corvane::settings {
@@ -38,39 +37,15 @@ std::string OneLine(std::string value)
 
 bool ReadSmallFile(const std::string& path, std::string& contents)
 {
-    // O_NONBLOCK: a FIFO of that name must not hang the start-up; it is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+    // One byte more than ours may hold tells a larger file; a FIFO or folder of that name is
+    // refused without waiting.
+    std::array<std::byte, kMaxFileBytes + 1> buffer;
+    const platform::Result<std::size_t> filled = platform::ReadFileStart(path, buffer);
+    if (!filled || filled.value() > kMaxFileBytes) {
         return false;
     }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-              static_cast<std::size_t>(info.st_size) <= kMaxFileBytes;
-    char buffer[kMaxFileBytes + 1];
-    std::size_t filled = 0;
-    while (ok && filled < sizeof buffer) {
-        const ssize_t got = ::read(fd, buffer + filled, sizeof buffer - filled);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    ok = ok && filled <= kMaxFileBytes;
-    if (ok) {
-        contents.assign(buffer, filled);
-    }
-    return ok;
-}
-
-// Creates one folder; an existing one is fine.
-bool MakeFolder(const std::string& path)
-{
-    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+    contents.assign(reinterpret_cast<const char*>(buffer.data()), filled.value());
+    return true;
 }
 
 } // namespace
@@ -126,10 +101,11 @@ platform::Result<> SaveInputChoice(const std::string& path, const InputChoice& c
         const std::string folder = path.substr(0, slash);
         const std::string::size_type parentSlash = folder.rfind('/');
         if (parentSlash != std::string::npos && parentSlash > 0) {
-            MakeFolder(folder.substr(0, parentSlash));
+            (void)platform::CreatePrivateFolder(folder.substr(0, parentSlash));
         }
-        if (!MakeFolder(folder)) {
-            return platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
+        // A folder that exists already is fine.
+        if (const platform::Result<bool> made = platform::CreatePrivateFolder(folder); !made) {
+            return made.error();
         }
     }
     const std::string text = std::string(kHeader) + "\n" + kSourceKey + OneLine(choice.name) +

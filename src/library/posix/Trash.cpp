@@ -1,14 +1,12 @@
 #include "library/Trash.h"
 
-#include <cerrno>
+#include "system/Files.h"
+#include "system/posix/PrivateFiles.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace corvane::library {
 namespace {
@@ -33,24 +31,13 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::optional<std::string> RealPath(const std::string& path)
-{
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) {
-        return std::nullopt;
-    }
-    std::string result(real);
-    std::free(real);
-    return result;
-}
-
-// The device a folder is on, or would be on once made: that of its nearest existing ancestor.
-std::optional<dev_t> DeviceOf(std::string folder)
+// The file system a folder is on, or would be on once made: that of its nearest existing
+// ancestor.
+std::optional<std::uint64_t> VolumeOf(std::string folder)
 {
     for (int depth = 0; depth < 256 && !folder.empty(); ++depth) {
-        struct stat info {};
-        if (::stat(folder.c_str(), &info) == 0) {
-            return info.st_dev;
+        if (const platform::Result<platform::FileFacts> info = platform::InspectTarget(folder)) {
+            return info.value().volume;
         }
         if (folder == "/") {
             break;
@@ -61,12 +48,12 @@ std::optional<dev_t> DeviceOf(std::string folder)
 }
 
 // The top folder of the file system that holds `folder` (an absolute, resolved path).
-std::string MountTop(std::string folder, dev_t device)
+std::string MountTop(std::string folder, std::uint64_t volume)
 {
     while (folder != "/") {
         const std::string parent = FolderOf(folder);
-        struct stat info {};
-        if (::stat(parent.c_str(), &info) != 0 || info.st_dev != device) {
+        const platform::Result<platform::FileFacts> info = platform::InspectTarget(parent);
+        if (!info || info.value().volume != volume) {
             break;
         }
         folder = parent;
@@ -74,24 +61,35 @@ std::string MountTop(std::string folder, dev_t device)
     return folder;
 }
 
-// A folder of the trash that is ours to write in: made (0700) when missing, never a symbolic
-// link.
-bool EnsureFolder(const std::string& folder)
+// A folder of the trash that is ours to write in: made (for the user alone) when missing, never a
+// symbolic link. The error says why not; NotFound when a folder above it is missing.
+platform::Result<> EnsureFolder(const std::string& folder)
 {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return false;
+    if (const platform::Result<bool> made = platform::CreatePrivateFolder(folder); !made) {
+        return made.error();
     }
-    struct stat info {};
-    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const platform::Result<platform::FileFacts> info = platform::InspectPath(folder);
+    if (!info) {
+        return info.error();
+    }
+    if (info.value().kind != platform::FileFacts::Kind::Folder) {
+        return MakeError(ErrorCode::NotRegularFile, "not a folder");
+    }
+    return {};
 }
 
 // The home trash with any missing folders above it ($XDG_DATA_HOME itself may not exist yet).
 bool EnsureFolders(const std::string& folder)
 {
-    if (folder.empty() || folder == "/" || EnsureFolder(folder)) {
+    if (folder.empty() || folder == "/") {
         return true;
     }
-    return errno == ENOENT && EnsureFolders(FolderOf(folder)) && EnsureFolder(folder);
+    const platform::Result<> ensured = EnsureFolder(folder);
+    if (ensured) {
+        return true;
+    }
+    return ensured.code() == ErrorCode::NotFound && EnsureFolders(FolderOf(folder)) &&
+           EnsureFolder(folder);
 }
 
 std::string DeletionDate(const platform::SystemTime& t)
@@ -122,22 +120,6 @@ std::string TrashName(const std::string& name, int n)
     return candidate;
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Moves the file into trash folder `trash`, its description naming `originalPath`. The
 // description is made first, exclusively, so that no other program takes the same name.
 bool MoveInto(const std::string& trash, const std::string& path, const std::string& originalPath,
@@ -154,28 +136,24 @@ bool MoveInto(const std::string& trash, const std::string& path, const std::stri
     for (int n = 1; n <= 1000; ++n) {
         const std::string candidate = TrashName(name, n);
         const std::string info = infos + "/" + candidate + std::string(kInfoSuffix);
-        const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
+        const platform::Result<bool> described = platform::CreatePrivateFile(
+            info, std::as_bytes(std::span(description.data(), description.size())));
+        if (!described) {
             return false;
         }
-        const bool written = WriteAll(fd, description);
-        const bool closed = ::close(fd) == 0;
+        if (!described.value()) {
+            continue;
+        }
         const std::string target = files + "/" + candidate;
-        struct stat existing {};
-        if (written && closed && ::lstat(target.c_str(), &existing) != 0 && errno == ENOENT) {
-            if (::rename(path.c_str(), target.c_str()) == 0) {
+        const platform::Result<platform::FileFacts> existing = platform::InspectPath(target);
+        if (!existing && existing.code() == ErrorCode::NotFound) {
+            if (platform::RenameFile(path, target)) {
                 return true;
             }
-            ::unlink(info.c_str());
+            (void)platform::RemoveFile(info);
             return false;
         }
-        ::unlink(info.c_str());
-        if (!written || !closed) {
-            return false;
-        }
+        (void)platform::RemoveFile(info);
     }
     return false;
 }
@@ -187,15 +165,22 @@ bool MoveIntoVolumeTrash(const std::string& top, const std::string& path,
 {
     const std::string prefix = top == "/" ? top : top + "/";
     const std::string relative = absolutePath.substr(prefix.size());
-    const std::string uid = std::to_string(::getuid());
+    const std::string uid = std::to_string(platform::CurrentUserId());
     const std::string shared = prefix + ".Trash";
-    struct stat info {};
-    if (::lstat(shared.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) &&
+    const platform::Result<platform::FileFacts> sharedFacts = platform::InspectPath(shared);
+    const platform::Result<platform::Ownership> sharedOwnership =
+        platform::InspectOwnership(shared);
+    if (sharedFacts && sharedFacts.value().kind == platform::FileFacts::Kind::Folder &&
+        sharedOwnership && sharedOwnership.value().sticky &&
         MoveInto(shared + "/" + uid, path, relative, deletionTime)) {
         return true;
     }
     const std::string own = prefix + ".Trash-" + uid;
-    if (!EnsureFolder(own) || ::lstat(own.c_str(), &info) != 0 || info.st_uid != ::getuid()) {
+    if (!EnsureFolder(own)) {
+        return false;
+    }
+    const platform::Result<platform::Ownership> ownOwnership = platform::InspectOwnership(own);
+    if (!ownOwnership || ownOwnership.value().owner != platform::CurrentUserId()) {
         return false;
     }
     return MoveInto(own, path, relative, deletionTime);
@@ -224,35 +209,37 @@ std::string HomeTrashFolder()
 platform::Result<Removal> MoveToTrash(const std::string& path, const std::string& homeTrash,
                                       const platform::SystemTime& deletionTime)
 {
-    struct stat file {};
-    if (::lstat(path.c_str(), &file) != 0) {
-        const int error = errno;
-        return MakeError(error == ENOENT ? ErrorCode::NotFound : ErrorCode::AccessDenied,
-                         std::strerror(error));
+    const platform::Result<platform::FileFacts> file = platform::InspectPath(path);
+    if (!file) {
+        return MakeError(file.code() == ErrorCode::NotFound ? ErrorCode::NotFound
+                                                            : ErrorCode::AccessDenied,
+                         file.message());
     }
-    if (S_ISDIR(file.st_mode)) {
-        return MakeError(ErrorCode::NotRegularFile, std::strerror(EISDIR));
+    if (file.value().kind == platform::FileFacts::Kind::Folder) {
+        return platform::ErrnoError(EISDIR, ErrorCode::NotRegularFile);
     }
     // The file's own name stays as it is (a link is trashed, not what it points to); its folder
     // is resolved, so the description holds the path a file manager restores it to.
-    const std::optional<std::string> folder = RealPath(FolderOf(path));
-    const std::optional<dev_t> trashDevice = homeTrash.empty() ? std::nullopt : DeviceOf(homeTrash);
+    const platform::Result<std::string> folder = platform::ResolvedPath(FolderOf(path));
+    const std::optional<std::uint64_t> trashVolume =
+        homeTrash.empty() ? std::nullopt : VolumeOf(homeTrash);
     // Without a home there is no telling which file system is the home's: no trash then.
-    if (folder && trashDevice) {
-        const std::string absolutePath = (*folder == "/" ? "" : *folder) + "/" + NameOf(path);
-        if (*trashDevice == file.st_dev) {
+    if (folder && trashVolume) {
+        const std::string& resolved = folder.value();
+        const std::string absolutePath = (resolved == "/" ? "" : resolved) + "/" + NameOf(path);
+        if (*trashVolume == file.value().volume) {
             if (EnsureFolders(homeTrash) && MoveInto(homeTrash, path, absolutePath, deletionTime)) {
                 return Removal::Trashed;
             }
-        } else if (MoveIntoVolumeTrash(MountTop(*folder, file.st_dev), path, absolutePath,
+        } else if (MoveIntoVolumeTrash(MountTop(resolved, file.value().volume), path, absolutePath,
                                        deletionTime)) {
             return Removal::Trashed;
         }
     }
-    if (::unlink(path.c_str()) != 0) {
-        const int error = errno;
-        return MakeError(error == ENOENT ? ErrorCode::NotFound : ErrorCode::AccessDenied,
-                         std::strerror(error));
+    if (const platform::Result<> removed = platform::RemoveFile(path); !removed) {
+        return MakeError(removed.code() == ErrorCode::NotFound ? ErrorCode::NotFound
+                                                               : ErrorCode::AccessDenied,
+                         removed.message());
     }
     return Removal::Deleted;
 }
