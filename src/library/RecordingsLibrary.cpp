@@ -82,12 +82,8 @@ void RecordingsLibrary::PlaySelected()
              : settings_.StorageFolderPath() +
                    platform::Utf16ToUtf8(std::u16string_view(line).substr(0, kNameUnits));
     ClosePlayer();
-    PlayerServices services = players_;
-    services.gone = [this] { PlayerWindow_ = nullptr; };
-    PlayerWindow_ = OpenPlayer(window_, PlaybackPath_, std::move(services));
-    if (PlayerWindow_ != nullptr) {
-        PlayerWindow_->Play();
-    }
+    PlayerWindow_ = OpenPlayer(window_, PlaybackPath_, players_);
+    PlayerWindow_->Play();
 }
 
 void RecordingsLibrary::DeleteSelected()
@@ -124,10 +120,9 @@ void RecordingsLibrary::ClosePlayer()
     if (PlayerWindow_ == nullptr) {
         return;
     }
-    Player* player = PlayerWindow_;
-    PlayerWindow_ = nullptr;
+    // Forgotten first: stopping may run the player's handlers, which may come back here.
+    const std::unique_ptr<Player> player = std::move(PlayerWindow_);
     player->Stop();
-    player->Destroy();
 }
 
 } // namespace corvane::library

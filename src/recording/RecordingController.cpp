@@ -63,10 +63,11 @@ std::string SecondsInWords(std::uint32_t soundBytes)
 
 RecordingController::RecordingController(ui::Dialog& window, ui::MessageBoxes& messages,
                                          Recorder& recorder, StatusText& status,
-                                         const settings::SettingsRecord& settings, int& listDirty,
+                                         const settings::SettingsRecord& settings,
+                                         ui::RefreshRequest listRefresh,
                                          const platform::Clock& clock)
     : window_(window), messages_(messages), recorder_(recorder), status_(status),
-      settings_(settings), listDirty_(listDirty), clock_(clock)
+      settings_(settings), listRefresh_(listRefresh), clock_(clock)
 {
 }
 
@@ -85,7 +86,7 @@ void RecordingController::Start()
     const std::string folder = settings_.StorageFolderPath();
     const std::string wavPath = TemporaryWavPath(folder);
     if (!IsFolder(folder)) {
-        listDirty_ = 1; // the list follows the folder: it empties when the folder has gone
+        listRefresh_.Request(); // the list follows the folder: it empties when the folder has gone
         Tell("The storage folder \"" + DisplayPath(folder) +
              "\" does not exist, so nothing can be recorded.\n\nCreate the folder, or choose "
              "another one in Options, then start the recording again.");
@@ -169,7 +170,7 @@ bool RecordingController::SaveEarlierRecording(const std::string& folder,
         ui::BusyCursor busy;
         outcome = recording::RecoverLeftoverRecording(folder, settings_.bitrateKbps);
     }
-    listDirty_ = 1;
+    listRefresh_.Request();
     if (outcome.kind == RecoveryOutcome::Kind::Untouched) {
         Tell("The recording could not start. " + outcome.message);
         return false;
@@ -213,7 +214,7 @@ void RecordingController::Stop()
     live_.reset();
     recordingFolder_ = {};
     savedMp3Path_ = outcome.converted ? outcome.mp3Path : std::string();
-    listDirty_ = 1;
+    listRefresh_.Request();
     status_.Set(u"");
 
     std::string problems;
@@ -280,12 +281,12 @@ void RecordingController::RecoverLeftoverRecording()
                                                       settings_.bitrateKbps);
     }
     if (outcome.kind == RecoveryOutcome::Kind::Converted) {
-        listDirty_ = 1;
+        listRefresh_.Request();
         Tell(MovedAsideText(outcome.conversion.movedAside) + "A recording that was interrupted (" +
              SecondsInWords(outcome.soundBytes) + ") has been recovered as \"" +
              DisplayPath(outcome.conversion.mp3Path) + "\".");
     } else if (!outcome.message.empty()) {
-        listDirty_ = 1;
+        listRefresh_.Request();
         Tell(outcome.message);
     }
 }

@@ -9,6 +9,7 @@
 #include "system/FolderHandle.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RefreshRequest.h"
 
 #include <functional>
 #include <memory>
@@ -38,7 +39,7 @@ class RecordingController {
 public:
     RecordingController(ui::Dialog& window, ui::MessageBoxes& messages, Recorder& recorder,
                         StatusText& status, const settings::SettingsRecord& settings,
-                        int& listDirty, const platform::Clock& clock);
+                        ui::RefreshRequest listRefresh, const platform::Clock& clock);
 
     // Where recordings take their input from; without it (nullptr) they take the capture
     // device as it is. When the chosen input cannot be used, Start says so in the window's
@@ -76,7 +77,7 @@ private:
     Recorder& recorder_;
     StatusText& status_;
     const settings::SettingsRecord& settings_;
-    int& listDirty_;
+    const ui::RefreshRequest listRefresh_;
     const platform::Clock& clock_;
     InputRouting* inputRouting_ = nullptr;
 

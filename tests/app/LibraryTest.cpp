@@ -9,8 +9,8 @@
 #include "WavFixture.h"
 #include "app/CorvaneProgram.h"
 #include "conversion/WavToMp3.h"
-#include "library/PlayerWidget.h"
 #include "MemoryPlaybackDevice.h"
+#include "library/qt/PlayerWidget.h"
 #include "system/Text.h"
 #include "resources/ResourceIds.h"
 #include "settings/Options.h"
@@ -109,7 +109,7 @@ struct Fixture {
     {
         program.Window().Create();
         return QTest::qWaitForWindowExposed(ui::qt::Widget(program.Window())) &&
-               QTest::qWaitFor([&] { return program.Window().ListDirty == 0; }, 5000);
+               QTest::qWaitFor([&] { return program.Window().ListDirty() == 0; }, 5000);
     }
     // A recording of `seconds` of tone in the storage folder, made by the program's converter.
     void Recording(const std::string& name, int seconds = 1)
@@ -122,8 +122,8 @@ struct Fixture {
     }
     bool Rebuilt()
     {
-        program.Window().ListDirty = 1;
-        return QTest::qWaitFor([&] { return program.Window().ListDirty == 0; }, 5000);
+        program.Window().ListDirty() = 1;
+        return QTest::qWaitFor([&] { return program.Window().ListDirty() == 0; }, 5000);
     }
     QListWidget* List() { return ui::qt::ControlAs<QListWidget>(program.Window(), kList); }
     std::u16string Line(int row) { return program.Window().ListGetText(kList, row); }
@@ -136,7 +136,8 @@ struct Fixture {
     }
     library::PlayerWidget* Player()
     {
-        return dynamic_cast<library::PlayerWidget*>(program.Library().PlayerWindow());
+        const library::Player* player = program.Library().PlayerWindow();
+        return player != nullptr ? library::StripOf(*player) : nullptr;
     }
 
     PrivateDataHome dataHome;
@@ -295,7 +296,7 @@ void LibraryTest::deleteWithoutSelectionAsksNothing()
     f.program.Window().SendCommand(res::ID_ITEMS_DELETEMP3);
     QVERIFY(f.boxes.shown().empty());
     QVERIFY(fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
-    QCOMPARE(f.program.Window().ListDirty, 0);
+    QCOMPARE(f.program.Window().ListDirty(), 0);
 }
 
 void LibraryTest::deleteAnsweredNoLeavesEverything()
@@ -314,7 +315,7 @@ void LibraryTest::deleteAnsweredNoLeavesEverything()
     QVERIFY(asked.defaultButton == ui::Answer::Yes);
     QVERIFY(fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
     QCOMPARE(f.Player(), player);
-    QCOMPARE(f.program.Window().ListDirty, 0);
+    QCOMPARE(f.program.Window().ListDirty(), 0);
 }
 
 void LibraryTest::deleteAnsweredYesClosesThePlayerFirst()

@@ -39,6 +39,8 @@
 #include "system/Files.h"
 #include "system/Text.h"
 #include "system/win32/WideText.h"
+#include "ui/MessageBoxes.h"
+#include "ui/win32/WideString.h"
 
 #include <algorithm>
 #include <array>
@@ -447,6 +449,35 @@ const char* StateName(corvane::library::PlayerState state)
     return "?";
 }
 
+// The player's warnings in the system's own box, owned by the probe's window.
+class ProbeMessageBoxes final : public corvane::ui::MessageBoxes {
+public:
+    explicit ProbeMessageBoxes(HWND owner) : owner_(owner) {}
+    corvane::ui::Answer AskYesNo(corvane::ui::Dialog*, std::u16string_view, std::u16string_view,
+                                 corvane::ui::Answer defaultButton) override
+    {
+        return defaultButton;
+    }
+    void Inform(corvane::ui::Dialog*, std::u16string_view text,
+                std::u16string_view caption) override
+    {
+        Show(text, caption, MB_ICONINFORMATION);
+    }
+    void Warn(corvane::ui::Dialog*, std::u16string_view text, std::u16string_view caption) override
+    {
+        Show(text, caption, MB_ICONWARNING);
+    }
+
+private:
+    void Show(std::u16string_view text, std::u16string_view caption, UINT icon)
+    {
+        ::MessageBoxW(owner_, corvane::ui::win32::ToWide(text).c_str(),
+                      corvane::ui::win32::ToWide(caption).c_str(), MB_OK | icon);
+    }
+
+    HWND owner_;
+};
+
 int PlayerWindow(const std::string& mp3, const std::string& seconds)
 {
     WNDCLASSW windowClass{};
@@ -464,9 +495,11 @@ int PlayerWindow(const std::string& mp3, const std::string& seconds)
         ::GetClientRect(host, &client);
         ::MoveWindow(strip, 0, client.bottom - height, client.right, height, TRUE);
     };
+    ProbeMessageBoxes messages(host);
     corvane::library::PlayerServices services;
+    services.messages = &messages;
     services.makeDevice = [] { return std::make_unique<corvane::platform::WinMmPlaybackDevice>(); };
-    corvane::library::Player* player = corvane::library::Win32Player::Create(
+    std::unique_ptr<corvane::library::Player> player = corvane::library::Win32Player::Create(
         host, nullptr, mp3, std::move(services), std::move(placement));
     Print("length-ms", std::to_string(player->Status().LengthMs()));
     std::string shown;
@@ -488,7 +521,7 @@ int PlayerWindow(const std::string& mp3, const std::string& seconds)
         }
         Print("position-ms", std::to_string(status.PositionMs()));
     }
-    player->Destroy();
+    player.reset();
     ::DestroyWindow(host);
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "app/LevelMeterBar.h"
+#include "app/qt/LevelMeterBar.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>

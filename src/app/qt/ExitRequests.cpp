@@ -1,4 +1,4 @@
-#include "app/ExitRequests.h"
+#include "app/qt/ExitRequests.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

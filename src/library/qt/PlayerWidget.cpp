@@ -1,14 +1,15 @@
-#include "library/PlayerWidget.h"
+#include "library/qt/PlayerWidget.h"
 
-#include "library/SeekSlider.h"
+#include "library/PlayerStrip.h"
+#include "library/qt/SeekSlider.h"
 #include "ui/MessageBoxes.h"
 #include "ui/qt/Icons.h"
 #include "ui/qt/QtDialog.h"
+#include "ui/qt/QtText.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QShortcut>
 #include <QTimer>
@@ -19,29 +20,12 @@
 namespace corvane::library {
 namespace {
 
-constexpr std::u16string_view kErrorCaption = u"Corvane Player";
-
-void ShowMessageBox(QWidget* owner, const QString& caption, const QString& text)
+QString TimeText(std::int64_t positionMs, std::int64_t lengthMs)
 {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, owner);
-    box.exec();
+    return ui::qt::ToQString(PlayerStrip::TimeText(positionMs, lengthMs));
 }
 
-QString FormatTime(std::int64_t ms)
-{
-    const std::int64_t seconds = ms / 1000;
-    const std::int64_t h = seconds / 3600;
-    const std::int64_t m = seconds / 60 % 60;
-    const std::int64_t s = seconds % 60;
-    if (h > 0)
-        return QStringLiteral("%1:%2:%3")
-            .arg(h)
-            .arg(m, 2, 10, QChar('0'))
-            .arg(s, 2, 10, QChar('0'));
-    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QChar('0'));
-}
-
-// Counts the player's own handlers on the stack, so Destroy knows whether it may delete now.
+// Counts the player's own handlers on the stack, so its owner knows whether it may go at once.
 class HandlerScope {
 public:
     explicit HandlerScope(int& depth) : depth_(depth) { ++depth_; }
@@ -53,25 +37,78 @@ private:
     int& depth_;
 };
 
+// What the caller owns: it reaches the strip while the strip lives, and takes it off when it
+// goes. The strip goes with it, or after the strip's own handler that is running has returned.
+class QtPlayer final : public Player {
+public:
+    explicit QtPlayer(PlayerWidget* strip) : strip_(strip), path_(strip->Path()) {}
+    ~QtPlayer() override
+    {
+        if (strip_ == nullptr)
+            return;
+        strip_->Release();
+        if (strip_->InHandler())
+            strip_->deleteLater();
+        else
+            delete strip_.data();
+    }
+    QtPlayer(const QtPlayer&) = delete;
+    QtPlayer& operator=(const QtPlayer&) = delete;
+
+    void Play() override
+    {
+        if (strip_ != nullptr)
+            strip_->Play();
+    }
+    void Pause() override
+    {
+        if (strip_ != nullptr)
+            strip_->Pause();
+    }
+    void Stop() override
+    {
+        if (strip_ != nullptr)
+            strip_->Stop();
+    }
+    PlayerStatus Status() const override
+    {
+        return strip_ != nullptr ? strip_->Status() : PlayerStatus{};
+    }
+    bool OnWindow() const override { return strip_ != nullptr; }
+    const std::string& Path() const override { return path_; }
+
+    PlayerWidget* Strip() const { return strip_.data(); }
+
+private:
+    QPointer<PlayerWidget> strip_; // its window's; null once the window has taken it
+    std::string path_;
+};
+
 } // namespace
 
-Player* OpenPlayer(ui::Dialog& window, const std::string& path, PlayerServices services)
+std::unique_ptr<Player> OpenPlayer(ui::Dialog& window, const std::string& path,
+                                   PlayerServices services)
 {
-    auto* player = new PlayerWidget(window, path, std::move(services));
-    ui::qt::SetBottomStrip(window, player);
-    player->show();
-    QPointer<PlayerWidget> alive(player);
-    player->Open();
-    // Its own message box may have ended it already.
-    return alive != nullptr && !player->destroyed_ ? player : nullptr;
+    auto* strip = new PlayerWidget(window, path, std::move(services));
+    ui::qt::SetBottomStrip(window, strip);
+    strip->show();
+    auto player = std::make_unique<QtPlayer>(strip);
+    strip->Open();
+    return player;
+}
+
+PlayerWidget* StripOf(const Player& player)
+{
+    const auto* ours = dynamic_cast<const QtPlayer*>(&player);
+    return ours != nullptr ? ours->Strip() : nullptr;
 }
 
 PlayerWidget::PlayerWidget(ui::Dialog& window, std::string path, PlayerServices services)
     : QWidget(ui::qt::Widget(window)), window_(window), path_(std::move(path)),
-      messages_(services.messages), gone_(std::move(services.gone))
+      messages_(services.messages)
 {
     setObjectName(QStringLiteral("player"));
-    setAttribute(Qt::WA_DeleteOnClose); // closing it, like Destroy, ends it
+    setAttribute(Qt::WA_DeleteOnClose); // closing it, like its player's end, ends it
     std::unique_ptr<platform::PlaybackDevice> device = services.makeDevice();
 
     // The engine calls these on its playback thread; they only post to the window thread. Qt
@@ -95,15 +132,15 @@ PlayerWidget::PlayerWidget(ui::Dialog& window, std::string path, PlayerServices 
     stopButton_ = new QToolButton(this);
     stopButton_->setObjectName(QStringLiteral("stopButton"));
     stopButton_->setAutoRaise(true);
-    stopButton_->setToolTip(tr("Stop"));
-    stopButton_->setAccessibleName(tr("Stop"));
+    stopButton_->setToolTip(ui::qt::ToQString(PlayerStrip::kStop));
+    stopButton_->setAccessibleName(stopButton_->toolTip());
     slider_ = new SeekSlider(this);
     slider_->setObjectName(QStringLiteral("positionSlider"));
     slider_->setFocusPolicy(Qt::StrongFocus);
-    slider_->setSingleStep(1000);
-    slider_->setPageStep(5000);
-    slider_->setToolTip(tr("Position"));
-    slider_->setAccessibleName(tr("Position"));
+    slider_->setSingleStep(PlayerStrip::kLineStepMs);
+    slider_->setPageStep(PlayerStrip::kPageStepMs);
+    slider_->setToolTip(ui::qt::ToQString(PlayerStrip::kPosition));
+    slider_->setAccessibleName(slider_->toolTip());
     timeLabel_ = new QLabel(this);
     timeLabel_->setObjectName(QStringLiteral("timeLabel"));
 
@@ -129,7 +166,7 @@ PlayerWidget::PlayerWidget(ui::Dialog& window, std::string path, PlayerServices 
         HandlerScope scope(handlerDepth_);
         if (slider_->isSliderDown()) { // dragging: show where it would go, seek on release
             const PlayerStatus status = engine_->Status();
-            timeLabel_->setText(FormatTime(value) + " / " + FormatTime(status.LengthMs()));
+            timeLabel_->setText(TimeText(value, status.LengthMs()));
             return;
         }
         engine_->SeekMs(value);
@@ -154,7 +191,7 @@ PlayerWidget::PlayerWidget(ui::Dialog& window, std::string path, PlayerServices 
 
     // The engine posts only the changes it makes by itself; the position moves on a tick.
     ticker_ = new QTimer(this);
-    ticker_->setInterval(200);
+    ticker_->setInterval(PlayerStrip::kTickMs);
     connect(ticker_, &QTimer::timeout, this, [this] {
         HandlerScope scope(handlerDepth_);
         Refresh();
@@ -185,8 +222,6 @@ void PlayerWidget::changeEvent(QEvent* event)
 PlayerWidget::~PlayerWidget()
 {
     ReleaseMedia();
-    if (!destroyed_ && gone_)
-        gone_();
 }
 
 void PlayerWidget::Open()
@@ -237,18 +272,14 @@ void PlayerWidget::ReleaseMedia()
         ticker_->stop();
 }
 
-void PlayerWidget::Destroy()
+void PlayerWidget::Release()
 {
-    if (destroyed_)
+    if (released_)
         return;
-    destroyed_ = true;
+    released_ = true;
     ReleaseMedia();
     ui::qt::SetBottomStrip(window_, nullptr);
     hide();
-    if (handlerDepth_ > 0)
-        deleteLater();
-    else
-        delete this;
 }
 
 void PlayerWidget::closeEvent(QCloseEvent* event)
@@ -263,13 +294,7 @@ void PlayerWidget::ReportError(const QString& text)
 {
     HandlerScope scope(handlerDepth_);
     Refresh();
-    if (messages_ != nullptr)
-        messages_->Warn(&window_, text.toStdU16String(), kErrorCaption);
-    else
-        ShowMessageBox(
-            this,
-            QString::fromUtf16(kErrorCaption.data(), static_cast<qsizetype>(kErrorCaption.size())),
-            text);
+    messages_->Warn(&window_, text.toStdU16String(), PlayerStrip::kErrorCaption);
 }
 
 void PlayerWidget::Refresh()
@@ -281,7 +306,7 @@ void PlayerWidget::Refresh()
     stopButton_->setEnabled(hasFile);
     slider_->setEnabled(hasFile);
     playButton_->setIcon(playing ? pauseIcon_ : playIcon_);
-    playButton_->setToolTip(playing ? tr("Pause") : tr("Play"));
+    playButton_->setToolTip(ui::qt::ToQString(playing ? PlayerStrip::kPause : PlayerStrip::kPlay));
     playButton_->setAccessibleName(playButton_->toolTip());
 
     const auto length = static_cast<int>(std::min<std::int64_t>(status.LengthMs(), INT_MAX));
@@ -291,7 +316,7 @@ void PlayerWidget::Refresh()
         slider_->setRange(0, length);
         slider_->setValue(position);
         updatingSlider_ = false;
-        timeLabel_->setText(FormatTime(position) + " / " + FormatTime(length));
+        timeLabel_->setText(TimeText(position, length));
     }
 }
 

@@ -1,14 +1,14 @@
 #include "app/CCorvaneApp.h"
 
 #include "app/CorvaneProgram.h"
+#include "resources/ResourceIds.h"
+#include "settings/SettingsStore.h"
 #include "sound/alsa/AlsaCaptureDevice.h"
 #include "sound/alsa/AlsaPlaybackDevice.h"
-#include "system/Clock.h"
 #include "sound/pulse/PulseCaptureDevice.h"
 #include "sound/pulse/PulseConnection.h"
 #include "sound/pulse/PulseInputList.h"
-#include "resources/ResourceIds.h"
-#include "settings/SettingsStore.h"
+#include "system/Clock.h"
 #include "ui/qt/Icons.h"
 #include "ui/qt/QtMessageBoxes.h"
 
@@ -58,8 +58,9 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
     ui::QtMessageBoxes messages;
     CaptureBackend capture = ChooseCaptureBackend();
     platform::SystemClock clock;
-    // The sound goes in and out through ALSA's "default" device; player errors in a message box.
+    // The sound goes in and out through ALSA's "default" device.
     library::PlayerServices player;
+    player.messages = &messages;
     player.makeDevice = [] { return std::make_unique<platform::AlsaPlaybackDevice>(); };
     CorvaneProgram program({*capture.device,
                             clock,

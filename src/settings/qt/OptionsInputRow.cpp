@@ -1,5 +1,8 @@
+#include "settings/qt/OptionsInputRow.h"
+
 #include "settings/Options.h"
 #include "ui/qt/QtDialog.h"
+#include "ui/qt/QtText.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -13,11 +16,6 @@ namespace corvane::settings {
 namespace {
 
 constexpr int kInputTimer = 1;
-
-QString Q(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString Q(const std::string& utf8)
 {
@@ -36,7 +34,7 @@ public:
 
     void Show() override;
     void Save() override;
-    QComboBox* Combo() const override { return combo_; }
+    QComboBox* Combo() const { return combo_; }
 
 private:
     void Fill();
@@ -53,10 +51,17 @@ private:
     int inputTicks_ = 0;
 };
 
-Options::Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
+QComboBox* InputCombo(const Options& options)
+{
+    // The only Input row of this build.
+    const auto* row = static_cast<const OptionsInputRow*>(options.InputChoiceRow());
+    return row != nullptr ? row->Combo() : nullptr;
+}
+
+Options::Options(SettingsRecord& settings, SettingsStore& store, ui::RefreshRequest listRefresh,
                  ui::MessageBoxes& messages, InputChoiceStore& inputChoice,
                  platform::InputList& inputs, ui::Dialog* parent)
-    : Options(settings, store, listDirty, messages, parent)
+    : Options(settings, store, listRefresh, messages, parent)
 {
     inputRow_ = std::make_unique<OptionsInputRow>(*this, inputChoice, inputs);
 }
@@ -72,7 +77,7 @@ OptionsInputRow::OptionsInputRow(Options& options, InputChoiceStore& inputChoice
     row->setContentsMargins(ui::DluToPixelsX(units, 7), 0, ui::DluToPixelsX(units, 7),
                             ui::DluToPixelsY(units, 7));
     row->setSpacing(ui::DluToPixelsX(units, 5));
-    auto* label = new QLabel(Q(Options::kInputLabel), strip);
+    auto* label = new QLabel(ui::qt::ToQString(Options::kInputLabel), strip);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setMargin(1);
     combo_ = new QComboBox(strip);
@@ -127,14 +132,14 @@ void OptionsInputRow::Fill()
     QComboBox* combo = combo_;
     const QSignalBlocker quiet(combo);
     combo->clear();
-    combo->addItem(Q(Options::kDefaultInput), QString());
+    combo->addItem(ui::qt::ToQString(Options::kDefaultInput), QString());
     int selected = 0;
     bool found = selected_.IsDefault();
     bool headed = false;
     for (const platform::SoundInput& input : inputs) {
         if (input.monitor && !headed) {
             combo->insertSeparator(combo->count());
-            combo->addItem(Q(Options::kMonitorsHeading));
+            combo->addItem(ui::qt::ToQString(Options::kMonitorsHeading));
             if (auto* model = qobject_cast<QStandardItemModel*>(combo->model())) {
                 model->item(combo->count() - 1)->setEnabled(false);
             }
@@ -150,7 +155,7 @@ void OptionsInputRow::Fill()
         // Unplugged since it was chosen: it stays the choice for when it returns.
         const std::string& shown =
             selected_.description.empty() ? selected_.name : selected_.description;
-        combo->addItem(Q(shown) + Q(Options::kNotConnected), Q(selected_.name));
+        combo->addItem(Q(shown) + ui::qt::ToQString(Options::kNotConnected), Q(selected_.name));
         selected = combo->count() - 1;
     }
     combo->setCurrentIndex(selected);

@@ -1,5 +1,5 @@
 #include "app/CorvaneProgram.h"
-#include "app/ExitRequests.h"
+#include "app/qt/ExitRequests.h"
 
 // The program's run where requests from outside may end it (signals, the desktop session).
 

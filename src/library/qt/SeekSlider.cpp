@@ -1,4 +1,4 @@
-#include "library/SeekSlider.h"
+#include "library/qt/SeekSlider.h"
 
 #include <QMouseEvent>
 #include <QStyle>
