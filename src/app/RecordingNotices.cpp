@@ -1,6 +1,7 @@
 #include "app/RecordingNotices.h"
 
 #include "app/RecordingIndicators.h"
+#include "recording/Recorder.h"
 #include "system/Files.h"
 #include "system/Text.h"
 
@@ -25,7 +26,8 @@ std::u16string RemainingText(int seconds, std::int32_t limitSeconds)
 } // namespace
 
 RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded, std::int32_t limitSeconds,
-                                     const recording::InputLevel& level, bool paused)
+                                     const recording::InputLevel& level,
+                                     std::int32_t secondsDropped, bool paused)
 {
     const std::int32_t remaining = limitSeconds - secondsRecorded;
     RecordingNotice notice;
@@ -45,6 +47,15 @@ RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded, std::int32_t 
         if (level.noSoundArriving) {
             notice.alert = u"No sound is arriving. The microphone may be muted or disconnected.";
         }
+    }
+    if (secondsDropped > 0) {
+        const std::u16string dropped =
+            Ascii("About " +
+                  (secondsDropped == 1 ? std::string("1 second")
+                                       : std::to_string(secondsDropped) + " seconds") +
+                  " of sound could not be recorded: the computer or the sound server fell "
+                  "behind. The recording goes on.");
+        notice.alert = notice.alert.empty() ? dropped : notice.alert + u"\n" + dropped;
     }
     notice.text = countdown.empty() || notice.alert.empty() ? countdown + notice.alert
                                                             : countdown + u"\n" + notice.alert;

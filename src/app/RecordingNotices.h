@@ -13,18 +13,19 @@ namespace corvane::app {
 
 // What the notice line says while a recording runs: the seconds left once
 // RecordingIndicators::kCountdownSeconds or fewer remain before the recording's time limit of
-// `limitSeconds`, that the limit is
-// reached (which makes whether sound arrives moot), or that no sound is arriving; two of them on
-// two lines. `alert` is the part that needs the user's attention (announced to screen readers), or
-// empty.
+// `limitSeconds`, that the limit is reached (which makes whether sound arrives moot), that no
+// sound is arriving, or that sound was dropped; each on a line of its own. `alert` is the part
+// that needs the user's attention (announced to screen readers), or empty.
 struct RecordingNotice {
     std::u16string text;
     std::u16string alert;
 };
-// While the recording is `paused` the line says "Paused" (above any countdown), and nothing of
-// the input: paused time is not recorded.
+// `secondsDropped` (Recorder::SecondsDropped) adds the line that says how much sound was not
+// recorded because capture fell behind. While the recording is `paused` the line says "Paused"
+// (above any countdown), and nothing of the input: paused time is not recorded.
 RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded, std::int32_t limitSeconds,
-                                     const recording::InputLevel& level, bool paused = false);
+                                     const recording::InputLevel& level,
+                                     std::int32_t secondsDropped = 0, bool paused = false);
 
 // The meter's value while a recording is paused.
 inline constexpr std::u16string_view kPausedText = u"Paused";

@@ -56,22 +56,30 @@ void Recorder::SetTimeLimit(std::int32_t seconds)
 
 bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
 {
+    const auto [folderText, name] = platform::SplitFolderAndName(wavPath);
+    auto folder = platform::FolderHandle::Open(folderText);
+    return BeginRecording(folder ? folder.value() : platform::FolderHandle(), name, liveSink);
+}
+
+bool Recorder::BeginRecording(const platform::FolderHandle& folder, std::string_view name,
+                              SoundSink* liveSink)
+{
     if (active_) {
         FinishRecording();
     }
     {
         std::lock_guard lock(mutex_);
         SecondsRecorded_ = firstSoundSecond_ = 0;
-        capturing_ = stopping_ = paused_ = false;
+        capturing_ = stopping_ = paused_ = retime_ = false;
         assembled_ = 0;
         limit_ = nextLimit_;
     }
     deviceFailed_ = false;
+    secondsDropped_ = 0;
     liveComplete_ = false;
     captureResult_ = 0;
     captureError_.reset();
     fileError_.reset();
-    wavPath_ = wavPath;
     active_ = true;
     meter_.Reset();
 
@@ -79,8 +87,14 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
         closePlayer_();
     }
 
-    const platform::Result<int> opened =
-        platform::OpenDescriptor(wavPath, platform::OpenFor::CreateOrWrite);
+    if (!folder.Held()) {
+        fileError_ = platform::ErrnoError(ENOENT, platform::ErrorCode::NotFound);
+        return false;
+    }
+    platform::Result<int> opened = folder.CreateNew(name);
+    if (!opened && opened.code() == platform::ErrorCode::AlreadyExists) {
+        opened = folder.OpenExisting(name, platform::OpenFor::Update);
+    }
     if (!opened) {
         fileError_ = opened.error();
         return false;
@@ -198,6 +212,9 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
         // completed by what follows the pause (or, at the end, by silence).
         AppendLocked(std::span<const std::byte>(CopyBuffer_).first(filled));
     }
+    if (filled == kBlockBytes && !stopping_ && SecondsRecorded_ > 0) {
+        TimeArrival();
+    }
 }
 
 void Recorder::AppendLocked(std::span<const std::byte> piece)
@@ -263,6 +280,7 @@ bool Recorder::Resume()
             return false;
         }
         paused_ = false;
+        retime_ = true;
     }
     // A block that held no sound at the pause stayed queued.
     platform::Result<> resumed;
@@ -286,6 +304,22 @@ bool Recorder::Paused() const
 {
     std::lock_guard lock(mutex_);
     return paused_;
+}
+
+void Recorder::TimeArrival()
+{
+    const auto now = steadyClock_ ? steadyClock_() : std::chrono::steady_clock::now();
+    if (SecondsRecorded_ == 1 || retime_) {
+        // The first second ends as it arrives; every later one should follow a second after.
+        // After a pause the time is counted afresh: paused time is no dropped sound.
+        firstSecondAt_ = now - std::chrono::seconds(SecondsRecorded_ - 1);
+        retime_ = false;
+        return;
+    }
+    const auto due = firstSecondAt_ + std::chrono::seconds(SecondsRecorded_ - 1);
+    const auto behind = std::chrono::duration_cast<std::chrono::milliseconds>(now - due);
+    secondsDropped_ =
+        behind > kDropTolerance ? static_cast<std::int32_t>((behind.count() + 500) / 1000) : 0;
 }
 
 std::int32_t Recorder::FinishRecording()

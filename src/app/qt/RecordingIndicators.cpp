@@ -166,8 +166,8 @@ void RecordingIndicators::State::Refresh()
         meter_->SetPaused(false);
         meter_->SetLevel(level.peakDbfs);
     }
-    const RecordingNotice notice =
-        NoticeWhileRecording(seconds, recorder_.TimeLimit(), level, paused);
+    const RecordingNotice notice = NoticeWhileRecording(seconds, recorder_.TimeLimit(), level,
+                                                        recorder_.SecondsDropped(), paused);
     ShowNotice(ui::qt::ToQString(notice.text), ui::qt::ToQString(notice.alert));
 }
 
