@@ -101,6 +101,12 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
         liveWorker_.emplace(*liveSink, kBlockBytes, kCapacity, liveBacklogLimit_);
         liveWorker_->Start();
     }
+    if (nextFilter_ != nullptr) {
+        stage_.emplace(*nextFilter_, static_cast<SoundSink&>(*this));
+        stageWorker_.emplace(*stage_, kBlockBytes, kCapacity);
+        stageWorker_->Start();
+        filter_ = nextFilter_;
+    }
     {
         std::lock_guard lock(mutex_);
         WavFile = fd;
@@ -178,15 +184,39 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
         CaptureHeader.bytesRecorded = 0;
         (void)device.AddBuffer(CaptureHeader);
     }
+    if (stageWorker_) {
+        // The stage takes the sound as it was read; it completes the last second itself.
+        (void)stageWorker_->Push(std::span(CopyBuffer).first(filled));
+        return;
+    }
+    HandOnLocked(CopyBuffer);
+}
+
+bool Recorder::Write(std::span<const std::byte> second)
+{
+    std::lock_guard lock(mutex_);
+    if (!wavWorker_ || wavWriter_.Errno() != 0) {
+        return false;
+    }
+    if (SecondsRecorded_ >= kMaxSeconds) {
+        status_.Set(u"Time Limit");
+        return false;
+    }
+    HandOnLocked(second);
+    return true;
+}
+
+void Recorder::HandOnLocked(std::span<const std::byte> second)
+{
     // The writers copy the second and return at once; the disk is never waited for here.
-    if (!wavWorker_->Push(CopyBuffer)) {
+    if (!wavWorker_->Push(second)) {
         return; // the file can take no more (disk full): not counted, FileError() says why
     }
     if (liveWorker_) {
-        liveWorker_->Push(CopyBuffer); // one that fails or gives up is left out at Stop
+        liveWorker_->Push(second); // one that fails or gives up is left out at Stop
     }
     ++SecondsRecorded_;
-    if (firstSoundSecond_ == 0 && LevelMeter::HasSound(CopyBuffer)) {
+    if (firstSoundSecond_ == 0 && LevelMeter::HasSound(second)) {
         firstSoundSecond_ = SecondsRecorded_;
     }
     if (SecondsRecorded_ == kMaxSeconds) {
@@ -227,6 +257,14 @@ std::int32_t Recorder::FinishRecording()
         std::lock_guard lock(mutex_);
         capturing_ = false;
         fd = std::exchange(WavFile, -1);
+    }
+    if (stageWorker_) {
+        // The stage hands its last seconds to the sinks, which are still running.
+        stageWorker_->Finish();
+        stageWorker_.reset();
+        stage_->Finish();
+        stage_.reset();
+        filter_ = nullptr;
     }
     if (wavWorker_) {
         wavWorker_->Finish();
@@ -280,12 +318,18 @@ bool Recorder::HoldsSound() const
 std::size_t Recorder::SinkBacklog() const
 {
     std::size_t backlog = 0;
-    for (const auto* worker : {&wavWorker_, &liveWorker_}) {
+    for (const auto* worker : {&wavWorker_, &liveWorker_, &stageWorker_}) {
         if (worker->has_value()) {
             backlog = std::max(backlog, (*worker)->Backlog());
         }
     }
     return backlog;
+}
+
+TakeFilter::Phase Recorder::TakePhase() const
+{
+    const TakeFilter* filter = filter_.load();
+    return filter != nullptr ? filter->CurrentPhase() : TakeFilter::Phase::Taking;
 }
 
 std::optional<platform::Error> Recorder::CaptureError() const
