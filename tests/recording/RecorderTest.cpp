@@ -595,11 +595,20 @@ private:
 
 // With a filter, the file holds what the filter kept, in whole seconds, counted as kept: the
 // partly filled last block reaches the filter as it is (not completed with silence), what the
-// filter held back comes out at the end, and the last second is completed with silence. A
-// filter that keeps nothing leaves a file without sound; the 300-second limit counts what is
-// kept.
+// filter held back comes out at the end, and the last second is completed with silence. The
+// live sink gets the same seconds as the file. A filter that keeps nothing leaves a file
+// without sound; the 300-second limit counts what is kept.
 TEST(RecorderTest, TakeFilterDecidesWhatIsKeptAndCounted)
 {
+    struct Sink final : SoundSink {
+        bool Write(std::span<const std::byte> second) override
+        {
+            const auto* data = reinterpret_cast<const std::uint8_t*>(second.data());
+            bytes.insert(bytes.end(), data, data + second.size());
+            return true;
+        }
+        std::vector<std::uint8_t> bytes;
+    };
     struct Case {
         const char* name;
         int blocks;
@@ -617,7 +626,9 @@ TEST(RecorderTest, TakeFilterDecidesWhatIsKeptAndCounted)
         Rig rig(script);
         SkippingFilter filter(c.skip, 1000);
         rig.recorder.SetTakeFilter(&filter);
-        ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+        rig.recorder.SetLiveBacklogLimit(0);
+        Sink live;
+        ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav, &live));
         EXPECT_EQ(filter.begun, 1);
         EXPECT_EQ(rig.recorder.TakePhase(), TakeFilter::Phase::Waiting);
         ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
@@ -626,6 +637,9 @@ TEST(RecorderTest, TakeFilterDecidesWhatIsKeptAndCounted)
         EXPECT_EQ(rig.status.Get(), c.status);
         const auto bytes = test::ReadBytes(rig.wav);
         ExpectConsistentFile(bytes, c.seconds);
+        EXPECT_TRUE(rig.recorder.LiveSinkComplete());
+        EXPECT_TRUE(
+            std::equal(live.bytes.begin(), live.bytes.end(), bytes.begin() + 44, bytes.end()));
         EXPECT_EQ(rig.recorder.HoldsSound(), c.seconds > 0);
         if (c.blocks == 3) {
             EXPECT_EQ(filter.processed, (std::vector<std::size_t>{44100, 44100, 44100, 500}));
