@@ -11,6 +11,7 @@
 #include "recording/RecordingPaths.h"
 #include "recording/WavHeader.h"
 #include "recording/WavRecovery.h"
+#include "system/Files.h"
 
 #include <csignal>
 #include <filesystem>
@@ -49,7 +50,7 @@ struct Case {
     int syncs = 0;
     WavFileCalls calls;
     calls.datasync = [&](int fd) {
-        const int result = ::fdatasync(fd);
+        platform::Result<> result = platform::SyncData(fd);
         if (!c.killAt && ++syncs == 3) {
             ::raise(SIGKILL);
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Result.h"
+#include "system/Result.h"
 #include "recording/webrtc/AudioProcessing.h"
 #include "recording/webrtc/Resampler.h"
 
