@@ -1,9 +1,9 @@
 #include "app/RecordingNotices.h"
 
 #include "app/RecordingIndicators.h"
+#include "recording/Recorder.h"
 #include "system/Files.h"
 #include "system/Text.h"
-#include "recording/Recorder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -27,17 +27,25 @@ std::u16string RemainingText(int seconds)
 } // namespace
 
 RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
-                                     const recording::InputLevel& level)
+                                     const recording::InputLevel& level,
+                                     recording::TakeFilter::Phase phase)
 {
     const int remaining = recording::Recorder::kMaxSeconds - secondsRecorded;
     RecordingNotice notice;
     std::u16string countdown;
+    // In place of the countdown: while the take waits, the seconds it holds do not run.
+    if (phase == recording::TakeFilter::Phase::Waiting) {
+        countdown = kWaitingForSpeech;
+    } else if (phase == recording::TakeFilter::Phase::Paused) {
+        countdown = kPausedForSpeech;
+    }
     if (remaining <= 0) {
+        countdown.clear(); // a full take waits for nothing more
         notice.alert =
             Ascii("The recording holds " + std::to_string(recording::Recorder::kMaxSeconds) +
                   " seconds, the most it can. Stop Record saves it.");
     } else {
-        if (remaining <= RecordingIndicators::kCountdownSeconds) {
+        if (countdown.empty() && remaining <= RecordingIndicators::kCountdownSeconds) {
             countdown = RemainingText(remaining);
         }
         if (level.noSoundArriving) {

@@ -3,9 +3,11 @@
 // when something fails.
 #include "ProgramFixture.h"
 #include "WavFixture.h"
+#include "app/qt/QtRecordingIndicators.h"
 #include "system/Text.h"
 #include "ui/qt/QtDialog.h"
 
+#include <QLabel>
 #include <QTest>
 #include <ctime>
 #include <filesystem>
@@ -29,6 +31,14 @@ struct Fixture : test::ScriptedProgram {
     }
 };
 
+// A voice start that hears no speech: it keeps nothing and waits.
+struct NeverHearsSpeech final : recording::TakeFilter {
+    void Begin() override {}
+    void Process(std::span<const std::int16_t>, recording::TakeOutput&) override {}
+    void Finish(recording::TakeOutput&) override {}
+    Phase CurrentPhase() const override { return Phase::Waiting; }
+};
+
 } // namespace
 
 class ProgramTest : public QObject {
@@ -44,6 +54,8 @@ private slots:
     void captureFailingMidwayStopsAndConverts();
     void closingWhileRecordingConvertsFirst_data();
     void closingWhileRecordingConvertsFirst();
+    void takeThatNeverHeardSpeechEndsWithoutAFile_data();
+    void takeThatNeverHeardSpeechEndsWithoutAFile();
     void recordingFinishesInTheFolderItStartedIn();
     void interruptedRecordingIsRecoveredAtStart();
 };
@@ -186,6 +198,54 @@ void ProgramTest::closingWhileRecordingConvertsFirst()
     QVERIFY(!f.Window().IsOpen());
     QCOMPARE(FilesIn(f.Storage()), (std::vector<std::string>{"2016-02-03 09.05.07.mp3"}));
     CheckMp3(f.Storage() + "2016-02-03 09.05.07.mp3", 3);
+}
+
+void ProgramTest::takeThatNeverHeardSpeechEndsWithoutAFile_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("Stop Record") << 0;
+    QTest::newRow("Quit answered Yes") << 1;
+    QTest::newRow("close button") << 2;
+}
+
+// Armed, the take shows what a recording shows, counts nothing and says it waits; ending it
+// before speech began leaves nothing in the folder and says nothing more.
+void ProgramTest::takeThatNeverHeardSpeechEndsWithoutAFile()
+{
+    QFETCH(int, way);
+    Fixture f;
+    NeverHearsSpeech filter;
+    f.program->Controller().SetTakeFilter(&filter);
+    QVERIFY(f.Start());
+    CCorvaneDlg& w = f.Window();
+    f.Click();
+    QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Stop Record"));
+    QVERIFY(w.IsControlShown(res::IDC_STATUS_LABEL));
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    QLabel* notice = app::Notice(f.program->Indicators());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return notice->isVisible() && notice->text() == QStringLiteral(u"Waiting for speech…");
+        },
+        5000));
+    QCOMPARE(w.GetText(res::IDC_STATUS_LABEL), std::u16string(u"0"));
+    if (way == 0) {
+        f.Click();
+        QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
+        QVERIFY(!w.IsControlShown(res::IDC_STATUS_LABEL));
+        QVERIFY(QTest::qWaitFor([&] { return !notice->isVisible(); }, 5000));
+    } else if (way == 1) {
+        f.boxes.Script(ui::Answer::Yes);
+        w.SendCommand(res::ID_FILE_QUITPROGRAM);
+        QVERIFY(!w.IsOpen());
+    } else {
+        ui::qt::Widget(w)->close();
+        QVERIFY(!w.IsOpen());
+    }
+    QCOMPARE(FilesIn(f.Storage()), std::vector<std::string>{});
+    if (way == 0) {
+        QVERIFY(f.boxes.shown().empty());
+    }
 }
 
 void ProgramTest::recordingFinishesInTheFolderItStartedIn()

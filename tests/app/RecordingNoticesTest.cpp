@@ -23,6 +23,7 @@ struct WhileRecordingCase {
     bool noSound;
     std::u16string text;
     std::u16string alert;
+    recording::TakeFilter::Phase phase = recording::TakeFilter::Phase::Taking;
 };
 
 TEST(RecordingNoticesTest, WhileRecordingCountsDownWarnsOfSilenceAndTellsTheLimit)
@@ -42,10 +43,17 @@ TEST(RecordingNoticesTest, WhileRecordingCountsDownWarnsOfSilenceAndTellsTheLimi
         // At the limit no more sound is taken: whether any arrives no longer matters.
         {300, true, limit, limit},
         {301, false, limit, limit},
+        // A voice-started take that waits says so; a muted microphone would keep it waiting.
+        {0, false, u"Waiting for speech\u2026", u"", recording::TakeFilter::Phase::Waiting},
+        {0, true, u"Waiting for speech\u2026\n" + noSound, noSound,
+         recording::TakeFilter::Phase::Waiting},
+        {280, false, u"Paused after silence: waiting for speech\u2026", u"",
+         recording::TakeFilter::Phase::Paused},
+        {300, false, limit, limit, recording::TakeFilter::Phase::Paused},
     };
     for (const WhileRecordingCase& c : cases) {
         SCOPED_TRACE(c.seconds);
-        const RecordingNotice notice = NoticeWhileRecording(c.seconds, Level(c.noSound));
+        const RecordingNotice notice = NoticeWhileRecording(c.seconds, Level(c.noSound), c.phase);
         EXPECT_EQ(notice.text, c.text);
         EXPECT_EQ(notice.alert, c.alert);
     }
