@@ -4,6 +4,7 @@
 #include "ProgramFixture.h"
 #include "WavFixture.h"
 #include "app/qt/QtRecordingIndicators.h"
+#include "settings/VoiceChoice.h"
 #include "system/Text.h"
 #include "ui/qt/QtDialog.h"
 
@@ -28,6 +29,17 @@ struct Fixture : test::ScriptedProgram {
     explicit Fixture(test::ScriptedCaptureDevice::Script script = Blocks(3))
         : ProgramFixture("", test::MemoryPlayer(), std::move(script))
     {
+    }
+    // The notice line comes to say that the take waits for speech.
+    bool WaitForWaitingNotice()
+    {
+        QLabel* notice = app::Notice(program->Indicators());
+        return QTest::qWaitFor(
+            [&] {
+                return notice->isVisible() &&
+                       notice->text() == QStringLiteral(u"Waiting for speech…");
+            },
+            5000);
     }
 };
 
@@ -56,6 +68,7 @@ private slots:
     void closingWhileRecordingConvertsFirst();
     void takeThatNeverHeardSpeechEndsWithoutAFile_data();
     void takeThatNeverHeardSpeechEndsWithoutAFile();
+    void storedVoiceStartArmsTheTake();
     void recordingFinishesInTheFolderItStartedIn();
     void interruptedRecordingIsRecoveredAtStart();
 };
@@ -214,26 +227,22 @@ void ProgramTest::takeThatNeverHeardSpeechEndsWithoutAFile()
 {
     QFETCH(int, way);
     Fixture f;
-    NeverHearsSpeech filter;
-    f.program->Controller().SetTakeFilter(&filter);
     QVERIFY(f.Start());
+    NeverHearsSpeech filter; // after the start-up, which hands on the stored options
+    f.program->Controller().SetTakeFilter(&filter);
     CCorvaneDlg& w = f.Window();
     f.Click();
     QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Stop Record"));
     QVERIFY(w.IsControlShown(res::IDC_STATUS_LABEL));
     QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
-    QLabel* notice = app::Notice(f.program->Indicators());
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            return notice->isVisible() && notice->text() == QStringLiteral(u"Waiting for speech…");
-        },
-        5000));
+    QVERIFY(f.WaitForWaitingNotice());
     QCOMPARE(w.GetText(res::IDC_STATUS_LABEL), std::u16string(u"0"));
     if (way == 0) {
         f.Click();
         QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
         QVERIFY(!w.IsControlShown(res::IDC_STATUS_LABEL));
-        QVERIFY(QTest::qWaitFor([&] { return !notice->isVisible(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !app::Notice(f.program->Indicators())->isVisible(); },
+                                5000));
     } else if (way == 1) {
         f.boxes.Script(ui::Answer::Yes);
         w.SendCommand(res::ID_FILE_QUITPROGRAM);
@@ -246,6 +255,25 @@ void ProgramTest::takeThatNeverHeardSpeechEndsWithoutAFile()
     if (way == 0) {
         QVERIFY(f.boxes.shown().empty());
     }
+}
+
+// The voice options stored beside the settings reach the recordings from the start: with the
+// start on speech, sound that is not speech (the scripted device's steady values) never begins
+// the take.
+void ProgramTest::storedVoiceStartArmsTheTake()
+{
+    Fixture f(Blocks(4));
+    QVERIFY(settings::SaveVoiceChoice(f.VoicePath(), {true, false, true}));
+    f.program = nullptr; // the next start reads the file
+    f.program = std::make_unique<CorvaneProgram>(
+        ProgramServices{f.device, f.clock, f.boxes, f.folder.Prefix(), test::MemoryPlayer(),
+                        InputServices{nullptr, {}, {}, f.VoicePath()}});
+    QVERIFY(f.Start());
+    f.Click();
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    QVERIFY(f.WaitForWaitingNotice());
+    f.Click();
+    QCOMPARE(FilesIn(f.Storage()), std::vector<std::string>{});
 }
 
 void ProgramTest::recordingFinishesInTheFolderItStartedIn()
