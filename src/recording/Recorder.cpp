@@ -51,20 +51,28 @@ Recorder::~Recorder()
 
 bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
 {
+    const auto [folderText, name] = platform::SplitFolderAndName(wavPath);
+    auto folder = platform::FolderHandle::Open(folderText);
+    return BeginRecording(folder ? folder.value() : platform::FolderHandle(), name, liveSink);
+}
+
+bool Recorder::BeginRecording(const platform::FolderHandle& folder, std::string_view name,
+                              SoundSink* liveSink)
+{
     if (active_) {
         FinishRecording();
     }
     {
         std::lock_guard lock(mutex_);
-        SecondsRecorded_ = firstSoundSecond_ = 0;
+        SecondsRecorded_ = firstSoundSecond_ = secondsRead_ = 0;
         capturing_ = stopping_ = false;
     }
     deviceFailed_ = false;
+    secondsDropped_ = 0;
     liveComplete_ = false;
     captureResult_ = 0;
     captureError_.reset();
     fileError_.reset();
-    wavPath_ = wavPath;
     active_ = true;
     meter_.Reset();
 
@@ -72,8 +80,14 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
         closePlayer_();
     }
 
-    const platform::Result<int> opened =
-        platform::OpenDescriptor(wavPath, platform::OpenFor::CreateOrWrite);
+    if (!folder.Held()) {
+        fileError_ = platform::ErrnoError(ENOENT, platform::ErrorCode::NotFound);
+        return false;
+    }
+    platform::Result<int> opened = folder.CreateNew(name);
+    if (!opened && opened.code() == platform::ErrorCode::AlreadyExists) {
+        opened = folder.OpenExisting(name, platform::OpenFor::Update);
+    }
     if (!opened) {
         fileError_ = opened.error();
         return false;
@@ -192,12 +206,22 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
         CaptureHeader_.bytesRecorded = 0;
         (void)device.AddBuffer(CaptureHeader_);
     }
+    // Only the whole seconds that capture reads on time the arrival: the partly filled block
+    // that Stop hands back ends early.
+    const bool onTime = filled == kBlockBytes && !stopping_;
     if (stageWorker_) {
         // The stage takes the sound as it was read; it completes the last second itself.
         (void)stageWorker_->Push(std::span(CopyBuffer_).first(filled));
+        if (onTime) {
+            TimeArrival(++secondsRead_);
+        }
         return;
     }
+    const std::int32_t counted = SecondsRecorded_;
     HandOnLocked(CopyBuffer_);
+    if (onTime && SecondsRecorded_ != counted) {
+        TimeArrival(SecondsRecorded_);
+    }
 }
 
 bool Recorder::Write(std::span<const std::byte> second)
@@ -233,6 +257,20 @@ void Recorder::HandOnLocked(std::span<const std::byte> second)
     }
     std::array<char16_t, 12> digits;
     status_.Set(FormatCount(SecondsRecorded_, digits));
+}
+
+void Recorder::TimeArrival(std::int32_t arrived)
+{
+    const auto now = steadyClock_ ? steadyClock_() : std::chrono::steady_clock::now();
+    if (arrived == 1) {
+        // The first second ends as it arrives; every later one should follow a second after.
+        firstSecondAt_ = now;
+        return;
+    }
+    const auto due = firstSecondAt_ + std::chrono::seconds(arrived - 1);
+    const auto behind = std::chrono::duration_cast<std::chrono::milliseconds>(now - due);
+    secondsDropped_ =
+        behind > kDropTolerance ? static_cast<std::int32_t>((behind.count() + 500) / 1000) : 0;
 }
 
 std::int32_t Recorder::FinishRecording()
