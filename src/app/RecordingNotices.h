@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recording/LevelMeter.h"
+#include "recording/TakeFilter.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +12,8 @@ namespace corvane::app {
 // The words of the main window's recording indicators, for every window system alike. Pure
 // functions; any thread.
 
-// What the notice line says while a recording runs: the seconds left once
+// What the notice line says while a recording runs: that a voice-started take waits for speech
+// (`phase` Waiting, or Paused after silence), the seconds left once
 // RecordingIndicators::kCountdownSeconds or fewer remain before the recording's time limit of
 // `limitSeconds`, that the limit is reached (which makes whether sound arrives moot), that no
 // sound is arriving, or that sound was dropped; each on a line of its own. `alert` is the part
@@ -23,9 +25,14 @@ struct RecordingNotice {
 // `secondsDropped` (Recorder::SecondsDropped) adds the line that says how much sound was not
 // recorded because capture fell behind. While the recording is `paused` the line says "Paused"
 // (above any countdown), and nothing of the input: paused time is not recorded.
-RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded, std::int32_t limitSeconds,
-                                     const recording::InputLevel& level,
-                                     std::int32_t secondsDropped = 0, bool paused = false);
+RecordingNotice
+NoticeWhileRecording(std::int32_t secondsRecorded, std::int32_t limitSeconds,
+                     const recording::InputLevel& level, std::int32_t secondsDropped = 0,
+                     recording::TakeFilter::Phase phase = recording::TakeFilter::Phase::Taking,
+                     bool paused = false);
+inline constexpr std::u16string_view kWaitingForSpeech = u"Waiting for speech\u2026";
+inline constexpr std::u16string_view kPausedForSpeech =
+    u"Paused after silence: waiting for speech\u2026";
 
 // The meter's value while a recording is paused.
 inline constexpr std::u16string_view kPausedText = u"Paused";

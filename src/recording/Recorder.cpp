@@ -69,7 +69,7 @@ bool Recorder::BeginRecording(const platform::FolderHandle& folder, std::string_
     }
     {
         std::lock_guard lock(mutex_);
-        SecondsRecorded_ = firstSoundSecond_ = 0;
+        SecondsRecorded_ = firstSoundSecond_ = secondsRead_ = 0;
         capturing_ = stopping_ = paused_ = retime_ = false;
         assembled_ = 0;
         limit_ = nextLimit_;
@@ -129,6 +129,12 @@ bool Recorder::BeginRecording(const platform::FolderHandle& folder, std::string_
     if (liveSink != nullptr) {
         liveWorker_.emplace(*liveSink, kBlockBytes, capacity, liveBacklogLimit_);
         liveWorker_->Start();
+    }
+    if (nextFilter_ != nullptr) {
+        stage_.emplace(*nextFilter_, static_cast<SoundSink&>(*this));
+        stageWorker_.emplace(*stage_, kBlockBytes, capacity);
+        stageWorker_->Start();
+        filter_ = nextFilter_;
     }
     {
         std::lock_guard lock(mutex_);
@@ -205,6 +211,19 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
         CaptureHeader_.bytesRecorded = 0;
         (void)device.AddBuffer(CaptureHeader_);
     }
+    // Only the whole seconds that capture reads on time the arrival: the partly filled block
+    // that a pause or Stop hands back ends early.
+    const bool onTime = filled == kBlockBytes && !stopping_;
+    if (stageWorker_) {
+        // The stage takes the sound as it was read, in any lengths (so a pause joins there too);
+        // it completes the last second itself.
+        (void)stageWorker_->Push(std::span(CopyBuffer_).first(filled));
+        if (onTime) {
+            TimeArrival(++secondsRead_);
+        }
+        return;
+    }
+    const std::int32_t counted = SecondsRecorded_;
     if (filled == kBlockBytes && assembled_ == 0) {
         HandOnLocked(CopyBuffer_);
     } else {
@@ -212,8 +231,8 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
         // completed by what follows the pause (or, at the end, by silence).
         AppendLocked(std::span<const std::byte>(CopyBuffer_).first(filled));
     }
-    if (filled == kBlockBytes && !stopping_ && SecondsRecorded_ > 0) {
-        TimeArrival();
+    if (onTime && SecondsRecorded_ != counted) {
+        TimeArrival(SecondsRecorded_);
     }
 }
 
@@ -229,6 +248,20 @@ void Recorder::AppendLocked(std::span<const std::byte> piece)
             HandOnLocked(SecondBuffer_);
         }
     }
+}
+
+bool Recorder::Write(std::span<const std::byte> second)
+{
+    std::lock_guard lock(mutex_);
+    if (!wavWorker_ || wavWriter_.Failed()) {
+        return false;
+    }
+    if (SecondsRecorded_ >= limit_) {
+        status_.Set(u"Time Limit");
+        return false;
+    }
+    HandOnLocked(second);
+    return true;
 }
 
 void Recorder::HandOnLocked(std::span<const std::byte> second)
@@ -306,17 +339,17 @@ bool Recorder::Paused() const
     return paused_;
 }
 
-void Recorder::TimeArrival()
+void Recorder::TimeArrival(std::int32_t arrived)
 {
     const auto now = steadyClock_ ? steadyClock_() : std::chrono::steady_clock::now();
-    if (SecondsRecorded_ == 1 || retime_) {
+    if (arrived == 1 || retime_) {
         // The first second ends as it arrives; every later one should follow a second after.
         // After a pause the time is counted afresh: paused time is no dropped sound.
-        firstSecondAt_ = now - std::chrono::seconds(SecondsRecorded_ - 1);
+        firstSecondAt_ = now - std::chrono::seconds(arrived - 1);
         retime_ = false;
         return;
     }
-    const auto due = firstSecondAt_ + std::chrono::seconds(SecondsRecorded_ - 1);
+    const auto due = firstSecondAt_ + std::chrono::seconds(arrived - 1);
     const auto behind = std::chrono::duration_cast<std::chrono::milliseconds>(now - due);
     secondsDropped_ =
         behind > kDropTolerance ? static_cast<std::int32_t>((behind.count() + 500) / 1000) : 0;
@@ -362,6 +395,14 @@ std::int32_t Recorder::FinishRecording()
         }
         capturing_ = false;
         fd = std::exchange(WavFile_, -1);
+    }
+    if (stageWorker_) {
+        // The stage hands its last seconds to the sinks, which are still running.
+        stageWorker_->Finish();
+        stageWorker_.reset();
+        stage_->Finish();
+        stage_.reset();
+        filter_ = nullptr;
     }
     if (wavWorker_) {
         wavWorker_->Finish();
@@ -416,12 +457,18 @@ bool Recorder::HoldsSound() const
 std::size_t Recorder::SinkBacklog() const
 {
     std::size_t backlog = 0;
-    for (const auto* worker : {&wavWorker_, &liveWorker_}) {
+    for (const auto* worker : {&wavWorker_, &liveWorker_, &stageWorker_}) {
         if (worker->has_value()) {
             backlog = std::max(backlog, (*worker)->Backlog());
         }
     }
     return backlog;
+}
+
+TakeFilter::Phase Recorder::TakePhase() const
+{
+    const TakeFilter* filter = filter_.load();
+    return filter != nullptr ? filter->CurrentPhase() : TakeFilter::Phase::Taking;
 }
 
 std::optional<platform::Error> Recorder::CaptureError() const

@@ -61,6 +61,11 @@ public:
     // test sets its own. A query that fails stops nothing.
     using RoomQuery = std::function<platform::Result<std::uint64_t>(const std::string& folder)>;
     void SetRoomQuery(RoomQuery query) { roomQuery_ = std::move(query); }
+    // What the sound of the next recordings goes through (voice start, noise suppression; see
+    // Recorder::SetTakeFilter); nullptr: nothing. It must outlive them. A recording that waits
+    // for speech shows 0 and, in the notice line, that it waits (RecordingIndicators); one that
+    // ends before speech began (Stop, Quit, a signal, the session's end) leaves no file.
+    void SetTakeFilter(TakeFilter* filter) { takeFilter_ = filter; }
 
     // res::IDC_RECORD_BUTTON and menu command New Recording: Start when idle, Stop when recording.
     void ToggleRecording();
@@ -113,6 +118,7 @@ private:
     InputRouting* inputRouting_ = nullptr;
     const settings::Preferences* preferences_ = nullptr;
     RoomQuery roomQuery_;
+    TakeFilter* takeFilter_ = nullptr;
 
     bool RecordingActive_ = false;
     // The folder the running recording started in, held open: the recording is finished there

@@ -24,6 +24,7 @@ struct WhileRecordingCase {
     std::u16string text;
     std::u16string alert;
     std::int32_t dropped = 0; // seconds of sound dropped
+    recording::TakeFilter::Phase phase = recording::TakeFilter::Phase::Taking;
 };
 
 TEST(RecordingNoticesTest, WhileRecordingCountsDownWarnsOfSilenceAndDropsAndTellsTheLimit)
@@ -54,11 +55,18 @@ TEST(RecordingNoticesTest, WhileRecordingCountsDownWarnsOfSilenceAndDropsAndTell
          u"10 seconds left: a recording holds at most 300 seconds.\n" + noSound + u"\n" +
              dropped(u"1 second"),
          noSound + u"\n" + dropped(u"1 second"), 1},
+        // A voice-started take that waits says so; a muted microphone would keep it waiting.
+        {0, false, u"Waiting for speech\u2026", u"", 0, recording::TakeFilter::Phase::Waiting},
+        {0, true, u"Waiting for speech\u2026\n" + noSound, noSound, 0,
+         recording::TakeFilter::Phase::Waiting},
+        {280, false, u"Paused after silence: waiting for speech\u2026", u"", 0,
+         recording::TakeFilter::Phase::Paused},
+        {300, false, limit, limit, 0, recording::TakeFilter::Phase::Paused},
     };
     for (const WhileRecordingCase& c : cases) {
         SCOPED_TRACE(c.seconds);
         const RecordingNotice notice =
-            NoticeWhileRecording(c.seconds, 300, Level(c.noSound), c.dropped);
+            NoticeWhileRecording(c.seconds, 300, Level(c.noSound), c.dropped, c.phase);
         EXPECT_EQ(notice.text, c.text);
         EXPECT_EQ(notice.alert, c.alert);
     }
@@ -86,8 +94,8 @@ TEST(RecordingNoticesTest, TheCountdownScalesToTheLimitAndAPauseIsTold)
     };
     for (const LimitNoticeCase& c : cases) {
         SCOPED_TRACE(c.seconds);
-        const RecordingNotice notice =
-            NoticeWhileRecording(c.seconds, 900, Level(c.paused), 0, c.paused);
+        const RecordingNotice notice = NoticeWhileRecording(
+            c.seconds, 900, Level(c.paused), 0, recording::TakeFilter::Phase::Taking, c.paused);
         EXPECT_EQ(notice.text, c.text);
         EXPECT_EQ(notice.alert, c.alert);
     }

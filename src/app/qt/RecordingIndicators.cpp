@@ -166,8 +166,9 @@ void RecordingIndicators::State::Refresh()
         meter_->SetPaused(false);
         meter_->SetLevel(level.peakDbfs);
     }
-    const RecordingNotice notice = NoticeWhileRecording(seconds, recorder_.TimeLimit(), level,
-                                                        recorder_.SecondsDropped(), paused);
+    const RecordingNotice notice =
+        NoticeWhileRecording(seconds, recorder_.TimeLimit(), level, recorder_.SecondsDropped(),
+                             recorder_.TakePhase(), paused);
     ShowNotice(ui::qt::ToQString(notice.text), ui::qt::ToQString(notice.alert));
 }
 

@@ -219,8 +219,9 @@ void RecordingIndicators::State::Refresh()
     }
     const bool paused = controller_.RecordingPaused();
     SetLevel(paused ? -std::numeric_limits<double>::infinity() : level.peakDbfs, paused);
-    const RecordingNotice notice = NoticeWhileRecording(seconds, recorder_.TimeLimit(), level,
-                                                        recorder_.SecondsDropped(), paused);
+    const RecordingNotice notice =
+        NoticeWhileRecording(seconds, recorder_.TimeLimit(), level, recorder_.SecondsDropped(),
+                             recorder_.TakePhase(), paused);
     ShowNotice(notice.text, notice.alert);
 }
 

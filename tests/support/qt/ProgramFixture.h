@@ -35,17 +35,15 @@ template <class Device> struct ProgramFixture {
                    DeviceArgs&&... deviceArgs)
         : storage(folder.Prefix() + std::string(storageSubfolder)),
           device(std::forward<DeviceArgs>(deviceArgs)...),
-          program(std::make_unique<app::CorvaneProgram>(
-              app::ProgramServices{device,
-                                   clock,
-                                   boxes,
-                                   folder.Prefix(),
-                                   std::move(player),
-                                   {},
-                                   folder.Prefix() + "preferences"}))
+          program(std::make_unique<app::CorvaneProgram>(app::ProgramServices{
+              device, clock, boxes, folder.Prefix(), std::move(player),
+              // The voice options of the test's own, never the user's.
+              app::InputServices{nullptr, {}, {}, VoicePath()}, folder.Prefix() + "preferences"}))
     {
         std::filesystem::create_directories(storage);
     }
+
+    std::string VoicePath() const { return config.File("corvane/voice"); }
 
     // Shows the window; false when it never became exposed.
     bool Start()
@@ -110,6 +108,7 @@ template <class Device> struct ProgramFixture {
     }
 
     TempFolder folder;
+    TempFolder config; // the program's own configuration folder
     std::string storage;
     FixedClock clock;
     ScriptedMessageBoxes boxes;
