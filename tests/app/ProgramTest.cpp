@@ -36,8 +36,9 @@ struct Fixture : test::ScriptedProgram {
         QLabel* notice = app::Notice(program->Indicators());
         return QTest::qWaitFor(
             [&] {
+                // An input that has fallen silent adds its own alert on a line below.
                 return notice->isVisible() &&
-                       notice->text() == QStringLiteral(u"Waiting for speech…");
+                       notice->text().split(u'\n').first() == QStringLiteral(u"Waiting for speech…");
             },
             5000);
     }
