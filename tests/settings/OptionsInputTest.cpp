@@ -215,10 +215,10 @@ void OptionsInputTest::choiceSitsBelowTheExistingControls()
     QCOMPARE(input->font().family(), ui::qt::DialogFont(dlg).family());
 
     auto* save = ui::qt::ControlAs<QPushButton>(dlg, res::IDC_OPTIONS_SAVE);
-    QCOMPARE(QApplication::focusWidget(), save);
-    const std::vector<QWidget*> order{ui::qt::Control(dlg, res::IDC_BITRATE_COMBO),
-                                      ui::qt::Control(dlg, res::IDC_OPTIONS_CANCEL),
-                                      ui::qt::Control(dlg, res::IDC_FOLDER_EDIT), input, save};
+    QCOMPARE(QApplication::focusWidget(), ui::qt::Control(dlg, res::IDC_BITRATE_COMBO));
+    const std::vector<QWidget*> order{ui::qt::Control(dlg, res::IDC_FOLDER_EDIT), save,
+                                      ui::qt::Control(dlg, res::IDC_OPTIONS_CANCEL), input,
+                                      ui::qt::Control(dlg, res::IDC_BITRATE_COMBO)};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
