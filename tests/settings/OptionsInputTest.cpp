@@ -66,6 +66,7 @@ private slots:
 
     void choiceSitsBelowTheExistingControls();
     void listsInputsAndFollowsTheServer();
+    void inputsOfOneDescriptionAreToldApart();
     void saveStoresAndCancelKeeps();
     void inputNotConnectedStaysChosen();
     void failedSaveWarnsAndKeepsTheChoiceForTheRun();
@@ -251,6 +252,22 @@ void OptionsInputTest::listsInputsAndFollowsTheServer()
     QVERIFY(server_->UnloadModule(*headset));
     QVERIFY(WaitFor([this] { return !Items().contains("Monitor of USB Headset"); }));
     QCOMPARE(InputCombo(*options_)->currentText(), QStringLiteral("Desk Microphone"));
+}
+
+// Two inputs of one description show their names beside it; the choice keeps the description.
+void OptionsInputTest::inputsOfOneDescriptionAreToldApart()
+{
+    QVERIFY(server_->LoadModule("module-sine-source",
+                                {"source_name=desk_mic_2", "frequency=880",
+                                 "source_properties=\"device.description='Desk Microphone'\""}));
+    Open();
+    QVERIFY(WaitFor([this] { return Items().contains("Desk Microphone (desk_mic_2)"); }));
+    QVERIFY(Items().contains("Desk Microphone (desk_mic)"));
+    QVERIFY(!Items().contains("Desk Microphone"));
+    QVERIFY(Items().contains("Monitor of Speakers")); // alone with its description: as it is
+    Choose("Desk Microphone (desk_mic_2)");
+    ClickSave();
+    QCOMPARE(choice_->Choice(), (InputChoice{"desk_mic_2", "Desk Microphone"}));
 }
 
 // Save writes the choice, which the next opening and the next start show; Cancel leaves it.
