@@ -278,7 +278,12 @@ void RecordingsLibrary::FinishRename(const std::string& path, std::size_t nameSt
     if (reopen) {
         PlaybackPath_ = now;
         PlayerWindow_ = OpenPlayer(window_, now, players_);
-        PlayerWindow_->SeekMs(before.PositionMs());
+        // Rounded up to the millisecond, so that nothing heard already is heard again.
+        const std::int64_t at =
+            before.sampleRate > 0
+                ? (before.positionFrames * 1000 + before.sampleRate - 1) / before.sampleRate
+                : 0;
+        PlayerWindow_->SeekMs(at);
         if (before.state == PlayerState::Playing) {
             PlayerWindow_->Play();
         }
