@@ -3,6 +3,7 @@
 #include "settings/InputChoiceStore.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
+#include "settings/VoiceChoice.h"
 #include "sound/SoundInput.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
@@ -60,13 +61,25 @@ public:
             ui::Dialog* parent = nullptr);
     ~Options() override;
 
+    // The voice options' texts.
+    static constexpr std::u16string_view kStartOnSpeech = u"Start when speech begins";
+    static constexpr std::u16string_view kPauseAfterSilence =
+        u"and pause after 5 seconds of silence";
+    static constexpr std::u16string_view kReduceNoise = u"Reduce background noise";
+
+    // Adds the voice options below the other controls (Qt Widgets only; a build without voice
+    // start has none): check boxes for `choice`, the pause only while the start is checked. Save
+    // stores them in `choice` and in the file `path` (a failure is told as for Settings.dat);
+    // Cancel keeps the old ones. Before DoModal.
+    void AddVoiceChoices(VoiceChoice& choice, std::string path);
+
     // Save: first prepares the folder as typed (PrepareStorageFolder: "~" for the home folder,
     // missing levels made, tried for writing); when it is refused (too long for the record, a
     // file in the way, not writable) a warning says why and the dialog stays open with nothing
     // stored. Otherwise takes the bitrate text as a number (BitrateFromText) and the folder
-    // into the record; writes Settings.dat; asks for the list's rebuild; closes with 1. When the file cannot be written the new values still
-    // hold for the run, the old file is left as it was, and a warning tells the user why before
-    // the dialog closes.
+    // into the record; writes Settings.dat; asks for the list's rebuild; closes with 1. When the
+    // file cannot be written the new values still hold for the run, the old file is left as it
+    // was, and a warning tells the user why before the dialog closes.
     void SaveOptions();
     // Cancel, Escape, close button: closes with 2; record and file stay as they were, and no
     // rebuild of the list is asked for.
@@ -92,6 +105,14 @@ public:
 
 private:
     friend class OptionsInputRow;
+    friend class OptionsVoiceRow;
+
+    // The voice options' row.
+    class VoiceRow {
+    public:
+        virtual ~VoiceRow() = default;
+        virtual void Save() = 0;
+    };
 
     void Warn(const std::string& what, const std::string& file, const std::string& reason,
               const std::string& applies);
@@ -101,6 +122,7 @@ private:
     const ui::RefreshRequest listRefresh_;
     ui::MessageBoxes& messages_;
     std::unique_ptr<InputRow> inputRow_; // none without the Input choice
+    std::unique_ptr<VoiceRow> voiceRow_; // none without the voice options
 };
 
 } // namespace corvane::settings
