@@ -33,6 +33,8 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
     hooks.refreshRecordingList = [this] { library_.RefreshRecordingList(); };
     hooks.playSelected = [this] { library_.PlaySelected(); };
     hooks.deleteSelected = [this] { library_.DeleteSelected(); };
+    hooks.undoDelete = [this] { library_.UndoDelete(); };
+    hooks.renameSelected = [this] { library_.RenameSelected(); };
     hooks.showOptions = [this] {
         input_.ShowOptions(settings_, store_, window_.ListRefresh(), services_.messages, window_);
         ShowVoiceProblem();
