@@ -47,7 +47,9 @@ inline constexpr int ID_ITEMS_DELETEMP3 = 32772;
 inline constexpr int ID_ABOUT_ABOUTCORVANE = 32773;
 inline constexpr int ID_FILE_QUITPROGRAM = 32777;
 inline constexpr int ID_OPTIONS_OPTIONS = 32779;
-inline constexpr int ID_FILE_PAUSERECORDING = 32780;
+inline constexpr int ID_ITEMS_RENAMEMP3 = 32780;
+inline constexpr int ID_ITEMS_UNDODELETE = 32781;
+inline constexpr int ID_FILE_PAUSERECORDING = 32782;
 
 // System-menu command of the About item.
 inline constexpr int IDM_ABOUTBOX = 16;

@@ -24,6 +24,8 @@ CCorvaneDlg::CCorvaneDlg(ui::MessageBoxes& messages, ui::Dialog* parent)
     OnSelChange(res::IDC_RECORDINGS_LIST, [this] { PlaySelected(); });
     OnCommand(res::ID_ITEMS_NEWRECORDING, [this] { OnNewRecording(); });
     OnCommand(res::ID_ITEMS_DELETEMP3, [this] { DeleteSelected(); });
+    OnCommand(res::ID_ITEMS_UNDODELETE, [this] { UndoDelete(); });
+    OnCommand(res::ID_ITEMS_RENAMEMP3, [this] { RenameSelected(); });
     OnCommand(res::ID_ABOUT_ABOUTCORVANE, [this] { ShowAboutBox(); });
     OnCommand(res::ID_FILE_QUITPROGRAM, [this] { ConfirmQuit(); });
     OnCommand(res::ID_OPTIONS_OPTIONS, [this] { ShowOptions(); });
@@ -71,6 +73,16 @@ void CCorvaneDlg::PlaySelected()
 void CCorvaneDlg::DeleteSelected()
 {
     Run(hooks_.deleteSelected);
+}
+
+void CCorvaneDlg::UndoDelete()
+{
+    Run(hooks_.undoDelete);
+}
+
+void CCorvaneDlg::RenameSelected()
+{
+    Run(hooks_.renameSelected);
 }
 
 void CCorvaneDlg::RefreshRecordingList()

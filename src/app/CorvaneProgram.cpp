@@ -27,6 +27,7 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
         // crash interrupted is converted, and appears with the first list.
         window_.Post([this] {
             ShowUnshownMessages();
+            ShowVoiceProblem();
             controller_.RecoverLeftoverRecording();
         });
     };
@@ -41,9 +42,12 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
     hooks.refreshRecordingList = [this] { library_.RefreshRecordingList(); };
     hooks.playSelected = [this] { library_.PlaySelected(); };
     hooks.deleteSelected = [this] { library_.DeleteSelected(); };
+    hooks.undoDelete = [this] { library_.UndoDelete(); };
+    hooks.renameSelected = [this] { library_.RenameSelected(); };
     hooks.showOptions = [this] {
         input_.ShowOptions(settings_, store_, preferences_, window_.ListRefresh(),
                            services_.messages, window_);
+        ShowVoiceProblem();
     };
     hooks.beforeClose = [this] { controller_.FinishBeforeExit(); };
     hooks.statusTick = [this] { controller_.CheckCapture(); };
@@ -72,6 +76,14 @@ void CorvaneProgram::ShowUnshownMessages()
                                                       "and had this to say:\n\n" +
                                                       text),
                                 u"Corvane(c)");
+    }
+}
+
+void CorvaneProgram::ShowVoiceProblem()
+{
+    const std::u16string problem = input_.TakeVoiceProblem();
+    if (!problem.empty()) {
+        services_.messages.Warn(&window_, problem, u"Corvane(c)");
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include "resources/ResourceIds.h"
 #include "settings/BitrateText.h"
+#include "settings/StorageFolderCheck.h"
 #include "settings/TimeLimit.h"
 #include "system/Text.h"
+#include "system/UserFolders.h"
 
 #include <string>
 
@@ -59,8 +61,15 @@ void Options::DoDataExchange()
 
 void Options::SaveOptions()
 {
+    // The folder is made and tried first: a folder that cannot hold recordings is never stored.
+    const platform::Result<std::u16string> folder =
+        PrepareStorageFolder(GetText(res::IDC_FOLDER_EDIT), platform::HomeFolder());
+    if (!folder) {
+        messages_.Warn(this, platform::Utf8ToUtf16(folder.message()), u"Options");
+        return;
+    }
     settings_.bitrateKbps = BitrateFromText(GetText(res::IDC_BITRATE_COMBO, kFieldUnits));
-    settings_.SetStorageFolder(GetText(res::IDC_FOLDER_EDIT, kFieldUnits));
+    settings_.SetStorageFolder(folder.value());
     const platform::Result<> saved = store_.SaveSettings();
     listRefresh_.Request();
     if (!saved) {

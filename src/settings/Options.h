@@ -81,11 +81,13 @@ public:
     // Cancel keeps the old ones. Before DoModal.
     void AddVoiceChoices(VoiceChoice& choice, std::string path);
 
-    // Save: takes the bitrate text as a number (BitrateFromText) and the folder as typed, cut
-    // to 199 units, into the record; writes Settings.dat and creates the folder; asks for the
-    // list's rebuild; closes with 1. When the file cannot be written the new values still
-    // hold for the run, the old file is left as it was, and a warning tells the user why before
-    // the dialog closes.
+    // Save: first prepares the folder as typed (PrepareStorageFolder: "~" for the home folder,
+    // missing levels made, tried for writing); when it is refused (too long for the record, a
+    // file in the way, not writable) a warning says why and the dialog stays open with nothing
+    // stored. Otherwise takes the bitrate text as a number (BitrateFromText) and the folder
+    // into the record; writes Settings.dat; asks for the list's rebuild; closes with 1. When the
+    // file cannot be written the new values still hold for the run, the old file is left as it
+    // was, and a warning tells the user why before the dialog closes.
     void SaveOptions();
     // Cancel, Escape, close button: closes with 2; record and file stay as they were, and no
     // rebuild of the list is asked for.

@@ -218,6 +218,21 @@ void Dialog::ListFreeze(int id, bool frozen)
     window_->ListFreeze(id, frozen);
 }
 
+void Dialog::ListOnToolTip(int id, ToolTipSource tip)
+{
+    window_->ListOnToolTip(id, std::move(tip));
+}
+
+bool Dialog::ListEditLine(int id, int index, std::u16string_view text, EditDone done)
+{
+    return window_->ListEditLine(id, index, text, std::move(done));
+}
+
+bool Dialog::ListIsEditing(int id) const
+{
+    return window_->ListIsEditing(id);
+}
+
 int Dialog::ComboAddString(int id, std::u16string_view item)
 {
     return window_->ComboAddString(id, item);
@@ -285,7 +300,17 @@ int Dialog::IconId() const
 
 void Dialog::ShowNotice(std::u16string_view text)
 {
-    window_->ShowNotice(text);
+    window_->ShowNotice(text, {}, {});
+}
+
+void Dialog::ShowNotice(std::u16string_view text, std::u16string_view actionText, Handler action)
+{
+    window_->ShowNotice(text, actionText, std::move(action));
+}
+
+bool Dialog::ClickNoticeAction()
+{
+    return window_->ClickNoticeAction();
 }
 
 std::u16string Dialog::Notice() const

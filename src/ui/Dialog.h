@@ -94,6 +94,19 @@ public:
     // Keeps the list from repainting while `frozen` (a rebuild shows no flicker); unfreezing
     // repaints it once.
     void ListFreeze(int id, bool frozen);
+    // When the user rests the pointer on a line, `tip` is called with that line's index and what
+    // it returns is shown as the line's tooltip (nothing for an empty text). Replaces the
+    // previous source; an empty one shows none.
+    using ToolTipSource = std::function<std::u16string(int index)>;
+    void ListOnToolTip(int id, ToolTipSource tip);
+    // Opens a one-line edit over line `index` holding `text`, all of it selected and with the
+    // focus (an edit open before is closed first). Enter closes it and calls `done` with the
+    // text as edited; Escape, the focus leaving it and a reset of the list close it without a
+    // call. While it is open, Enter and Escape act on it alone, never on the dialog. False when
+    // there is no such line.
+    using EditDone = std::function<void(std::u16string text)>;
+    bool ListEditLine(int id, int index, std::u16string_view text, EditDone done);
+    bool ListIsEditing(int id) const;
 
     // Combo box: appends an item and returns its index; the edit field keeps its text, and no item
     // becomes selected by being added.
@@ -127,7 +140,13 @@ public:
     // hold it; an empty text removes it and gives the space back. For what the user should know
     // without being stopped by a message box.
     void ShowNotice(std::u16string_view text);
+    // The same with a push button `actionText` at the notice's end ("&" marks its mnemonic) that
+    // runs `action` when clicked, from the event loop; the button goes with the notice (any
+    // ShowNotice replaces it).
+    void ShowNotice(std::u16string_view text, std::u16string_view actionText, Handler action);
     std::u16string Notice() const; // empty when none is shown
+    // Clicks the notice's button as the user would; false when the notice has none.
+    bool ClickNoticeAction();
 
     // Calls `listener` after every layout of the controls (the first one and each resize), so
     // that what is added beside them can follow. Replaces the previous listener.

@@ -38,8 +38,9 @@ struct Fixture : test::ScriptedProgram {
         QLabel* notice = app::Notice(program->Indicators());
         return QTest::qWaitFor(
             [&] {
-                return notice->isVisible() &&
-                       notice->text() == QStringLiteral(u"Waiting for speech…");
+                // An input that has fallen silent adds its own alert on a line below.
+                return notice->isVisible() && notice->text().split(u'\n').first() ==
+                                                  QStringLiteral(u"Waiting for speech…");
             },
             5000);
     }
@@ -306,15 +307,7 @@ void ProgramTest::interruptedRecordingIsRecoveredAtStart()
     const auto* raw = reinterpret_cast<const std::uint8_t*>(tone.data());
     leftover.insert(leftover.end(), raw, raw + tone.size() * 2);
     test::WriteBytes(f.Storage() + "wav.wav", leftover);
-    std::tm tm{};
-    tm.tm_year = 2016 - 1900;
-    tm.tm_mon = 4;
-    tm.tm_mday = 17;
-    tm.tm_hour = 14;
-    tm.tm_min = 5;
-    tm.tm_sec = 9;
-    tm.tm_isdst = -1;
-    const std::time_t when = std::mktime(&tm);
+    const std::time_t when = test::LocalMoment(2016, 5, 17, 14, 5, 9);
     const timeval times[2] = {{when, 0}, {when, 0}};
     QCOMPARE(::utimes((f.Storage() + "wav.wav").c_str(), times), 0);
 

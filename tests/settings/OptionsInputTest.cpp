@@ -66,6 +66,7 @@ private slots:
 
     void choiceSitsBelowTheExistingControls();
     void listsInputsAndFollowsTheServer();
+    void inputsOfOneDescriptionAreToldApart();
     void saveStoresAndCancelKeeps();
     void inputNotConnectedStaysChosen();
     void failedSaveWarnsAndKeepsTheChoiceForTheRun();
@@ -215,13 +216,13 @@ void OptionsInputTest::choiceSitsBelowTheExistingControls()
     QCOMPARE(input->font().family(), ui::qt::DialogFont(dlg).family());
 
     auto* save = ui::qt::ControlAs<QPushButton>(dlg, res::IDC_OPTIONS_SAVE);
-    QCOMPARE(QApplication::focusWidget(), save);
-    const std::vector<QWidget*> order{ui::qt::Control(dlg, res::IDC_BITRATE_COMBO),
+    QCOMPARE(QApplication::focusWidget(), ui::qt::Control(dlg, res::IDC_BITRATE_COMBO));
+    const std::vector<QWidget*> order{ui::qt::Control(dlg, res::IDC_FOLDER_EDIT),
+                                      save,
                                       ui::qt::Control(dlg, res::IDC_OPTIONS_CANCEL),
-                                      ui::qt::Control(dlg, res::IDC_FOLDER_EDIT),
                                       ui::qt::Control(dlg, res::IDC_TIME_LIMIT_COMBO),
                                       input,
-                                      save};
+                                      ui::qt::Control(dlg, res::IDC_BITRATE_COMBO)};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -254,6 +255,22 @@ void OptionsInputTest::listsInputsAndFollowsTheServer()
     QVERIFY(server_->UnloadModule(*headset));
     QVERIFY(WaitFor([this] { return !Items().contains("Monitor of USB Headset"); }));
     QCOMPARE(InputCombo(*options_)->currentText(), QStringLiteral("Desk Microphone"));
+}
+
+// Two inputs of one description show their names beside it; the choice keeps the description.
+void OptionsInputTest::inputsOfOneDescriptionAreToldApart()
+{
+    QVERIFY(server_->LoadModule("module-sine-source",
+                                {"source_name=desk_mic_2", "frequency=880",
+                                 "source_properties=\"device.description='Desk Microphone'\""}));
+    Open();
+    QVERIFY(WaitFor([this] { return Items().contains("Desk Microphone (desk_mic_2)"); }));
+    QVERIFY(Items().contains("Desk Microphone (desk_mic)"));
+    QVERIFY(!Items().contains("Desk Microphone"));
+    QVERIFY(Items().contains("Monitor of Speakers")); // alone with its description: as it is
+    Choose("Desk Microphone (desk_mic_2)");
+    ClickSave();
+    QCOMPARE(choice_->Choice(), (InputChoice{"desk_mic_2", "Desk Microphone"}));
 }
 
 // Save writes the choice, which the next opening and the next start show; Cancel leaves it.

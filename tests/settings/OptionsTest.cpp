@@ -68,6 +68,8 @@ private slots:
     void closingWithoutSaveChangesNothing();
     void failedSaveWarnsAndKeepsTheValues_data();
     void failedSaveWarnsAndKeepsTheValues();
+    void refusedFolderKeepsOptionsOpenAndStoresNothing_data();
+    void refusedFolderKeepsOptionsOpenAndStoresNothing();
     void runsModally();
     void timeLimitIsKeptBesideTheSettings();
 
@@ -228,9 +230,10 @@ void OptionsTest::templateFontGeometryAndTabOrder()
     QVERIFY(Bitrate()->isEditable());
     QCOMPARE(Bitrate()->insertPolicy(), QComboBox::NoInsert);
 
-    // The first tab stop has the focus; Tab walks the template's order and comes round.
-    QCOMPARE(QApplication::focusWidget(), save);
-    const std::vector<QWidget*> order{Bitrate(), cancel, Folder(), TimeLimit(), save};
+    // The first tab stop has the focus; Tab walks the controls in the order they are seen and
+    // comes round.
+    QCOMPARE(QApplication::focusWidget(), Bitrate());
+    const std::vector<QWidget*> order{Folder(), save, cancel, TimeLimit(), Bitrate()};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -394,7 +397,7 @@ void OptionsTest::folderIsStoredAsTyped_data()
     QTest::newRow("no trailing separator") << "<root>/plain" << -1 << true;
     QTest::newRow("relative") << "rel/" << -1 << true;
     QTest::newRow("empty") << "" << -1 << false;
-    QTest::newRow("250 characters keep 199") << "<root>/<long>" << 199 << true;
+    QTest::newRow("nested levels are made") << "<root>/a/b/c/" << -1 << true;
 }
 
 void OptionsTest::folderIsStoredAsTyped()
@@ -416,6 +419,51 @@ void OptionsTest::folderIsStoredAsTyped()
     QCOMPARE(listDirty_, 1);
     // Settings.dat stays in the settings folder whatever the storage folder.
     QVERIFY(fs::is_regular_file(SettingsFile()));
+}
+
+void OptionsTest::refusedFolderKeepsOptionsOpenAndStoresNothing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("260 characters") << "<root>/<long>"
+                                    << "at most 199";
+    QTest::newRow("a file in the way") << "<root>/file/sub/"
+                                       << "is a file, not a folder";
+    QTest::newRow("not writable") << "/proc/self/"
+                                  << "cannot be written to";
+}
+
+void OptionsTest::refusedFolderKeepsOptionsOpenAndStoresNothing()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, told);
+    const QString root = QString::fromStdString(dir_->Path());
+    typed.replace("<root>", root);
+    typed.replace("<long>", QString(260 - root.size() - 1, u'x'));
+    test::WriteBytes(Root() + "/file", {'f'});
+    record_->bitrateKbps = 48;
+    QVERIFY(store_->SaveSettings().ok());
+    const SettingsRecord before = *record_;
+    const std::string oldFile = test::ReadText(SettingsFile());
+
+    Options& dlg = Open();
+    Type(Bitrate(), "128");
+    Type(Folder(), typed);
+    ClickSave();
+    QVERIFY(dlg.IsOpen());
+    QCOMPARE(messages_->shown().size(), std::size_t{1});
+    const auto& box = messages_->shown().front();
+    QVERIFY(box.kind == Kind::Warning);
+    QCOMPARE(box.owner, static_cast<ui::Dialog*>(&dlg));
+    QVERIFY2(Q(box.text).contains(told), qPrintable(Q(box.text)));
+    // Never cut, never stored: the record, the file and the list are as they were, and the
+    // field still holds what was typed, to be mended.
+    QCOMPARE(record_->bitrateKbps, 48);
+    QVERIFY(record_->StorageFolder() == before.StorageFolder());
+    QCOMPARE(test::ReadText(SettingsFile()), oldFile);
+    QCOMPARE(listDirty_, 0);
+    QCOMPARE(Folder()->text(), typed);
+    QVERIFY(!fs::exists(typed.toStdString()) || typed.startsWith("/proc"));
 }
 
 void OptionsTest::enterInEitherFieldSaves_data()

@@ -13,7 +13,9 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenuBar;
+class QPushButton;
 class QTimer;
 
 namespace corvane::ui {
@@ -58,6 +60,10 @@ public:
     std::u16string ListGetText(int id, int index) const;
     void ListSetCurSel(int id, int index);
     void ListFreeze(int id, bool frozen);
+    void ListOnToolTip(int id, std::function<std::u16string(int)> tip);
+    bool ListEditLine(int id, int index, std::u16string_view text,
+                      std::function<void(std::u16string)> done);
+    bool ListIsEditing(int id) const;
 
     int ComboAddString(int id, std::u16string_view item);
     int ComboGetCount(int id) const;
@@ -76,7 +82,8 @@ public:
     void SetIcon(int iconId);
     int IconId() const { return iconId_; }
 
-    void ShowNotice(std::u16string_view text);
+    void ShowNotice(std::u16string_view text, std::u16string_view actionText, Handler action);
+    bool ClickNoticeAction();
     std::u16string Notice() const;
     void OnLayout(Handler listener);
 
@@ -94,6 +101,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override; // the lists' tooltips
     void reject() override; // Escape and the caption's close button
     void accept() override;
 
@@ -123,6 +131,8 @@ private:
     QWidget* client_ = nullptr;
     QPointer<QWidget> bottomStrip_;
     QLabel* notice_ = nullptr;
+    QPushButton* noticeButton_ = nullptr; // a child of notice_
+    Handler noticeAction_;
     QMenuBar* menuBar_ = nullptr;
     int menuId_ = 0;
     int iconId_ = 0;
@@ -138,6 +148,11 @@ private:
     std::map<int, QTimer*> timers_;
     std::map<int, QAction*> menuCommands_;
     Handler layoutListener_;
+    std::map<const QWidget*, std::function<std::u16string(int)>> listTips_; // by list viewport
+    // The one open line edit of a list (a child of its viewport), and what Enter hands its text to.
+    QPointer<QLineEdit> lineEdit_;
+    std::function<void(std::u16string)> lineEditDone_;
+    void CloseLineEdit();
     bool programChange_ = false; // set while the program itself changes a control
 };
 

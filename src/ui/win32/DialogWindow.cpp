@@ -9,6 +9,8 @@
 #include "ui/win32/Win32Dialog.h"
 
 #include <algorithm>
+// After windows.h (through the headers above), which it needs.
+#include <commctrl.h>
 
 namespace corvane::ui {
 namespace {
@@ -19,6 +21,9 @@ constexpr UINT kRunPostedTask = WM_APP + 1;
 // Margins of the notice, in dialog units.
 constexpr int kNoticeMarginX = 7;
 constexpr int kNoticeMarginY = 3;
+// The notice's button: no template control has this id.
+constexpr int kNoticeActionId = 0x7FF0;
+constexpr int kNoticeButtonHeight = 14; // dialog units
 
 // A drop-down list shows at least this many lines, whatever height the template gives the combo
 // box (its height there includes the list).
@@ -288,6 +293,7 @@ bool DialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         entries_.clear();
         byId_.clear();
         noticeHwnd_ = nullptr;
+        noticeButtonHwnd_ = nullptr;
         strip_ = nullptr;
         open_ = false;
         ended_ = true;
@@ -299,6 +305,14 @@ bool DialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
 
 void DialogWindow::HandleCommand(int id, int code, HWND control)
 {
+    if (control != nullptr && control == noticeButtonHwnd_) {
+        if (code == BN_CLICKED && noticeAction_) {
+            // A copy: the action may replace the notice, and with it itself.
+            const Handler act = noticeAction_;
+            act();
+        }
+        return;
+    }
     if (control == nullptr) {
         // A menu item (code 0), a shortcut (code 1), or IDOK/IDCANCEL of the keyboard interface.
         if (code == 0 || code == 1) {
@@ -634,6 +648,21 @@ void DialogWindow::ListSetCurSel(int id, int index)
                    inRange ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1), 0);
 }
 
+void DialogWindow::ListOnToolTip(int, std::function<std::u16string(int)>)
+{
+    // Win32 list boxes show no tooltips of their lines yet.
+}
+
+bool DialogWindow::ListEditLine(int, int, std::u16string_view, std::function<void(std::u16string)>)
+{
+    return false; // no edit over a Win32 list box's line yet
+}
+
+bool DialogWindow::ListIsEditing(int) const
+{
+    return false;
+}
+
 void DialogWindow::ListFreeze(int id, bool frozen)
 {
     const HWND list = ControlOfKind(id, res::ControlKind::ListBox);
@@ -802,12 +831,15 @@ void DialogWindow::SetIcon(int iconId)
     smallIcon_ = smallIcon;
 }
 
-void DialogWindow::ShowNotice(std::u16string_view text)
+void DialogWindow::ShowNotice(std::u16string_view text, std::u16string_view actionText,
+                              Handler action)
 {
     if (hwnd_ == nullptr) {
         return;
     }
     notice_ = std::u16string(text);
+    noticeAction_ = std::move(action);
+    noticeActionText_ = noticeAction_ ? std::u16string(actionText) : std::u16string();
     if (noticeHwnd_ == nullptr && !notice_.empty()) {
         // Plain text: a path with "&" in it shows as it is.
         noticeHwnd_ =
@@ -815,11 +847,46 @@ void DialogWindow::ShowNotice(std::u16string_view text)
                               0, 0, 0, hwnd_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
         ::SendMessageW(noticeHwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     }
+    if (noticeButtonHwnd_ == nullptr && !noticeActionText_.empty()) {
+        noticeButtonHwnd_ =
+            ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+                              hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoticeActionId)),
+                              ::GetModuleHandleW(nullptr), nullptr);
+        ::SendMessageW(noticeButtonHwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
     if (noticeHwnd_ != nullptr) {
         ::SetWindowTextW(noticeHwnd_, win32::ToWide(notice_).c_str());
         ::ShowWindow(noticeHwnd_, notice_.empty() ? SW_HIDE : SW_SHOWNA);
     }
+    if (noticeButtonHwnd_ != nullptr) {
+        ::SetWindowTextW(noticeButtonHwnd_, win32::ToWide(noticeActionText_).c_str());
+        ::ShowWindow(noticeButtonHwnd_,
+                     notice_.empty() || noticeActionText_.empty() ? SW_HIDE : SW_SHOWNA);
+    }
     LayOut();
+}
+
+bool DialogWindow::ClickNoticeAction()
+{
+    if (notice_.empty() || noticeActionText_.empty() || noticeButtonHwnd_ == nullptr) {
+        return false;
+    }
+    HandleCommand(kNoticeActionId, BN_CLICKED, noticeButtonHwnd_);
+    return true;
+}
+
+int DialogWindow::NoticeButtonWidth() const
+{
+    if (notice_.empty() || noticeActionText_.empty() || noticeButtonHwnd_ == nullptr) {
+        return 0;
+    }
+    SIZE ideal{};
+    if (::SendMessageW(noticeButtonHwnd_, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) ==
+            FALSE ||
+        ideal.cx <= 0) {
+        ideal.cx = MulDiv(40, units_.x, 4);
+    }
+    return std::max<int>(ideal.cx + MulDiv(8, units_.x, 4), MulDiv(40, units_.x, 4));
 }
 
 void DialogWindow::OnLayout(Handler listener)
@@ -860,7 +927,10 @@ int DialogWindow::NoticeHeight(int clientWidth) const
     const int marginX = MulDiv(kNoticeMarginX, units_.x, 4);
     const int marginY = MulDiv(kNoticeMarginY, units_.y, 8);
     const int edge = ::GetSystemMetrics(SM_CXBORDER);
-    RECT text{0, 0, std::max(1, clientWidth - 2 * marginX - 2 * edge), 0};
+    const int button = NoticeButtonWidth();
+    RECT text{
+        0, 0,
+        std::max(1, clientWidth - 2 * marginX - 2 * edge - (button > 0 ? button + marginX : 0)), 0};
     const HDC dc = ::GetDC(noticeHwnd_);
     const HGDIOBJ old = ::SelectObject(dc, font_);
     const std::wstring wide = win32::ToWide(notice_);
@@ -869,7 +939,8 @@ int DialogWindow::NoticeHeight(int clientWidth) const
                 DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
     ::SelectObject(dc, old);
     ::ReleaseDC(noticeHwnd_, dc);
-    return Height(text) + 2 * edge + 2 * marginY;
+    const int buttonHeight = button > 0 ? MulDiv(kNoticeButtonHeight, units_.y, 8) : 0;
+    return std::max<int>(Height(text) + 2 * edge, buttonHeight) + 2 * marginY;
 }
 
 SIZE DialogWindow::FrameSize() const
@@ -966,6 +1037,9 @@ void DialogWindow::UseFont(HFONT ownFont)
     if (noticeHwnd_ != nullptr) {
         ::SendMessageW(noticeHwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     }
+    if (noticeButtonHwnd_ != nullptr) {
+        ::SendMessageW(noticeButtonHwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
     if (previous != nullptr) {
         ::DeleteObject(previous);
     }
@@ -1041,8 +1115,14 @@ void DialogWindow::ArrangeChildren()
     if (noticeHwnd_ != nullptr && noticeHeight > 0) {
         const int marginX = MulDiv(kNoticeMarginX, units_.x, 4);
         const int marginY = MulDiv(kNoticeMarginY, units_.y, 8);
-        place(noticeHwnd_, marginX, controlsHeight + marginY, client.right - 2 * marginX,
-              noticeHeight - 2 * marginY, 0);
+        const int button = NoticeButtonWidth();
+        const int textWidth = client.right - 2 * marginX - (button > 0 ? button + marginX : 0);
+        place(noticeHwnd_, marginX, controlsHeight + marginY, textWidth, noticeHeight - 2 * marginY,
+              0);
+        if (button > 0) {
+            place(noticeButtonHwnd_, client.right - marginX - button, controlsHeight + marginY,
+                  button, noticeHeight - 2 * marginY, 0);
+        }
     }
     if (strip_ != nullptr && stripHeight_ > 0) {
         place(strip_, 0, controlsHeight + noticeHeight, client.right, stripHeight_, 0);

@@ -62,6 +62,10 @@ public:
     std::u16string ListGetText(int id, int index) const;
     void ListSetCurSel(int id, int index);
     void ListFreeze(int id, bool frozen);
+    void ListOnToolTip(int id, std::function<std::u16string(int)> tip);
+    bool ListEditLine(int id, int index, std::u16string_view text,
+                      std::function<void(std::u16string)> done);
+    bool ListIsEditing(int id) const;
 
     int ComboAddString(int id, std::u16string_view item);
     int ComboGetCount(int id) const;
@@ -80,7 +84,8 @@ public:
     void SetIcon(int iconId);
     int IconId() const { return iconId_; }
 
-    void ShowNotice(std::u16string_view text);
+    void ShowNotice(std::u16string_view text, std::u16string_view actionText, Handler action);
+    bool ClickNoticeAction();
     std::u16string Notice() const { return notice_; }
     void OnLayout(Handler listener);
 
@@ -176,6 +181,10 @@ private:
     HICON smallIcon_ = nullptr;
     std::u16string notice_;
     HWND noticeHwnd_ = nullptr;
+    HWND noticeButtonHwnd_ = nullptr; // the notice's action, at its right end
+    std::u16string noticeActionText_;
+    Handler noticeAction_;
+    int NoticeButtonWidth() const; // 0 without a button
     HWND strip_ = nullptr;
     int stripHeight_ = 0;
     int belowHeight_ = 0; // notice and strip at the last layout
