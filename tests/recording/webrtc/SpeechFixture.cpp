@@ -12,12 +12,16 @@
 namespace corvane::test {
 namespace {
 
-void Run(const std::vector<std::string>& argv, const TempFolder& folder)
+void Run(const std::vector<std::string>& tool, const TempFolder& folder)
 {
+    // espeak-ng connects to a sound server even when it writes a file: it is given one where
+    // none listens, so that it never reaches the user's own (nor starts one).
+    std::vector<std::string> argv{"env", "PULSE_SERVER=unix:" + folder.File("no-sound-server")};
+    argv.insert(argv.end(), tool.begin(), tool.end());
     const auto status = RunProgram(argv, folder.File("log.txt"), std::chrono::seconds(60),
                                    DesktopSessionVariables());
     if (!status || *status != 0) {
-        throw std::runtime_error("could not make the sound fixture: " + argv[0] + " failed");
+        throw std::runtime_error("could not make the sound fixture: " + tool[0] + " failed");
     }
 }
 
