@@ -49,7 +49,15 @@ DialogWindow::DialogWindow(Dialog& owner, const res::DialogTemplate& dialogTempl
     Build(dialogTemplate);
 }
 
-DialogWindow::~DialogWindow() = default;
+DialogWindow::~DialogWindow()
+{
+    // QDialog's destructor hides the window, which moves the focus, and a control then signals
+    // (an editable combo box takes its text as chosen): nothing may reach this object, nor its
+    // owner, once they are being destroyed.
+    for (QObject* child : findChildren<QObject*>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+    }
+}
 
 void DialogWindow::Build(const res::DialogTemplate& t)
 {
