@@ -1,8 +1,9 @@
 // Start-up finds arbitrary contents in the temporary WAV file. The first byte picks how many whole
 // seconds follow the header (0 to 3) and the next two a remainder, so the recovery really converts;
 // the rest of the input fills the file, repeated. Whatever it holds, the leftover is gone
-// afterwards, and it became either a recording that walks as whole frames or a kept WAV file
-// whose header matches its bytes.
+// afterwards, and every whole sample of it (a last part of a second included) became either a
+// recording that walks as whole frames or a kept WAV file whose header matches its bytes; only a
+// file without a sample is removed.
 #include "Mp3FrameWalker.h"
 #include "TestFiles.h"
 #include "recording/WavHeader.h"
@@ -71,13 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::filesystem::exists(folder + "wav.wav")) {
         Fail("the leftover is still in the way");
     }
-    const std::size_t expectedSeconds = length >= 44 + 88200 ? (length - 44) / 88200 : 0;
-    if (static_cast<std::size_t>(outcome.seconds) != expectedSeconds) {
-        Fail("seconds do not follow the file's length");
+    // Every whole 16-bit sample after the header; an odd last byte is cut off.
+    const std::size_t expectedSound = length > 44 ? (length - 44) & ~std::size_t{1} : 0;
+    const std::size_t expectedSeconds = expectedSound / 88200;
+    if (static_cast<std::size_t>(outcome.seconds) != expectedSeconds ||
+        (outcome.kind != Kind::Removed && outcome.soundBytes != expectedSound)) {
+        Fail("the sound recovered does not follow the file's length");
     }
     switch (outcome.kind) {
     case Kind::Removed:
-        if (expectedSeconds != 0) {
+        if (expectedSound != 0) {
             Fail("sound was deleted");
         }
         break;
@@ -92,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<std::uint8_t> keptBytes =
             corvane::test::ReadBytes(outcome.conversion.keptWavPath);
         const auto header =
-            corvane::recording::MakeWavHeader(static_cast<std::uint32_t>(expectedSeconds * 88200));
-        if (keptBytes.size() != 44 + expectedSeconds * 88200 ||
+            corvane::recording::MakeWavHeader(static_cast<std::uint32_t>(expectedSound));
+        if (keptBytes.size() != 44 + expectedSound ||
             !std::equal(header.begin(), header.end(), keptBytes.begin()) ||
             !std::equal(keptBytes.begin() + 44, keptBytes.end(), bytes.begin() + 44)) {
             Fail("the kept WAV file's header does not match its sound");
