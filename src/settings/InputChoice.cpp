@@ -1,9 +1,9 @@
 #include "settings/InputChoice.h"
 
+#include "settings/ChoiceFolder.h"
 #include "system/FileReplace.h"
 #include "system/Files.h"
 #include "system/UserFolders.h"
-#include "system/posix/PrivateFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -52,7 +52,8 @@ bool ReadSmallFile(const std::string& path, std::string& contents)
 
 std::string DefaultInputChoicePath()
 {
-    return platform::ConfigFolder() + "/corvane/input";
+    const char separator = platform::PathSeparator();
+    return platform::ConfigFolder() + separator + "corvane" + separator + "input";
 }
 
 InputChoice LoadInputChoice(const std::string& path)
@@ -96,15 +97,20 @@ InputChoice LoadInputChoice(const std::string& path)
 platform::Result<> SaveInputChoice(const std::string& path, const InputChoice& choice)
 {
     // The folder "corvane" and the configuration folder above it; nothing higher is made.
-    const std::string::size_type slash = path.rfind('/');
+    const auto lastSeparator = [](const std::string& of) {
+        const auto found = std::find_if(of.rbegin(), of.rend(), platform::IsPathSeparator);
+        return found == of.rend() ? std::string::npos
+                                  : static_cast<std::size_t>(of.rend() - found) - 1;
+    };
+    const std::size_t slash = lastSeparator(path);
     if (slash != std::string::npos && slash > 0) {
         const std::string folder = path.substr(0, slash);
-        const std::string::size_type parentSlash = folder.rfind('/');
+        const std::size_t parentSlash = lastSeparator(folder);
         if (parentSlash != std::string::npos && parentSlash > 0) {
-            (void)platform::CreatePrivateFolder(folder.substr(0, parentSlash));
+            (void)CreateChoiceFolder(folder.substr(0, parentSlash));
         }
         // A folder that exists already is fine.
-        if (const platform::Result<bool> made = platform::CreatePrivateFolder(folder); !made) {
+        if (const platform::Result<bool> made = CreateChoiceFolder(folder); !made) {
             return made.error();
         }
     }
