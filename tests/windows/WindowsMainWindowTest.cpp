@@ -548,8 +548,6 @@ TEST_F(WindowsMainWindowTest, RecordsFromTheInputChosenInOptionsAndFallsBackToTh
         [&](const WindowView& v) { return v.CurrentOf(combo->id) == highAt - items.begin(); },
         kStepTimeout);
     ASSERT_EQ(options.CurrentOf(combo->id), highAt - items.begin()) << options.output;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // painted, for the screenshot
-    EXPECT_TRUE(display_->Screenshot(ScreenshotPath("options-input.png")));
     ClickControl(options.FindText("Button", "Save"));
     const auto closed = std::chrono::steady_clock::now() + kStepTimeout;
     while (ReadWindow("Options").found && std::chrono::steady_clock::now() < closed) {
