@@ -5,6 +5,7 @@
 #include "WavFixture.h"
 #include "recording/RecordingConversion.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -138,6 +139,40 @@ TEST(RecordingConversionTest, FailedConversionIsToldInPlainWords)
         }
         EXPECT_EQ(message.find("[ERROR]"), std::string::npos) << message;
         EXPECT_EQ(message.find("corvane-convert"), std::string::npos) << message;
+    }
+}
+
+// The advice follows the cause the system gave: only a full disk is told to free space.
+TEST(RecordingConversionTest, AdviceMatchesTheCause)
+{
+    using conversion::ConversionFailure;
+    const std::string space = "Free some space on the disk";
+    const std::string permission = "Check that you may write to the storage folder";
+    const std::string inTheWay = "A file or folder of that name is in the way";
+    const std::string gone = "The storage folder may have been removed or moved";
+    struct Case {
+        int error;
+        std::string advice;
+    };
+    const std::vector<Case> cases{
+        {ENOSPC, space},     {EDQUOT, space},     {EFBIG, space},     {EACCES, permission},
+        {EPERM, permission}, {EROFS, permission}, {EEXIST, inTheWay}, {EISDIR, inTheWay},
+        {ELOOP, inTheWay},   {ENOENT, gone},      {0, space},
+    };
+    for (const Case& c : cases) {
+        for (const ConversionFailure failure :
+             {ConversionFailure::CreateFailed, ConversionFailure::WriteFailed}) {
+            SCOPED_TRACE(testing::Message() << c.error << " " << static_cast<int>(failure));
+            ConversionOutcome outcome;
+            outcome.failure = failure;
+            outcome.systemError = c.error;
+            outcome.wavPath = outcome.keptWavPath = "/rec/wav.wav";
+            const std::string message = DescribeFailedConversion(outcome, 32);
+            for (const std::string& advice : {space, permission, inTheWay, gone}) {
+                EXPECT_EQ(message.find(advice) != std::string::npos, advice == c.advice)
+                    << advice << "\n in: " << message;
+            }
+        }
     }
 }
 
