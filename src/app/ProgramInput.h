@@ -30,12 +30,14 @@ struct InputServices {
     // when the capture device takes the system's default input only.
     std::function<void(const std::string&)> selectSource;
     std::string choicePath; // where the choice is kept; empty: DefaultInputChoicePath()
+    std::string voicePath;  // where the voice options are kept; empty: DefaultVoiceChoicePath()
 };
 
 // The program's choice of input: kept in its own file, offered in Options as the Input row over
 // `services.inputs`, and every recording is pointed at it through the controller; without
-// `services.inputs` there is none of that. Window thread only; the services and the controller
-// must outlive it.
+// `services.inputs` there is none of that. Beside it the voice options (ProgramVoice, kept in
+// `services.voicePath`; Linux only). Window thread only; the services and the controller must
+// outlive it.
 class ProgramInput {
 public:
     ProgramInput(const InputServices& services, recording::RecordingController& controller);
@@ -46,10 +48,14 @@ public:
     // With the settings, at the main window's initialisation: reads the stored choice.
     void Load();
     // Runs the Options dialog over the settings, owned by `window`, with the Input row where
-    // there is a choice of input.
+    // there is a choice of input and the voice options where the system has them.
     void ShowOptions(settings::SettingsRecord& settings, settings::SettingsStore& store,
                      ui::RefreshRequest listRefresh, ui::MessageBoxes& messages,
                      ui::Dialog& window);
+    // Why the voice options that are on cannot work (the library's processing could not start,
+    // so recordings are made without it), told once after each Load or ShowOptions that met
+    // it; empty otherwise (always on Windows, which has no voice start).
+    std::u16string TakeVoiceProblem();
     // The stored choice.
     settings::InputChoiceStore& Choice();
 

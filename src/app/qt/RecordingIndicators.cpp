@@ -153,8 +153,8 @@ void RecordingIndicators::State::Refresh()
     }
 
     meter_->SetLevel(level.peakDbfs);
-    const RecordingNotice notice =
-        NoticeWhileRecording(recorder_.SecondsRecorded(), level, recorder_.SecondsDropped());
+    const RecordingNotice notice = NoticeWhileRecording(
+        recorder_.SecondsRecorded(), level, recorder_.SecondsDropped(), recorder_.TakePhase());
     ShowNotice(ui::qt::ToQString(notice.text), ui::qt::ToQString(notice.alert));
 }
 

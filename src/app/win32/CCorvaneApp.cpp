@@ -40,7 +40,10 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
          messages,
          settings::DefaultSettingsFolder(),
          std::move(player),
-         {&inputs, [&capture](const std::string& endpoint) { capture.SetSource(endpoint); }, {}}});
+         {&inputs,
+          [&capture](const std::string& endpoint) { capture.SetSource(endpoint); },
+          {},
+          {}}});
     return program.Run();
 }
 
