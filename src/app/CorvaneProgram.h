@@ -61,7 +61,7 @@ public:
     recording::RecordingController& Controller() { return controller_; }
     RecordingIndicators& Indicators() { return indicators_; }
     library::RecordingsLibrary& Library() { return library_; }
-    // The stored choice of input; Linux only (see ProgramInput).
+    // The stored choice of input (see ProgramInput).
     settings::InputChoiceStore& InputChoice() { return input_.Choice(); }
 
 private:

@@ -9,14 +9,15 @@ namespace corvane::settings {
 // The sound input the user chose in Options, kept in a small file of its own (Settings.dat keeps
 // its layout). An empty name is the default input.
 struct InputChoice {
-    std::string name;        // the sound server's name of the input
+    std::string name;        // the sound server's name of the input (on Windows the endpoint's id)
     std::string description; // its description when it was chosen, for messages while it is away
 
     bool IsDefault() const { return name.empty(); }
     bool operator==(const InputChoice&) const = default;
 };
 
-// "<configuration folder>/corvane/input" (XDG_CONFIG_HOME, default ~/.config).
+// "<configuration folder>/corvane/input" (XDG_CONFIG_HOME, default ~/.config; on Windows
+// "%APPDATA%\corvane\input").
 std::string DefaultInputChoicePath();
 
 // Reads the choice from `path`. A file that is missing, empty, unreadable or damaged (not the

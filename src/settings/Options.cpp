@@ -27,6 +27,14 @@ Options::Options(SettingsRecord& settings, SettingsStore& store, ui::RefreshRequ
     OnCommand(res::IDCANCEL, [this] { CloseOptions(); });
 }
 
+Options::Options(SettingsRecord& settings, SettingsStore& store, ui::RefreshRequest listRefresh,
+                 ui::MessageBoxes& messages, InputChoiceStore& inputChoice,
+                 platform::InputList& inputs, ui::Dialog* parent)
+    : Options(settings, store, listRefresh, messages, parent)
+{
+    inputRow_ = MakeInputRow(inputChoice, inputs);
+}
+
 Options::~Options() = default;
 
 void Options::Warn(const std::string& what, const std::string& file, const std::string& reason,

@@ -25,9 +25,10 @@ namespace corvane::settings {
 // the list's rebuild (`listRefresh`); Cancel (res::IDC_OPTIONS_CANCEL), Escape and the caption's
 // close button (res::IDCANCEL) close it and change nothing.
 //
-// Given the program's input choice and the sound server's inputs, it also shows an "Input" choice
+// Given the program's input choice and the system's inputs, it also shows an "Input" choice
 // below those controls (after them in the tab order): "Default input" first, then the inputs by
-// the server's descriptions, the monitors of the outputs apart under "What the computer plays".
+// their descriptions (the sound server's on Linux, the capture devices' names on Windows), the
+// monitors of the outputs apart under "What the computer plays".
 // The list follows the server while the dialog is open; while the list's popup is open it stands
 // still, and takes the change in at the first look after the popup closes. A chosen input that
 // is not connected stays listed, and chosen, as "(not connected)". Save stores the choice in its
@@ -42,8 +43,8 @@ namespace corvane::settings {
 // record as it is. `store` must be the store of `settings`; all references must outlive the
 // dialog. Window thread only; the owner's timers keep running while it is open.
 //
-// The Input choice is built with Qt Widgets (qt/OptionsInputRow.cpp, whose header reaches its
-// widget); a build without it (Windows) has Options without the Input choice only.
+// The Input choice is built by the window system's side: with Qt Widgets (qt/OptionsInputRow.cpp,
+// whose header reaches its widget) or Win32 (win32/OptionsInputRow.cpp).
 class Options : public ui::Dialog {
 public:
     // The texts of the bitrate list, in kbit/s, in the order shown.
@@ -125,6 +126,9 @@ private:
     void SaveTimeLimitChoice();
     void Warn(const std::string& what, const std::string& file, const std::string& reason,
               const std::string& applies);
+    // The window system's Input row (qt/ or win32/).
+    std::unique_ptr<InputRow> MakeInputRow(InputChoiceStore& inputChoice,
+                                           platform::InputList& inputs);
 
     SettingsRecord& settings_;
     SettingsStore& store_;

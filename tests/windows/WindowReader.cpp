@@ -80,6 +80,27 @@ bool WindowView::Shown(int id) const
     return control != nullptr && control->shown;
 }
 
+std::vector<std::string> WindowView::ItemsOf(int id) const
+{
+    std::vector<std::string> items;
+    for (const std::string& item : Facts(output, "item")) {
+        if (IdOf(item) == id) {
+            items.push_back(AfterId(item));
+        }
+    }
+    return items;
+}
+
+int WindowView::CurrentOf(int id) const
+{
+    for (const std::string& value : Facts(output, "current")) {
+        if (IdOf(value) == id) {
+            return std::atoi(AfterId(value).c_str());
+        }
+    }
+    return -1;
+}
+
 std::pair<long, long> WindowView::ValueOf(int id) const
 {
     for (const std::string& value : values) {

@@ -42,6 +42,9 @@ struct WindowView {
     bool Shown(int id) const;
     // The value and maximum of the trackbar or progress bar `id`; {-1, -1} when none.
     std::pair<long, long> ValueOf(int id) const;
+    // The items of the combo box `id` and the index of the one shown (-1: none, or no such box).
+    std::vector<std::string> ItemsOf(int id) const;
+    int CurrentOf(int id) const;
 };
 
 // The window with this caption as it is now (found is false when there is none).

@@ -11,8 +11,9 @@
 #include "WavFixture.h"
 #include "WindowReader.h"
 #include "WineRunner.h"
-#include "system/Text.h"
+#include "settings/InputChoice.h"
 #include "settings/SettingsStore.h"
+#include "system/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr char kMainCaption[] = "Corvane(c)";
 constexpr int kRecordButton = 1000, kList = 1001, kStatusLabel = 1005;
-constexpr int kBitrateCombo = 1007, kFolderEdit = 1008;
+constexpr int kBitrateCombo = 1007, kFolderEdit = 1008, kTimeLimitCombo = 1009;
 constexpr auto kWindowTimeout = std::chrono::seconds(30);
 constexpr auto kStepTimeout = std::chrono::seconds(20);
 
@@ -456,6 +457,155 @@ TEST_F(WindowsMainWindowTest, StartsWithTheDefaultsInCCorvaneAndEndsOnEscape)
     KeysToWindow(ReadWindow(kMainCaption), {"Escape"});
     EXPECT_TRUE(program_.WaitFor(kStepTimeout).has_value()) << "Escape did not end the program";
     EXPECT_FALSE(fs::exists(settingsFolder_ + "/Settings.dat")) << "a start wrote settings";
+}
+
+// The folder of the choice of input in the Wine prefix: the user's %APPDATA%\corvane.
+std::string ChoiceFolder()
+{
+    for (const fs::directory_entry& user : fs::directory_iterator(DriveC() + "/users")) {
+        const fs::path roaming = user.path() / "AppData" / "Roaming";
+        if (user.path().filename() != "Public" && fs::is_directory(roaming)) {
+            return (roaming / "corvane").string();
+        }
+    }
+    return {};
+}
+
+// The Input combo box of Options: the one that is not the bitrate's.
+const Control* InputCombo(const WindowView& view)
+{
+    for (const Control& c : view.controls) {
+        if (c.kind == "ComboBox" && c.id != kBitrateCombo && c.id != kTimeLimitCombo) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// Options offers the system's capture devices by their whole names, "Default input" first; the
+// one chosen there is kept in %APPDATA%\corvane\input and the next take records from it. A
+// chosen device that is missing at Start gives way to the default input for that take, as a line
+// in the window says, and Options shows it as not connected.
+TEST_F(WindowsMainWindowTest, RecordsFromTheInputChosenInOptionsAndFallsBackToTheDefault)
+{
+    struct Source {
+        const char* sink;
+        const char* description;
+        double hz;
+    };
+    const Source sources[] = {
+        {TestSoundServer::kSinkName, "", 1000.0}, // the default input's sound
+        {"tone_low", "Low Tone Studio Output With A Long Name", 600.0},
+        {"tone_high", "High Tone Studio Output With A Long Name", 1500.0},
+    };
+    std::vector<ChildProcess> players;
+    for (const Source& source : sources) {
+        if (source.description[0] != '\0') {
+            ASSERT_TRUE(sound_->LoadNullSink(source.sink, source.description)) << source.sink;
+        }
+        const std::string tone = sound_->Root() + "/" + source.sink + ".wav";
+        ASSERT_TRUE(WriteToneWav(tone, source.hz, 60.0, 0.5));
+        players.push_back(sound_->StartPlaying(tone, source.sink));
+    }
+    ASSERT_TRUE(sound_->Pactl(
+        {"set-default-source", std::string(TestSoundServer::kSinkName) + ".monitor"}));
+    const std::string choiceFolder = ChoiceFolder();
+    ASSERT_FALSE(choiceFolder.empty()) << "no application data folder in the Wine prefix";
+    fs::remove_all(choiceFolder);
+    const std::string storage = temp_.Path() + "/recordings";
+    fs::create_directory(storage);
+    WriteSettings(storage);
+    WindowView view = StartProgram();
+    ASSERT_TRUE(view.found) << view.output;
+
+    // Options: "Default input" shown, the devices listed by their whole names.
+    KeysToWindow(view, {"alt+o", "o"});
+    WindowView options = WaitForWindowState(
+        "Options", [](const WindowView& v) { return InputCombo(v) != nullptr; }, kStepTimeout);
+    const Control* combo = InputCombo(options);
+    ASSERT_NE(combo, nullptr) << options.output;
+    EXPECT_TRUE(combo->shown && combo->enabled);
+    EXPECT_GT(combo->y, options.Find(kFolderEdit)->y) << "the Input row is not below the folder";
+    const std::vector<std::string> items = options.ItemsOf(combo->id);
+    ASSERT_FALSE(items.empty()) << options.output;
+    EXPECT_EQ(items.front(), "Default input");
+    EXPECT_EQ(options.CurrentOf(combo->id), 0);
+    const std::string high = std::string("Monitor of ") + sources[2].description;
+    const auto highAt = std::find(items.begin(), items.end(), high);
+    ASSERT_NE(highAt, items.end()) << options.output;
+    EXPECT_NE(
+        std::find(items.begin(), items.end(), std::string("Monitor of ") + sources[1].description),
+        items.end())
+        << options.output;
+
+    // Chosen with the keyboard in the open list, and saved.
+    ASSERT_TRUE(display_->Click(combo->CentreX(), combo->CentreY()));
+    std::vector<std::string> keys(static_cast<std::size_t>(highAt - items.begin()), "Down");
+    keys.push_back("Return");
+    ASSERT_TRUE(display_->Keys(keys));
+    options = WaitForWindowState(
+        "Options",
+        [&](const WindowView& v) { return v.CurrentOf(combo->id) == highAt - items.begin(); },
+        kStepTimeout);
+    ASSERT_EQ(options.CurrentOf(combo->id), highAt - items.begin()) << options.output;
+    ClickControl(options.FindText("Button", "Save"));
+    const auto closed = std::chrono::steady_clock::now() + kStepTimeout;
+    while (ReadWindow("Options").found && std::chrono::steady_clock::now() < closed) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const settings::InputChoice chosen = settings::LoadInputChoice(choiceFolder + "/input");
+    EXPECT_EQ(chosen.description, high);
+    EXPECT_TRUE(chosen.name.starts_with("{0.0.1.")) << "not an endpoint's id: " << chosen.name;
+
+    // The take is the chosen device's sound, with no notice.
+    std::string notice = "<none>";
+    const auto [name, size] =
+        ParseLine(RecordSeconds(3, [&](const WindowView& v) { notice = NoticeText(v); }));
+    EXPECT_EQ(notice, "");
+    const DecodedMp3 chosenTake = DecodeMp3File(storage + "/" + name);
+    ASSERT_TRUE(chosenTake.ok) << chosenTake.error;
+    ASSERT_GE(chosenTake.samples.size(), 2u * 44100u);
+    EXPECT_NEAR(MeasureTone(std::span<const std::int16_t>(chosenTake.samples.data() + 44100, 44100),
+                            44100.0, sources[2].hz)
+                    .dominantHz,
+                sources[2].hz, 10.0);
+    KeysToWindow(ReadWindow(kMainCaption), {"Escape"});
+    ASSERT_TRUE(program_.WaitFor(kStepTimeout).has_value()) << "Escape did not end the program";
+
+    // A device chosen once and missing now: the default's sound, and the window says so.
+    ASSERT_TRUE(settings::SaveInputChoice(
+        choiceFolder + "/input",
+        {"{0.0.1.00000000}.{00000000-0000-0000-0000-000000000000}", "Desk Microphone"}));
+    view = StartProgram();
+    ASSERT_TRUE(view.found) << view.output;
+    const auto [fallbackName, fallbackSize] =
+        ParseLine(RecordSeconds(3, [&](const WindowView& v) { notice = NoticeText(v); }));
+    EXPECT_TRUE(notice.starts_with("The chosen input \"Desk Microphone\" is not connected, so this "
+                                   "recording is from the default input"))
+        << notice;
+    const DecodedMp3 fallbackTake = DecodeMp3File(storage + "/" + fallbackName);
+    ASSERT_TRUE(fallbackTake.ok) << fallbackTake.error;
+    ASSERT_GE(fallbackTake.samples.size(), 2u * 44100u);
+    EXPECT_NEAR(
+        MeasureTone(std::span<const std::int16_t>(fallbackTake.samples.data() + 44100, 44100),
+                    44100.0, 1000.0)
+            .dominantHz,
+        1000.0, 10.0);
+    // It stays the choice, shown as not connected.
+    KeysToWindow(ReadWindow(kMainCaption), {"alt+o", "o"});
+    options = WaitForWindowState(
+        "Options", [](const WindowView& v) { return InputCombo(v) != nullptr; }, kStepTimeout);
+    combo = InputCombo(options);
+    ASSERT_NE(combo, nullptr) << options.output;
+    const std::vector<std::string> shown = options.ItemsOf(combo->id);
+    const int current = options.CurrentOf(combo->id);
+    ASSERT_TRUE(current >= 0 && current < static_cast<int>(shown.size())) << options.output;
+    EXPECT_EQ(shown[static_cast<std::size_t>(current)], "Desk Microphone (not connected)");
+    ASSERT_TRUE(display_->Keys({"Escape"}));
+    for (ChildProcess& player : players) {
+        player.Signal(SIGKILL, std::chrono::seconds(5));
+    }
+    fs::remove_all(choiceFolder);
 }
 
 // When the user's session ends while a recording runs, the recording is finished and converted

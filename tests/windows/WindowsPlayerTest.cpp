@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <thread>
 
 namespace corvane::test {
@@ -33,8 +34,7 @@ long LastPosition(const std::string& log)
 }
 
 // The last position the probe told once `reached` holds for it, or at the timeout.
-template <typename Reached>
-long WaitForPosition(const std::string& log, Reached reached)
+template <typename Reached> long WaitForPosition(const std::string& log, Reached reached)
 {
     const auto end = std::chrono::steady_clock::now() + kTimeout;
     long position = LastPosition(log);
@@ -43,6 +43,26 @@ long WaitForPosition(const std::string& log, Reached reached)
         position = LastPosition(log);
     }
     return position;
+}
+
+// The strip's buttons as the probe told them with its `index`-th state (from 0): for each, its
+// text (its name for screen readers), its tooltip and its glyph's colour, "|" between.
+std::vector<std::string> ButtonsAtState(const std::string& log, std::size_t index)
+{
+    std::vector<std::string> buttons;
+    std::size_t states = 0;
+    std::istringstream lines(Text(ReadBytes(log)));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("state=")) {
+            if (states++ == index) {
+                return buttons;
+            }
+            buttons.clear();
+        } else if (line.starts_with("button=")) {
+            buttons.push_back(line.substr(7));
+        }
+    }
+    return {};
 }
 
 TEST(WindowsPlayerTest, PlaysPausesSeeksAndStopsByPointerAndKeys)
@@ -89,9 +109,21 @@ TEST(WindowsPlayerTest, PlaysPausesSeeksAndStopsByPointerAndKeys)
         return Fact(WaitForFacts(log, "state", count, kTimeout, name), "state");
     };
 
-    // The pointer plays; the button then pauses.
+    // The buttons show the glyphs in the system's button text colour, named by their texts and
+    // tooltips.
+    const std::vector<std::string> colours = Facts(Text(ReadBytes(log)), "button-text-colour");
+    ASSERT_FALSE(colours.empty()) << Text(ReadBytes(log));
+    const std::string& colour = colours.front();
+    EXPECT_EQ(ButtonsAtState(log, 0),
+              (std::vector<std::string>{"Play|Play|" + colour, "Stop|Stop|" + colour}))
+        << Text(ReadBytes(log));
+
+    // The pointer plays; the button then pauses, and says so.
     ASSERT_TRUE(display.Click(play->CentreX(), play->CentreY()));
     state("playing");
+    EXPECT_EQ(ButtonsAtState(log, 1),
+              (std::vector<std::string>{"Pause|Pause|" + colour, "Stop|Stop|" + colour}))
+        << Text(ReadBytes(log));
     view = WaitForWindowState(
         kCaption,
         [&](const WindowView& v) {

@@ -7,11 +7,12 @@
 #include "WavFixture.h"
 #include "WineRunner.h"
 #include "conversion/RecordingName.h"
+#include "settings/SettingsStore.h"
 #include "system/Clock.h"
 #include "system/DirectorySearch.h"
 #include "system/Text.h"
-#include "settings/SettingsStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <tuple>
@@ -374,6 +376,84 @@ TEST_F(WindowsProgramTest, WaveInCapturesAToneFromThePrivateServer)
         MeasureTone(std::span<const std::int16_t>(samples.data() + 44100, 44100), 44100.0, 1000.0);
     EXPECT_NEAR(measure.dominantHz, 1000.0, 10.0);
     EXPECT_NEAR(measure.rms, 0.5 * 32767 / std::sqrt(2.0), 3000.0);
+}
+
+// The outputs of the private server whose monitors the capture tests record from, each with a
+// tone of its own and a name longer than wave-in's 31 characters.
+struct ToneSource {
+    const char* sink;
+    const char* description;
+    double hz;
+};
+constexpr ToneSource kToneSources[] = {
+    {"tone_low", "Low Tone Studio Output With A Long Name", 600.0},
+    {"tone_high", "High Tone Studio Output With A Long Name", 1500.0},
+};
+
+// The capture devices as Options lists them: "Monitor of <description>" is how Wine names the
+// monitor of an output of the sound server.
+std::map<std::string, std::string> ListedInputs(const std::string& output)
+{
+    std::map<std::string, std::string> byName; // the name shown -> the endpoint's id
+    for (const std::string& input : Facts(output, "input")) {
+        const std::size_t bar = input.find('|');
+        byName[input.substr(bar + 1)] = input.substr(0, bar);
+    }
+    return byName;
+}
+
+// The system's capture devices are listed by their whole names with their endpoints' ids, the
+// default among them; a take from each device holds that device's own tone, and a device that is
+// not there is refused as not found.
+TEST_F(WindowsProgramTest, CaptureDevicesAreListedByNameAndEachRecordsItsOwnSound)
+{
+    TestSoundServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    std::vector<ChildProcess> players;
+    for (const ToneSource& source : kToneSources) {
+        ASSERT_TRUE(server.LoadNullSink(source.sink, source.description)) << source.sink;
+        const std::string tone = server.Root() + "/" + source.sink + ".wav";
+        ASSERT_TRUE(WriteToneWav(tone, source.hz, 20.0, 0.5));
+        players.push_back(server.StartPlaying(tone, source.sink));
+        ASSERT_TRUE(players.back().IsStarted());
+    }
+
+    const WineRun listed = RunWindows("probe/corvane-probe.exe", {"inputs"});
+    const std::map<std::string, std::string> inputs = ListedInputs(listed.output);
+    std::printf("capture devices under Wine:\n%s", listed.output.c_str());
+    const std::string defaultId = Fact(listed.output, "default");
+    EXPECT_TRUE(std::any_of(inputs.begin(), inputs.end(),
+                            [&](const auto& input) { return input.second == defaultId; }))
+        << "the default device is not among the listed: " << listed.output;
+
+    for (const ToneSource& source : kToneSources) {
+        SCOPED_TRACE(source.sink);
+        const std::string name = std::string("Monitor of ") + source.description;
+        ASSERT_GT(name.size(), 31u);
+        const auto found = inputs.find(name);
+        ASSERT_NE(found, inputs.end()) << listed.output;
+        const std::string wav = folder_ + "/" + source.sink + ".wav";
+        const WineRun run =
+            RunWindows("probe/corvane-probe.exe", {"record", WindowsPath(wav), "2", found->second});
+        ASSERT_EQ(Fact(run.output, "open"), "ok") << run.output;
+        ASSERT_EQ(Fact(run.output, "written"), "yes") << run.output;
+        const std::vector<std::int16_t> samples = SamplesOf(ReadBytes(wav));
+        ASSERT_GE(samples.size(), 2u * 44100u) << run.output;
+        const ToneMeasure measure = MeasureTone(
+            std::span<const std::int16_t>(samples.data() + 44100, 44100), 44100.0, source.hz);
+        EXPECT_NEAR(measure.dominantHz, source.hz, 10.0);
+        EXPECT_GT(measure.rms, 3000.0);
+    }
+
+    const WineRun missing = RunWindows("probe/corvane-probe.exe",
+                                       {"record", WindowsPath(folder_ + "/missing.wav"), "1",
+                                        "{0.0.1.00000000}.{00000000-0000-0000-0000-000000000000}"});
+    EXPECT_EQ(Fact(missing.output, "open"),
+              std::to_string(static_cast<int>(platform::ErrorCode::NotFound)))
+        << missing.output;
+    for (ChildProcess& player : players) {
+        player.Signal(SIGKILL, std::chrono::seconds(5));
+    }
 }
 
 // The server dying while capture runs ends the capture with one Error, as on Linux, so that the

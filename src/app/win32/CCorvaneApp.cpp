@@ -2,6 +2,7 @@
 
 #include "app/CorvaneProgram.h"
 #include "settings/SettingsStore.h"
+#include "sound/winmm/MmDeviceInputList.h"
 #include "sound/winmm/WinMmCaptureDevice.h"
 #include "sound/winmm/WinMmPlaybackDevice.h"
 #include "system/Clock.h"
@@ -25,15 +26,24 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
     ::InitCommonControlsEx(&controls);
 
     ui::Win32MessageBoxes messages;
-    // The sound comes in and goes out through the system's default devices (the wave mapper);
-    // Windows chooses the input, so Options offers no Input row.
+    // The sound comes in through wave-in, from the capture device chosen in Options among the
+    // system's (or the system's default input), and goes out through the default output.
     platform::WinMmCaptureDevice capture;
+    platform::MmDeviceInputList inputs;
     platform::SystemClock clock;
     library::PlayerServices player;
     player.messages = &messages;
     player.makeDevice = [] { return std::make_unique<platform::WinMmPlaybackDevice>(); };
     CorvaneProgram program(
-        {capture, clock, messages, settings::DefaultSettingsFolder(), std::move(player), {}});
+        {capture,
+         clock,
+         messages,
+         settings::DefaultSettingsFolder(),
+         std::move(player),
+         {&inputs,
+          [&capture](const std::string& endpoint) { capture.SetSource(endpoint); },
+          {},
+          {}}});
     return program.Run();
 }
 

@@ -3,6 +3,8 @@
 #include "library/PlayerStrip.h"
 #include "system/Text.h"
 #include "ui/MessageBoxes.h"
+#include "ui/win32/GlyphIcon.h"
+#include "ui/win32/PanelClass.h"
 #include "ui/win32/WideString.h"
 
 #include <algorithm>
@@ -31,22 +33,6 @@ constexpr int kMargin = 3, kGap = 4;
 std::wstring TimeText(std::int64_t positionMs, std::int64_t lengthMs)
 {
     return ui::win32::ToWide(PlayerStrip::TimeText(positionMs, lengthMs));
-}
-
-bool RegisterStripClass()
-{
-    static const bool registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = ::DefWindowProcW; // replaced per window (see MakeStrip)
-        windowClass.hInstance = ::GetModuleHandleW(nullptr);
-        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
-        windowClass.lpszClassName = kStripClass;
-        return ::RegisterClassExW(&windowClass) != 0 ||
-               ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }();
-    return registered;
 }
 
 SIZE TextSize(HDC dc, const std::wstring& text)
@@ -170,11 +156,17 @@ Win32Player::~Win32Player()
     if (engine_) {
         engine_->Close();
     }
+    for (const HICON glyph : glyphs_) {
+        if (glyph != nullptr) {
+            ::DestroyIcon(glyph);
+        }
+    }
 }
 
 bool Win32Player::MakeStrip(HWND parent)
 {
-    if (parent == nullptr || !RegisterStripClass()) {
+    // The class's window procedure is replaced per window, below.
+    if (parent == nullptr || !ui::win32::RegisterPanelClass(kStripClass)) {
         return false;
     }
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
@@ -196,11 +188,12 @@ bool Win32Player::MakeStrip(HWND parent)
         return control;
     };
     const std::wstring play = ui::win32::ToWide(PlayerStrip::kPlay);
-    const std::wstring pause = ui::win32::ToWide(PlayerStrip::kPause);
     const std::wstring stop = ui::win32::ToWide(PlayerStrip::kStop);
     const std::wstring position = ui::win32::ToWide(PlayerStrip::kPosition);
-    playButton_ = child(L"BUTTON", play.c_str(), WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, kPlayId);
-    stopButton_ = child(L"BUTTON", stop.c_str(), WS_TABSTOP | BS_PUSHBUTTON, kStopId);
+    // The buttons show only their glyphs; their texts name them for screen readers.
+    playButton_ =
+        child(L"BUTTON", play.c_str(), WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_ICON, kPlayId);
+    stopButton_ = child(L"BUTTON", stop.c_str(), WS_TABSTOP | BS_PUSHBUTTON | BS_ICON, kStopId);
     slider_ =
         child(TRACKBAR_CLASSW, position.c_str(), WS_TABSTOP | TBS_HORZ | TBS_NOTICKS, kSliderId);
     timeLabel_ = child(L"STATIC", L"", SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX, kTimeId);
@@ -219,19 +212,92 @@ bool Win32Player::MakeStrip(HWND parent)
     const HGDIOBJ previous = ::SelectObject(dc, font);
     TEXTMETRICW metrics{};
     ::GetTextMetricsW(dc, &metrics);
-    buttonWidth_ = 0;
-    for (const std::wstring& text : {play, pause, stop}) {
-        buttonWidth_ = std::max<int>(buttonWidth_, TextSize(dc, text).cx);
-    }
-    buttonWidth_ += 2 * metrics.tmAveCharWidth + 8;
+    // Glyphs a little larger than the text, on buttons half as wide again as high.
+    glyphSize_ = metrics.tmHeight + 2;
+    buttonWidth_ = (metrics.tmHeight + 10) * 3 / 2;
     timeWidth_ = TextSize(dc, L"00:00 / 00:00").cx + metrics.tmAveCharWidth;
     longTimeWidth_ = TextSize(dc, L"0:00:00 / 0:00:00").cx + metrics.tmAveCharWidth;
     ::SelectObject(dc, previous);
     ::ReleaseDC(strip_, dc);
     height_ = metrics.tmHeight + 10 + 2 * kMargin;
 
+    tooltip_ =
+        ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                          WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, strip_, nullptr, instance, nullptr);
+    AddTip(playButton_, PlayerStrip::kPlay);
+    AddTip(stopButton_, PlayerStrip::kStop);
+    AddTip(slider_, PlayerStrip::kPosition);
+    MakeGlyphs();
     ::SetTimer(strip_, kTickTimer, PlayerStrip::kTickMs, nullptr);
     return true;
+}
+
+void Win32Player::AddTip(HWND control, std::u16string_view text)
+{
+    if (tooltip_ == nullptr) {
+        return;
+    }
+    std::wstring wide = ui::win32::ToWide(text);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = strip_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = wide.data();
+    ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void Win32Player::MakeGlyphs()
+{
+    const COLORREF colour = ::GetSysColor(COLOR_BTNTEXT);
+    if (colour == glyphColour_) {
+        return;
+    }
+    glyphColour_ = colour;
+    for (const ui::MediaGlyph glyph :
+         {ui::MediaGlyph::Play, ui::MediaGlyph::Pause, ui::MediaGlyph::Stop}) {
+        HICON& icon = glyphs_[static_cast<int>(glyph)];
+        const HICON old = icon;
+        icon = ui::win32::MakeGlyphIcon(glyph, glyphSize_, colour);
+        // The buttons show the new ones before the old ones go.
+        for (const HWND button : {playButton_, stopButton_}) {
+            if (old != nullptr && ::SendMessageW(button, BM_GETIMAGE, IMAGE_ICON, 0) ==
+                                      reinterpret_cast<LRESULT>(old)) {
+                ::SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+            }
+        }
+        if (old != nullptr) {
+            ::DestroyIcon(old);
+        }
+    }
+    ::SendMessageW(stopButton_, BM_SETIMAGE, IMAGE_ICON,
+                   reinterpret_cast<LPARAM>(glyphs_[static_cast<int>(ui::MediaGlyph::Stop)]));
+}
+
+void Win32Player::ShowButton(HWND button, ui::MediaGlyph glyph, std::u16string_view name)
+{
+    const HICON icon = glyphs_[static_cast<int>(glyph)];
+    if (::SendMessageW(button, BM_GETIMAGE, IMAGE_ICON, 0) != reinterpret_cast<LRESULT>(icon)) {
+        ::SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    }
+    std::wstring wide = ui::win32::ToWide(name);
+    wchar_t shown[64] = {};
+    ::GetWindowTextW(button, shown, 64);
+    if (wide == shown) {
+        return;
+    }
+    ::SetWindowTextW(button, wide.c_str());
+    if (tooltip_ != nullptr) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = strip_;
+        tool.uId = reinterpret_cast<UINT_PTR>(button);
+        tool.lpszText = wide.data();
+        ::SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    // Screen readers hear of the new name of the button that may have the focus.
+    ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, button, OBJID_CLIENT, CHILDID_SELF);
 }
 
 LRESULT CALLBACK Win32Player::StripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -357,6 +423,11 @@ LRESULT Win32Player::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             engine_->Close();
         }
         ::KillTimer(strip_, kTickTimer);
+        // Owned by the top-level window, not by the strip, so it would outlive it.
+        if (tooltip_ != nullptr) {
+            ::DestroyWindow(tooltip_);
+            tooltip_ = nullptr;
+        }
         return 0;
     default:
         return ::DefWindowProcW(strip_, message, wParam, lParam);
@@ -537,7 +608,9 @@ void Win32Player::Refresh()
             ::EnableWindow(control, hasFile);
         }
     }
-    SetText(playButton_, ui::win32::ToWide(playing ? PlayerStrip::kPause : PlayerStrip::kPlay));
+    MakeGlyphs();
+    ShowButton(playButton_, playing ? ui::MediaGlyph::Pause : ui::MediaGlyph::Play,
+               playing ? PlayerStrip::kPause : PlayerStrip::kPlay);
 
     const auto length = static_cast<LPARAM>(std::min<std::int64_t>(status.LengthMs(), INT_MAX));
     const auto position = std::min<LPARAM>(static_cast<LPARAM>(status.PositionMs()), length);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/Player.h"
+#include "ui/MediaGlyph.h"
 
 #include <deque>
 #include <functional>
@@ -12,11 +13,14 @@
 namespace corvane::library {
 
 // The player of the Windows build (see Player): a strip, a child window of the window it plays
-// in, holding a "Play"/"Pause" button, a "Stop" button, a trackbar for the position and the
-// elapsed and total time, over PlayerEngine. The strip lays out its own controls to whatever size
-// its parent gives it; Height() is the height it wants for its parent's font. Tab reaches its
-// buttons and trackbar when the parent is a dialog (the strip is a control parent); Enter clicks
-// the button that has the focus; Space plays or pauses wherever the focus is in the strip.
+// in, holding a play/pause button, a stop button, a trackbar for the position and the elapsed and
+// total time, over PlayerEngine. The buttons show the glyphs of the Linux player, in the system's
+// button text colour (followed when the user changes the colours), with their names ("Play" or
+// "Pause", "Stop") as tooltips and as their window texts, which screen readers announce. The strip
+// lays out its own controls to whatever size its parent gives it; Height() is the height it wants
+// for its parent's font. Tab reaches its buttons and trackbar when the parent is a dialog (the
+// strip is a control parent); Enter clicks the button that has the focus; Space plays or pauses
+// wherever the focus is in the strip.
 //
 // Lifetime: the strip's window owns this object, which goes with it (once the strip's own
 // handlers have returned); the caller owns the Player that Create returns, and destroying that
@@ -72,6 +76,11 @@ private:
     void ShowPendingErrors();
     void ReportError(const std::string& text);
     void SetText(HWND control, const std::wstring& text);
+    // The buttons' glyphs in the system's button text colour, made again when it changed.
+    void MakeGlyphs();
+    // Shows `glyph` and `name` (its text, tooltip and name for screen readers) on `button`.
+    void ShowButton(HWND button, ui::MediaGlyph glyph, std::u16string_view name);
+    void AddTip(HWND control, std::u16string_view text);
 
     std::string path_;
     ui::Dialog* owner_;
@@ -85,6 +94,10 @@ private:
     HWND stopButton_ = nullptr;
     HWND slider_ = nullptr;
     HWND timeLabel_ = nullptr;
+    HWND tooltip_ = nullptr; // a window of its own, ended with the strip
+    HICON glyphs_[3] = {};   // by ui::MediaGlyph
+    COLORREF glyphColour_ = CLR_INVALID;
+    int glyphSize_ = 0;
     int height_ = 0;
     int buttonWidth_ = 0;
     int timeWidth_ = 0;     // for times below an hour

@@ -1,5 +1,6 @@
 #include "settings/qt/OptionsInputRow.h"
 
+#include "settings/InputItems.h"
 #include "settings/Options.h"
 #include "settings/qt/OptionsStrip.h"
 #include "ui/qt/QtDialog.h"
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStandardItemModel>
-#include <map>
 
 // The Input choice of Options, in Qt Widgets.
 
@@ -18,8 +18,6 @@ namespace corvane::settings {
 namespace {
 
 constexpr int kInputTimer = 1;
-// Where an item keeps the input's own description (its text may add the input's name).
-constexpr int kDescriptionRole = Qt::UserRole + 1;
 
 QString Q(const std::string& utf8)
 {
@@ -50,6 +48,7 @@ private:
     platform::InputList& inputs_;
     QComboBox* combo_ = nullptr; // belongs to the dialog's window
     QMetaObject::Connection chosen_;
+    std::vector<InputItem> items_;       // shown; each combo item's data is its index here
     InputChoice selected_;               // what the list shows chosen
     std::uint64_t inputsRevision_ = ~0u; // of the inputs shown
     int inputTicks_ = 0;
@@ -62,12 +61,10 @@ QComboBox* InputCombo(const Options& options)
     return row != nullptr ? row->Combo() : nullptr;
 }
 
-Options::Options(SettingsRecord& settings, SettingsStore& store, ui::RefreshRequest listRefresh,
-                 ui::MessageBoxes& messages, InputChoiceStore& inputChoice,
-                 platform::InputList& inputs, ui::Dialog* parent)
-    : Options(settings, store, listRefresh, messages, parent)
+std::unique_ptr<Options::InputRow> Options::MakeInputRow(InputChoiceStore& inputChoice,
+                                                         platform::InputList& inputs)
 {
-    inputRow_ = std::make_unique<OptionsInputRow>(*this, inputChoice, inputs);
+    return std::make_unique<OptionsInputRow>(*this, inputChoice, inputs);
 }
 
 OptionsInputRow::OptionsInputRow(Options& options, InputChoiceStore& inputChoice,
@@ -132,45 +129,27 @@ void OptionsInputRow::Save()
 void OptionsInputRow::Fill()
 {
     inputsRevision_ = inputs_.Revision();
-    const std::vector<platform::SoundInput> inputs = inputs_.Inputs();
+    InputItems list = MakeInputItems(inputs_.Inputs(), selected_);
     QComboBox* combo = combo_;
     const QSignalBlocker quiet(combo);
     combo->clear();
-    combo->addItem(ui::qt::ToQString(Options::kDefaultInput), QString());
     int selected = 0;
-    bool found = selected_.IsDefault();
-    bool headed = false;
-    // Two inputs of one description (two of the same microphone) are told apart by their names.
-    std::map<std::string, int> sameDescription;
-    for (const platform::SoundInput& input : inputs) {
-        ++sameDescription[input.description];
-    }
-    for (const platform::SoundInput& input : inputs) {
-        if (input.monitor && !headed) {
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+        const InputItem& item = list.items[i];
+        if (item.heading) {
             combo->insertSeparator(combo->count());
-            combo->addItem(ui::qt::ToQString(Options::kMonitorsHeading));
+        }
+        combo->addItem(Q(item.text), static_cast<int>(i));
+        if (item.heading) {
             if (auto* model = qobject_cast<QStandardItemModel*>(combo->model())) {
                 model->item(combo->count() - 1)->setEnabled(false);
             }
-            headed = true;
         }
-        const std::string shown = sameDescription[input.description] > 1
-                                      ? input.description + " (" + input.name + ")"
-                                      : input.description;
-        combo->addItem(Q(shown), Q(input.name));
-        combo->setItemData(combo->count() - 1, Q(input.description), kDescriptionRole);
-        if (input.name == selected_.name) {
+        if (i == list.selected) {
             selected = combo->count() - 1;
-            found = true;
         }
     }
-    if (!found) {
-        // Unplugged since it was chosen: it stays the choice for when it returns.
-        const std::string& shown =
-            selected_.description.empty() ? selected_.name : selected_.description;
-        combo->addItem(Q(shown) + ui::qt::ToQString(Options::kNotConnected), Q(selected_.name));
-        selected = combo->count() - 1;
-    }
+    items_ = std::move(list.items);
     combo->setCurrentIndex(selected);
 }
 
@@ -181,15 +160,12 @@ bool OptionsInputRow::PopupOpen() const
 
 InputChoice OptionsInputRow::SelectedInput() const
 {
-    const int index = combo_->currentIndex();
-    const std::string name = combo_->itemData(index).toString().toStdString();
-    if (name.empty()) {
-        return {};
+    const QVariant data = combo_->itemData(combo_->currentIndex());
+    const int index = data.isValid() ? data.toInt() : -1;
+    if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) {
+        return selected_;
     }
-    if (name == selected_.name) {
-        return selected_; // keeps the description of one not connected
-    }
-    return {name, combo_->itemData(index, kDescriptionRole).toString().toStdString()};
+    return ChoiceOf(items_[static_cast<std::size_t>(index)], selected_);
 }
 
 } // namespace corvane::settings

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <cwchar>
+#include <optional>
 #include <utility>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <mmsystem.h>
+// After mmsystem.h, which it needs.
+#include <mmddk.h>
 
 namespace corvane::platform {
 
@@ -18,6 +22,33 @@ constexpr int kBufferCount = 4;
 // Wave-in reports no error when its source goes (a sound server that dies): it just stops handing
 // buffers back. Ten times the buffers' length with none back means the input is gone.
 constexpr std::chrono::milliseconds kSilentInputLimit{4000};
+
+// The wave-in device whose capture endpoint has the MMDevice id `endpointId` (the driver tells it
+// through DRV_QUERYFUNCTIONINSTANCEID), or nothing.
+std::optional<UINT> WaveInDeviceOf(const std::string& endpointId)
+{
+    const std::wstring wanted = win32::Wide(endpointId);
+    const UINT count = ::waveInGetNumDevs();
+    for (UINT device = 0; device < count; ++device) {
+        const auto handle = reinterpret_cast<HWAVEIN>(static_cast<UINT_PTR>(device));
+        ULONG bytes = 0;
+        if (::waveInMessage(handle, DRV_QUERYFUNCTIONINSTANCEIDSIZE,
+                            reinterpret_cast<DWORD_PTR>(&bytes), 0) != MMSYSERR_NOERROR ||
+            bytes < sizeof(wchar_t)) {
+            continue;
+        }
+        std::wstring id(bytes / sizeof(wchar_t), L'\0');
+        if (::waveInMessage(handle, DRV_QUERYFUNCTIONINSTANCEID,
+                            reinterpret_cast<DWORD_PTR>(id.data()), bytes) != MMSYSERR_NOERROR) {
+            continue;
+        }
+        id.resize(std::wcslen(id.c_str()));
+        if (_wcsicmp(id.c_str(), wanted.c_str()) == 0) {
+            return device;
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -43,6 +74,12 @@ WinMmCaptureDevice::~WinMmCaptureDevice()
     (void)Close();
 }
 
+void WinMmCaptureDevice::SetSource(std::string endpointId)
+{
+    std::lock_guard lock(mutex_);
+    source_ = std::move(endpointId);
+}
+
 Result<> WinMmCaptureDevice::Open(const CaptureFormat& format, CaptureCallback callback,
                                   std::uintptr_t instance)
 {
@@ -52,6 +89,14 @@ Result<> WinMmCaptureDevice::Open(const CaptureFormat& format, CaptureCallback c
     }
     if (format.formatTag != 1 || format.bitsPerSample != 16 || format.channels == 0) {
         return MakeError(ErrorCode::Unsupported, "only 16-bit PCM can be recorded");
+    }
+    UINT waveDevice = WAVE_MAPPER;
+    if (!source_.empty()) {
+        const std::optional<UINT> found = WaveInDeviceOf(source_);
+        if (!found) {
+            return MakeError(ErrorCode::NotFound, "the chosen sound input is not connected");
+        }
+        waveDevice = *found;
     }
     auto buffers = std::make_unique<Buffers>();
     buffers->event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -65,7 +110,7 @@ Result<> WinMmCaptureDevice::Open(const CaptureFormat& format, CaptureCallback c
     const MMRESULT opened =
         buffers->event == nullptr
             ? MMSYSERR_NOMEM
-            : ::waveInOpen(&buffers->waveIn, WAVE_MAPPER, &wave,
+            : ::waveInOpen(&buffers->waveIn, waveDevice, &wave,
                            reinterpret_cast<DWORD_PTR>(buffers->event), 0, CALLBACK_EVENT);
     if (opened != MMSYSERR_NOERROR) {
         if (buffers->event != nullptr) {

@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace corvane::platform {
 
 // The capture device over the Windows multimedia wave-in API: the wave mapper (the user's
-// default input), 16-bit PCM in the format given to Open. The contract is that of CaptureDevice.
+// default input) or the device of a capture endpoint chosen with SetSource, 16-bit PCM in the
+// format given to Open. The contract is that of CaptureDevice.
 // Sound flows through a few short wave-in buffers of the device's own (a tenth of a second each),
 // kept queued while capture runs; the device's thread copies them into the caller's block and
 // hands that back when it is full. So the caller's block may be of any size, and Stop hands back
@@ -31,6 +33,11 @@ public:
     Result<> Stop() override;
     Result<> Close() override;
 
+    // The capture endpoint that the next Open records from, by its MMDevice id (as
+    // MmDeviceInputList names it), or "" for the wave mapper. Open fails with NotFound when no
+    // wave-in device belongs to that endpoint. The owner's thread, while the device is closed.
+    void SetSource(std::string endpointId);
+
 private:
     struct Buffers; // the wave-in handle, its event and its headers (Windows types)
 
@@ -42,6 +49,7 @@ private:
     std::condition_variable wake_;
     std::thread thread_;
     std::unique_ptr<Buffers> buffers_;
+    std::string source_;                               // the endpoint's id; "" for the wave mapper
     std::chrono::steady_clock::time_point lastBuffer_; // when wave-in last handed one back
     bool running_ = false;
     bool stopRequested_ = false;

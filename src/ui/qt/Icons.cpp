@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QPolygonF>
 #include <QString>
 #include <algorithm>
 
@@ -22,25 +23,18 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
-        // A square in the middle of the rectangle, with a margin of an eighth on each side.
-        const qreal side = std::min(rect.width(), rect.height()) * 0.75;
-        const QRectF box(rect.center().x() + 0.5 - side / 2, rect.center().y() + 0.5 - side / 2,
-                         side, side);
+        // The glyph's unit square is the square in the middle of the rectangle.
+        const qreal side = std::min(rect.width(), rect.height());
+        const qreal left = rect.center().x() + 0.5 - side / 2;
+        const qreal top = rect.center().y() + 0.5 - side / 2;
         QPainterPath path;
-        switch (glyph_) {
-        case MediaGlyph::Play:
-            path.moveTo(box.left() + side * 0.15, box.top());
-            path.lineTo(box.right(), box.center().y());
-            path.lineTo(box.left() + side * 0.15, box.bottom());
+        for (const std::vector<GlyphPoint>& shape : GlyphShapes(glyph_)) {
+            QPolygonF polygon;
+            for (const GlyphPoint& point : shape) {
+                polygon << QPointF(left + point.x * side, top + point.y * side);
+            }
+            path.addPolygon(polygon);
             path.closeSubpath();
-            break;
-        case MediaGlyph::Pause:
-            path.addRect(QRectF(box.left() + side * 0.1, box.top(), side * 0.3, side));
-            path.addRect(QRectF(box.left() + side * 0.6, box.top(), side * 0.3, side));
-            break;
-        case MediaGlyph::Stop:
-            path.addRect(box.adjusted(side * 0.08, side * 0.08, -side * 0.08, -side * 0.08));
-            break;
         }
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/MediaGlyph.h"
+
 #include <QIcon>
 
 class QPalette;
@@ -9,8 +11,6 @@ namespace corvane::ui {
 // Icon resource `iconId` (for example res::IDR_MAINFRAME, the program's icon); a null icon when
 // there is none. Window thread only.
 QIcon LoadIcon(int iconId);
-
-enum class MediaGlyph { Play, Pause, Stop };
 
 // The glyph of a media control, drawn in `palette`'s button text colour (its disabled colour for
 // a disabled control), so that it shows on the buttons of any colour scheme, dark and high

@@ -9,18 +9,25 @@
 //   icon EXE                            the size of icon 128 in a program's resources, whether
 //                                       it has a manifest, its file version
 //   delete PATH                         deletes a file as the Delete command does
-//   record WAV SECONDS                  captures from the wave-in device in one-second blocks
+//   record WAV SECONDS [ENDPOINT]       captures from the wave-in device (the wave mapper, or the
+//                                       device of that capture endpoint) in one-second blocks
 //                                       into a 16-bit mono 44,100 Hz WAV file, then stops
+//   inputs                              the capture devices as Options lists them: "input=" the
+//                                       endpoint's id and its name, "default=" the default's id
 //   play-mp3 MP3                        plays an MP3 file through the player engine and wave-out
 //   play WAV [INTERRUPT-MS]             plays a 16-bit mono 44,100 Hz WAV file through wave-out
 //                                       (interrupted from another thread after INTERRUPT-MS)
 //   window CAPTION                      reads another program's top-level window of that caption
 //                                       back: its place, its menu bar and each control (id,
 //                                       class, shown, enabled, text, place), a list box's lines
-//                                       and selection, a trackbar's and a progress bar's values
+//                                       and selection, a combo box's items and selection, a
+//                                       trackbar's and a progress bar's values
 //   player MP3 SECONDS                  the player strip in a window of its own ("Corvane probe
 //                                       player") for SECONDS, for input from outside; a line
-//                                       for each change of its state
+//                                       for each change of its state, and with it one for each
+//                                       of its buttons: its text (its name for screen readers),
+//                                       its tooltip and the colour of its glyph, and the
+//                                       system's button text colour
 //   end-session                         tells the program's windows that the user's session ends,
 //                                       as Windows does at a log-off (the question, then the end)
 //   watch FOLDER SECONDS                watches a folder as the recordings list does, from a
@@ -32,6 +39,7 @@
 #include "library/PlayerEngine.h"
 #include "library/win32/Win32Player.h"
 #include "settings/SettingsStore.h"
+#include "sound/winmm/MmDeviceInputList.h"
 #include "sound/winmm/WinMmCaptureDevice.h"
 #include "sound/winmm/WinMmPlaybackDevice.h"
 #include "system/Clock.h"
@@ -176,9 +184,10 @@ std::array<std::uint8_t, 44> WavHeader(std::uint32_t dataSize)
     return header;
 }
 
-int Record(const std::string& wav, const std::string& seconds)
+int Record(const std::string& wav, const std::string& seconds, const std::string& endpoint)
 {
     corvane::platform::WinMmCaptureDevice device;
+    device.SetSource(endpoint);
     Recording recording;
     recording.wanted = static_cast<std::size_t>(std::strtoul(seconds.c_str(), nullptr, 10));
     const corvane::platform::Result<> opened =
@@ -404,6 +413,17 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM)
         Print("selected", prefix + std::to_string(::SendMessageW(control, LB_GETCURSEL, 0, 0)));
         Print("item-height",
               prefix + std::to_string(::SendMessageW(control, LB_GETITEMHEIGHT, 0, 0)));
+    } else if (kind == "ComboBox") {
+        const auto count = ::SendMessageW(control, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            std::wstring item(
+                static_cast<std::size_t>(::SendMessageW(control, CB_GETLBTEXTLEN, i, 0)) + 1,
+                L'\0');
+            item.resize(static_cast<std::size_t>(
+                ::SendMessageW(control, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
+            Print("item", prefix + corvane::platform::win32::Utf8(item));
+        }
+        Print("current", prefix + std::to_string(::SendMessageW(control, CB_GETCURSEL, 0, 0)));
     } else if (kind == "msctls_trackbar32") {
         Print("value", prefix + std::to_string(::SendMessageW(control, TBM_GETPOS, 0, 0)) + "|" +
                            std::to_string(::SendMessageW(control, TBM_GETRANGEMAX, 0, 0)));
@@ -478,6 +498,92 @@ private:
     HWND owner_;
 };
 
+std::string Hex(COLORREF colour)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02x%02x%02x", GetRValue(colour), GetGValue(colour),
+                  GetBValue(colour));
+    return text;
+}
+
+// The colour of the opaque pixels of a button's icon, or "none".
+std::string GlyphColour(HWND button)
+{
+    const auto icon = reinterpret_cast<HICON>(::SendMessageW(button, BM_GETIMAGE, IMAGE_ICON, 0));
+    ICONINFO info{};
+    if (icon == nullptr || !::GetIconInfo(icon, &info) || info.hbmColor == nullptr) {
+        return "none";
+    }
+    BITMAP bitmap{};
+    ::GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = bitmap.bmWidth;
+    format.bmiHeader.biHeight = bitmap.bmHeight;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(bitmap.bmWidth) * bitmap.bmHeight);
+    const HDC dc = ::GetDC(nullptr);
+    ::GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), pixels.data(), &format,
+                DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, dc);
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+    for (const std::uint32_t pixel : pixels) {
+        if ((pixel >> 24) == 0xFF) {
+            return Hex(RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF));
+        }
+    }
+    return "none";
+}
+
+// The tooltips' texts of this thread's tooltip windows, by the control they belong to.
+BOOL CALLBACK CollectTips(HWND window, LPARAM tips)
+{
+    if (ClassOf(window) != "tooltips_class32") {
+        return TRUE;
+    }
+    auto& found = *reinterpret_cast<std::vector<std::pair<HWND, std::string>>*>(tips);
+    const auto count = ::SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t text[80] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.lpszText = text;
+        if (::SendMessageW(window, TTM_ENUMTOOLSW, static_cast<WPARAM>(i),
+                           reinterpret_cast<LPARAM>(&tool))) {
+            found.emplace_back(reinterpret_cast<HWND>(tool.uId),
+                               corvane::platform::win32::Utf8(text));
+        }
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK PrintStripButton(HWND control, LPARAM tips)
+{
+    if (ClassOf(control) != "Button") {
+        return TRUE;
+    }
+    std::string tip = "<none>";
+    for (const auto& [tool, text] :
+         *reinterpret_cast<const std::vector<std::pair<HWND, std::string>>*>(tips)) {
+        if (tool == control) {
+            tip = text;
+        }
+    }
+    // The text is the button's name for screen readers (Windows' button proxy gives it).
+    Print("button", WindowText(control) + "|" + tip + "|" + GlyphColour(control));
+    return TRUE;
+}
+
+void PrintStrip(HWND host)
+{
+    std::vector<std::pair<HWND, std::string>> tips;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CollectTips, reinterpret_cast<LPARAM>(&tips));
+    ::EnumChildWindows(host, &PrintStripButton, reinterpret_cast<LPARAM>(&tips));
+    Print("button-text-colour", Hex(::GetSysColor(COLOR_BTNTEXT)));
+}
+
 int PlayerWindow(const std::string& mp3, const std::string& seconds)
 {
     WNDCLASSW windowClass{};
@@ -516,6 +622,7 @@ int PlayerWindow(const std::string& mp3, const std::string& seconds)
         const corvane::library::PlayerStatus status = player->Status();
         const std::string now = StateName(status.state);
         if (now != shown) {
+            PrintStrip(host);
             Print("state", now);
             shown = now;
         }
@@ -602,8 +709,16 @@ int main(int argc, char** argv)
         status = PlayMp3(args[2]);
     } else if (command == "play" && (args.size() == 3 || args.size() == 4)) {
         status = Play(args[2], args.size() == 4 ? std::strtol(args[3].c_str(), nullptr, 10) : -1);
-    } else if (command == "record" && args.size() == 4) {
-        status = Record(args[2], args[3]);
+    } else if (command == "record" && (args.size() == 4 || args.size() == 5)) {
+        status = Record(args[2], args[3], args.size() == 5 ? args[4] : std::string());
+    } else if (command == "inputs" && args.size() == 2) {
+        corvane::platform::MmDeviceInputList inputs;
+        inputs.Follow();
+        for (const corvane::platform::SoundInput& input : inputs.Inputs()) {
+            Print("input", input.name + "|" + input.description);
+        }
+        Print("default", inputs.DefaultName());
+        status = 0;
     } else if (command == "window" && args.size() == 3) {
         status = ReadWindow(args[2]);
     } else if (command == "player" && args.size() == 4) {
@@ -613,10 +728,11 @@ int main(int argc, char** argv)
     } else if (command == "watch" && args.size() == 4) {
         status = Watch(args[2], args[3]);
     } else {
-        std::fprintf(stderr,
-                     "usage: corvane-probe "
-                     "settings-save|settings-load|settings-default|name|icon|search|delete|record|"
-                     "play|play-mp3|player|watch|window|end-session ...\n");
+        std::fprintf(
+            stderr,
+            "usage: corvane-probe "
+            "settings-save|settings-load|settings-default|name|icon|search|delete|record|inputs|"
+            "play|play-mp3|player|watch|window|end-session ...\n");
     }
     Print("done", command);
     std::fflush(stdout);

@@ -1,8 +1,9 @@
-#include "settings/posix/PreferenceFile.h"
+#include "settings/PreferenceFile.h"
 
+#include "settings/ChoiceFolder.h"
 #include "system/FileReplace.h"
 #include "system/Files.h"
-#include "system/posix/PrivateFiles.h"
+#include "system/UserFolders.h"
 
 #include <algorithm>
 #include <array>
@@ -67,20 +68,31 @@ std::optional<std::vector<std::string>> ReadPreferenceLines(const std::string& p
 platform::Result<> WritePreferenceFile(const std::string& path, const std::string& text)
 {
     // The folder "corvane" and the configuration folder above it; nothing higher is made.
-    const std::string::size_type slash = path.rfind('/');
+    const auto lastSeparator = [](const std::string& of) {
+        const auto found = std::find_if(of.rbegin(), of.rend(), platform::IsPathSeparator);
+        return found == of.rend() ? std::string::npos
+                                  : static_cast<std::size_t>(of.rend() - found) - 1;
+    };
+    const std::size_t slash = lastSeparator(path);
     if (slash != std::string::npos && slash > 0) {
         const std::string folder = path.substr(0, slash);
-        const std::string::size_type parentSlash = folder.rfind('/');
+        const std::size_t parentSlash = lastSeparator(folder);
         if (parentSlash != std::string::npos && parentSlash > 0) {
-            (void)platform::CreatePrivateFolder(folder.substr(0, parentSlash));
+            (void)CreateChoiceFolder(folder.substr(0, parentSlash));
         }
         // A folder that exists already is fine.
-        if (const platform::Result<bool> made = platform::CreatePrivateFolder(folder); !made) {
+        if (const platform::Result<bool> made = CreateChoiceFolder(folder); !made) {
             return made.error();
         }
     }
     return platform::ReplaceFile(
         path, std::span(reinterpret_cast<const std::byte*>(text.data()), text.size()));
+}
+
+std::string PreferencePath(std::string_view name)
+{
+    const char separator = platform::PathSeparator();
+    return platform::ConfigFolder() + separator + "corvane" + separator + std::string(name);
 }
 
 std::string OneLine(std::string value)

@@ -1,7 +1,6 @@
 #include "settings/InputChoice.h"
 
-#include "settings/posix/PreferenceFile.h"
-#include "system/UserFolders.h"
+#include "settings/PreferenceFile.h"
 
 namespace corvane::settings {
 namespace {
@@ -14,7 +13,7 @@ constexpr char kDescriptionKey[] = "description=";
 
 std::string DefaultInputChoicePath()
 {
-    return platform::ConfigFolder() + "/corvane/input";
+    return PreferencePath("input");
 }
 
 InputChoice LoadInputChoice(const std::string& path)

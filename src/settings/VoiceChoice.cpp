@@ -1,7 +1,6 @@
 #include "settings/VoiceChoice.h"
 
-#include "settings/posix/PreferenceFile.h"
-#include "system/UserFolders.h"
+#include "settings/PreferenceFile.h"
 
 #include <array>
 #include <utility>
@@ -23,7 +22,7 @@ std::array<std::pair<std::string_view, bool VoiceChoice::*>, 3> Keys()
 
 std::string DefaultVoiceChoicePath()
 {
-    return platform::ConfigFolder() + "/corvane/voice";
+    return PreferencePath("voice");
 }
 
 VoiceChoice LoadVoiceChoice(const std::string& path)

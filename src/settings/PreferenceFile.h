@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane::settings {
@@ -18,9 +19,13 @@ std::optional<std::vector<std::string>> ReadPreferenceLines(const std::string& p
                                                             const std::string& header);
 
 // Replaces the file at `path` with `text` atomically (the old file stays whole until the new one
-// replaces it), creating the folder "corvane" and its parent if they are missing. On failure the
-// old file is untouched and the error says why in the system's words.
+// replaces it), creating the folder "corvane" and its parent if they are missing (as
+// CreateChoiceFolder makes them). On failure the old file is untouched and the error says why in
+// the system's words.
 platform::Result<> WritePreferenceFile(const std::string& path, const std::string& text);
+
+// "<configuration folder>/corvane/<name>", with the system's separator.
+std::string PreferencePath(std::string_view name);
 
 // A value on one line: line breaks and other controls become blanks.
 std::string OneLine(std::string value);

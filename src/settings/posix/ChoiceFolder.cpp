@@ -1,0 +1,12 @@
+#include "settings/ChoiceFolder.h"
+
+#include "system/posix/PrivateFiles.h"
+
+namespace corvane::settings {
+
+platform::Result<bool> CreateChoiceFolder(const std::string& path)
+{
+    return platform::CreatePrivateFolder(path);
+}
+
+} // namespace corvane::settings

@@ -1,0 +1,149 @@
+#include "sound/winmm/MmDeviceInputList.h"
+
+#include "system/win32/WideText.h"
+
+#include <algorithm>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <mmdeviceapi.h>
+// After mmdeviceapi.h, which declares their type; the keys are defined here, as no import
+// library holds them.
+#include <initguid.h>
+// After initguid.h.
+#include <functiondiscoverykeys_devpkey.h>
+
+namespace corvane::platform {
+namespace {
+
+// Releases a COM interface when it goes.
+template <typename Interface> class ComPointer {
+public:
+    ComPointer() = default;
+    ~ComPointer()
+    {
+        if (pointer_ != nullptr) {
+            pointer_->Release();
+        }
+    }
+    ComPointer(const ComPointer&) = delete;
+    ComPointer& operator=(const ComPointer&) = delete;
+
+    Interface* operator->() const { return pointer_; }
+    Interface& Get() const { return *pointer_; }
+    Interface** Out() { return &pointer_; }
+    void** OutVoid() { return reinterpret_cast<void**>(&pointer_); }
+
+private:
+    Interface* pointer_ = nullptr;
+};
+
+// The endpoint's id, or "" when the system does not give it.
+std::string IdOf(IMMDevice& device)
+{
+    LPWSTR id = nullptr;
+    std::string text;
+    if (SUCCEEDED(device.GetId(&id)) && id != nullptr) {
+        text = win32::Utf8(id);
+    }
+    ::CoTaskMemFree(id);
+    return text;
+}
+
+std::string FriendlyNameOf(IMMDevice& device)
+{
+    ComPointer<IPropertyStore> properties;
+    std::string name;
+    if (SUCCEEDED(device.OpenPropertyStore(STGM_READ, properties.Out()))) {
+        PROPVARIANT value;
+        ::PropVariantInit(&value);
+        if (SUCCEEDED(properties->GetValue(PKEY_Device_FriendlyName, &value)) &&
+            value.vt == VT_LPWSTR && value.pwszVal != nullptr) {
+            name = win32::Utf8(value.pwszVal);
+        }
+        ::PropVariantClear(&value);
+    }
+    return name;
+}
+
+// COM for one call on this thread: in the thread's model when it has one already.
+class ComScope {
+public:
+    ComScope() : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComScope()
+    {
+        if (SUCCEEDED(result_)) {
+            ::CoUninitialize();
+        }
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+private:
+    HRESULT result_;
+};
+
+} // namespace
+
+void MmDeviceInputList::Follow()
+{
+    const ComScope com;
+    std::vector<SoundInput> inputs;
+    std::string defaultId;
+    ComPointer<IMMDeviceEnumerator> enumerator;
+    if (SUCCEEDED(::CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                     __uuidof(IMMDeviceEnumerator), enumerator.OutVoid()))) {
+        ComPointer<IMMDeviceCollection> collection;
+        UINT count = 0;
+        if (SUCCEEDED(
+                enumerator->EnumAudioEndpoints(eCapture, DEVICE_STATE_ACTIVE, collection.Out())) &&
+            SUCCEEDED(collection->GetCount(&count))) {
+            for (UINT i = 0; i < count; ++i) {
+                ComPointer<IMMDevice> device;
+                if (FAILED(collection->Item(i, device.Out()))) {
+                    continue;
+                }
+                SoundInput input{IdOf(device.Get()), FriendlyNameOf(device.Get()), false};
+                if (!input.name.empty()) {
+                    if (input.description.empty()) {
+                        input.description = input.name;
+                    }
+                    inputs.push_back(std::move(input));
+                }
+            }
+        }
+        ComPointer<IMMDevice> preferred;
+        if (SUCCEEDED(enumerator->GetDefaultAudioEndpoint(eCapture, eConsole, preferred.Out()))) {
+            defaultId = IdOf(preferred.Get());
+        }
+    }
+    // The system's order may change from one start to the next; the names' does not.
+    std::stable_sort(inputs.begin(), inputs.end(), [](const SoundInput& a, const SoundInput& b) {
+        return a.description < b.description;
+    });
+    std::lock_guard lock(mutex_);
+    if (inputs != inputs_ || defaultId != default_) {
+        inputs_ = std::move(inputs);
+        default_ = std::move(defaultId);
+        ++revision_;
+    }
+}
+
+std::vector<SoundInput> MmDeviceInputList::Inputs() const
+{
+    std::lock_guard lock(mutex_);
+    return inputs_;
+}
+
+std::string MmDeviceInputList::DefaultName() const
+{
+    std::lock_guard lock(mutex_);
+    return default_;
+}
+
+std::uint64_t MmDeviceInputList::Revision() const
+{
+    std::lock_guard lock(mutex_);
+    return revision_;
+}
+
+} // namespace corvane::platform
