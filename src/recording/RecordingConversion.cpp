@@ -1,6 +1,8 @@
 #include "recording/RecordingConversion.h"
 
 #include "conversion/WavToMp3.h"
+#include "markers/ChapterTag.h"
+#include "markers/MarkerJournal.h"
 #include "platform/Files.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/RecordingPaths.h"
@@ -100,7 +102,36 @@ std::string Publish(const std::string& tempPath, const platform::SystemTime& sto
     platform::RemoveFile(wavPath);
     Step(hook, SaveStep::WavDeleted);
     platform::RemoveFile(notePath);
+    platform::RemoveFile(MarkerJournalPath(storageFolder));
     return mp3Path;
+}
+
+// Puts the markers of the journal into the complete temporary MP3 file at `tempPath`, in its
+// place at once (the tagged copy is renamed over it). Without markers the file is left alone.
+void AddMarkers(const std::string& tempPath, std::string_view storageFolder,
+                ConversionOutcome& outcome, const SaveHook& hook)
+{
+    const markers::MarkerList marks =
+        markers::MarkerJournal::Read(MarkerJournalPath(storageFolder));
+    if (marks.Empty()) {
+        return;
+    }
+    const std::string taggedPath = TaggedMp3Path(storageFolder);
+    platform::Result<> tagged = markers::WriteMarkedCopy(tempPath, taggedPath, marks);
+    if (tagged) {
+        Step(hook, SaveStep::Mp3Tagged);
+        if (!platform::RenameFile(taggedPath, tempPath)) {
+            tagged = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
+            platform::RemoveFile(taggedPath);
+        }
+    }
+    if (!tagged) {
+        const std::size_t count = marks.Count();
+        outcome.markersProblem =
+            "The recording is saved without its " +
+            (count == 1 ? std::string("marker") : std::to_string(count) + " markers") +
+            ": they could not be written into the MP3 file (" + tagged.message() + ").";
+    }
 }
 
 // The sound stays in the WAV file, under the recording's name when it can be renamed.
@@ -128,6 +159,7 @@ ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::S
     outcome.failure = result.failure;
     if (result.code == conversion::kConversionDone) {
         Step(hook, SaveStep::Mp3Complete);
+        AddMarkers(tempPath, storageFolder, outcome, hook);
         outcome.mp3Path = Publish(tempPath, stopTime, wavPath, storageFolder, hook);
         if (!outcome.mp3Path.empty()) {
             outcome.converted = true;
@@ -150,10 +182,11 @@ ConversionOutcome SaveRecording(const std::string& wavPath, LiveMp3Writer* live,
         Step(hook, SaveStep::Mp3HalfWritten);
         if (live->Finish()) {
             Step(hook, SaveStep::Mp3Complete);
+            ConversionOutcome outcome;
+            AddMarkers(live->Path(), storageFolder, outcome, hook);
             const std::string mp3Path =
                 Publish(live->Path(), stopTime, wavPath, storageFolder, hook);
             if (!mp3Path.empty()) {
-                ConversionOutcome outcome;
                 outcome.wavPath = wavPath;
                 outcome.converted = true;
                 outcome.live = true;

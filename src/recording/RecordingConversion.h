@@ -18,6 +18,8 @@ class LiveMp3Writer;
 enum class SaveStep {
     Mp3HalfWritten, // the live MP3 holds every second, but not the flush
     Mp3Complete,    // the MP3 file under its temporary name is complete and on the disk
+    Mp3Tagged,      // its copy with the recording's markers is complete and on the disk, not
+                    // yet in its place (only for a recording with markers)
     Mp3Renamed,     // it has the recording's name (and the folder is synced)
     WavDeleting,    // just before the WAV file is deleted
     WavDeleted,     // after it is deleted
@@ -34,6 +36,9 @@ struct ConversionOutcome {
     std::string diagnostics; // the converter's lines (also written to standard error)
     conversion::ConversionFailure failure = conversion::ConversionFailure::None; // why not
     bool live = false; // the MP3 file is the live encoder's, not a conversion of the WAV file
+    // For the user, when the recording has markers that could not be written into its MP3 file
+    // (saved without them): what happened and why. Empty otherwise.
+    std::string markersProblem;
 };
 
 // Converts the finished temporary WAV file into the MP3 file of a recording stopped at `stopTime`
@@ -43,12 +48,16 @@ struct ConversionOutcome {
 // A WAV file that is no longer there (its folder was removed during the recording) keeps
 // nothing: keptWavPath is empty then.
 //
+// The markers made during the recording (MarkerJournalPath) go into the MP3 file's tag before it
+// takes its name: a tagged copy is written and synced (TaggedMp3Path), then renamed over the
+// temporary MP3 file. When that fails the recording is saved without them (markersProblem).
 // The end is atomic: the MP3 file is written under TemporaryMp3Path and synced; the note
 // (SavedNotePath) names the file it will become and the WAV file it holds the sound of; it is
 // renamed (never over another file) and the folder synced; only then is the WAV file deleted,
-// and the note after it. A kill at any moment leaves either the WAV file alone (with a
-// temporary MP3 file, complete or not, that the recovery removes), or the named MP3 with the WAV
-// file and the note (the recovery deletes the WAV file then), or the named MP3 alone.
+// and the note and the markers' journal after it. A kill at any moment leaves either the WAV
+// file alone (with a temporary MP3 file, complete or not, and perhaps its tagged copy, that the
+// recovery removes), or the named MP3 with the WAV file and the note (the recovery deletes the
+// WAV file then), or the named MP3 alone.
 // The calling thread (the window thread) waits for the whole conversion, which runs on every
 // core.
 ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::SystemTime& stopTime,

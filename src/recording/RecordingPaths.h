@@ -21,6 +21,14 @@ std::string TemporaryMp3Path(std::string_view storageFolder);
 // followed by "wav.saved".
 std::string SavedNotePath(std::string_view storageFolder);
 
+// The markers of the recording being made, one line per marker as it is made, so that the
+// recovery of an interrupted recording keeps them: the storage folder followed by "wav.markers".
+std::string MarkerJournalPath(std::string_view storageFolder);
+
+// The finished MP3 file with the markers in its tag, written beside the temporary MP3 file and
+// then renamed over it: the storage folder followed by "wav.mp3.tagged".
+std::string TaggedMp3Path(std::string_view storageFolder);
+
 // `time` one second later, carried into the minute, hour, day, month and year as the calendar
 // says. wDayOfWeek and wMilliseconds are left as they were.
 platform::SystemTime NextSecond(const platform::SystemTime& time);

@@ -81,7 +81,9 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
     if (!info) {
         // The end of a recording got as far as deleting the WAV file: its MP3 file is complete.
         RemoveLeftover(TemporaryMp3Path(storageFolder));
+        RemoveLeftover(TaggedMp3Path(storageFolder));
         RemoveLeftover(SavedNotePath(storageFolder));
+        RemoveLeftover(MarkerJournalPath(storageFolder));
         return outcome;
     }
     if (info->kind != platform::FileFacts::Kind::Regular) {
@@ -114,11 +116,13 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
     // A kill while the recording took its name: the MP3 file is complete, only the WAV file is
     // left to delete. A temporary MP3 file is never complete enough to keep: converted again.
     RemoveLeftover(TemporaryMp3Path(storageFolder));
+    RemoveLeftover(TaggedMp3Path(storageFolder));
     const std::string saved = SavedMp3OfWav(storageFolder);
     if (!saved.empty()) {
         outcome.seconds = WholeSeconds(info->size);
         platform::RemoveFile(wavPath);
         RemoveLeftover(SavedNotePath(storageFolder));
+        RemoveLeftover(MarkerJournalPath(storageFolder));
         outcome.kind = RecoveryOutcome::Kind::Converted;
         outcome.conversion.converted = true;
         outcome.conversion.wavPath = wavPath;
@@ -142,6 +146,7 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
     outcome.seconds = repaired.value();
     if (outcome.seconds == 0) {
         platform::RemoveFile(wavPath);
+        RemoveLeftover(MarkerJournalPath(storageFolder));
         outcome.kind = RecoveryOutcome::Kind::Removed;
         return outcome;
     }

@@ -39,7 +39,8 @@ platform::Result<std::int32_t> RepairWavHeader(const std::string& wavPath);
 // again; a WAV file whose sound already has its complete MP3 file (the note says which) is
 // deleted, and that file is the recovered recording (Converted), so there is never a second copy.
 // `hook` is passed to the conversion (tests). Called at start-up, before the list is first
-// filled, and before a recording starts, on the window thread.
+// filled, and before a recording starts, on the window thread. A recording converted again keeps
+// the markers of its journal (MarkerJournalPath); the journal goes with its WAV file.
 RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::int32_t bitrateKbps,
                                          const SaveHook& hook = {});
 
