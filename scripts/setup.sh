@@ -4,9 +4,9 @@
 #   scripts/setup.sh            build, run and test packages
 #   scripts/setup.sh --fuzz     also clang's libFuzzer
 #   scripts/setup.sh --bench    also the encoders the benchmark scripts compare against
-#   scripts/setup.sh --windows  also the Windows cross-build and Wine, and Debian's source
-#                               packages of libshine and libmpg123 (the archive's source lines
-#                               are added when missing)
+#   scripts/setup.sh --windows  also the Windows cross-build, NSIS for the setup program and
+#                               Wine, and Debian's source packages of libshine and libmpg123
+#                               (the archive's source lines are added when missing)
 set -euo pipefail
 
 packages=(
@@ -26,8 +26,8 @@ for arg in "$@"; do
     --bench) packages+=(ffmpeg lame time) ;;
     --windows)
       windows=1
-      packages+=(g++-mingw-w64-x86-64-posix wine64 wine xvfb xdotool x11-apps zlib1g-dev zip
-        patch xz-utils bzip2 python3) ;;
+      packages+=(g++-mingw-w64-x86-64-posix nsis wine64 wine xvfb xdotool x11-apps zlib1g-dev
+        zip patch xz-utils bzip2 python3) ;;
     *) echo "usage: $0 [--fuzz] [--bench] [--windows]" >&2; exit 2 ;;
   esac
 done

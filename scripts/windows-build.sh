@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows program with the mingw-w64 cross compiler: the programs and the DLLs they
-# need in one folder, build-windows/program, and a zip of it, build-windows/corvane-windows.zip.
+# need in one folder, build-windows/program, a zip of it, build-windows/corvane-windows.zip, and
+# the setup program that installs it, build-windows/corvane-<version>-setup.exe (NSIS).
 # The first run also builds libshine and libmpg123 from Debian's source packages into the cache
 # (about 20 s); later runs reuse them.
 set -euo pipefail
@@ -21,4 +22,11 @@ mkdir -p "$stage"
 cp -r "$build/program/." "$stage/"
 x86_64-w64-mingw32-strip "$stage"/*.exe "$stage"/*.dll
 (cd "$build/zip" && zip -qr "$build/corvane-windows.zip" Corvane)
-echo "Windows program: $build/program; zip: $build/corvane-windows.zip"
+
+# The setup program installs the zip's folder; its version is the project's.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+setup="$build/corvane-$version-setup.exe"
+rm -f "$build"/corvane-*-setup.exe
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DPROGRAM="$stage" \
+  -DICON="$build/resources/corvane.ico" -DOUTFILE="$setup" "$root/packaging/windows/corvane.nsi"
+echo "Windows program: $build/program; zip: $build/corvane-windows.zip; setup program: $setup"
