@@ -46,6 +46,7 @@ void LevelMeter::Reset()
     silentThroughout_ = true;
     measured_ = false;
     held_ = false;
+    samples_ = 0;
 }
 
 void LevelMeter::Hold()
@@ -66,6 +67,7 @@ void LevelMeter::OnPeriod(std::span<const std::int16_t> samples)
     if (samples.empty() || held_.load(std::memory_order_relaxed)) {
         return;
     }
+    samples_.fetch_add(static_cast<std::int64_t>(samples.size()), std::memory_order_relaxed);
     std::int32_t periodPeak = 0;
     for (const std::int16_t sample : samples) {
         const std::int32_t magnitude = std::abs(static_cast<std::int32_t>(sample));

@@ -48,6 +48,10 @@ public:
     void Reset();
     void OnPeriod(std::span<const std::int16_t> samples) override;
     InputLevel Read() const;
+
+    // The samples measured since Reset (none once held): how far the recording has got, to the
+    // period. Any thread.
+    std::int64_t SamplesMeasured() const { return samples_.load(std::memory_order_relaxed); }
     // Stops measuring until Reset: the periods that follow are ignored, and Read gives digital
     // silence with no warning (silentThroughout and measured as they were). For a recording that
     // takes no more sound.
@@ -76,6 +80,7 @@ private:
     std::atomic<bool> silentThroughout_{true};
     std::atomic<bool> measured_{false};
     std::atomic<bool> held_{false};
+    std::atomic<std::int64_t> samples_{0};
 };
 
 } // namespace corvane::recording

@@ -102,6 +102,10 @@ public:
     std::int32_t FinishRecording();
 
     std::int32_t SecondsRecorded() const;
+    // Where the running recording has got, in milliseconds of sound (for a marker): to the
+    // period where the device has a period tap, otherwise to the second; never past the limit.
+    // Any thread.
+    std::uint32_t RecordedMilliseconds() const;
     // After FinishRecording: the live sink of the recording received every second of it (it
     // neither failed nor gave up). False when there was none.
     bool LiveSinkComplete() const { return liveComplete_; }

@@ -1,6 +1,7 @@
 #include "recording/RecordingController.h"
 
 #include "conversion/WavToMp3.h"
+#include "markers/MarkerJournal.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "recording/RecordingConversion.h"
@@ -53,6 +54,7 @@ void RecordingController::ToggleRecording()
 void RecordingController::Start()
 {
     savedMp3Path_.clear();
+    markers_ = {};
     const std::string folder = settings_.StorageFolderPath();
     const std::string wavPath = TemporaryWavPath(folder);
     if (!IsFolder(folder)) {
@@ -111,7 +113,31 @@ void RecordingController::Start()
     window_.SetText(res::IDC_RECORD_BUTTON, u"Stop Record");
     window_.SetText(res::IDC_STATUS_LABEL, u"0");
     status_.Set(u"0");
-    window_.ShowNotice(inputNotice);
+    // What an earlier recording left was saved with it (SaveEarlierRecording); begin afresh.
+    const platform::Result<> journal = markers::MarkerJournal(MarkerJournalPath(folder)).Begin();
+    window_.ShowNotice(
+        !journal ? u"Markers cannot be kept for this recording: the file \"" +
+                       platform::Utf8ToUtf16(DisplayPath(MarkerJournalPath(folder))) +
+                       u"\" cannot be written (" + platform::Utf8ToUtf16(journal.message()) + u")."
+                 : inputNotice);
+}
+
+std::optional<std::size_t> RecordingController::AddMarker()
+{
+    if (!RecordingActive_) {
+        return std::nullopt;
+    }
+    const std::uint32_t ms = recorder_.RecordedMilliseconds();
+    const std::size_t index = markers_.Add(ms);
+    const platform::Result<> kept =
+        markers::MarkerJournal(MarkerJournalPath(recordingFolder_)).Append(ms);
+    if (!kept) {
+        window_.ShowNotice(u"The marker cannot be kept: the file \"" +
+                           platform::Utf8ToUtf16(DisplayPath(MarkerJournalPath(recordingFolder_))) +
+                           u"\" cannot be written (" + platform::Utf8ToUtf16(kept.message()) +
+                           u").");
+    }
+    return index;
 }
 
 // The temporary WAV file outlives a Stop only when the conversion failed and the file could not
@@ -191,6 +217,10 @@ void RecordingController::Stop()
     }
     if (!outcome.converted) {
         problems += DescribeFailedConversion(outcome, bitrate);
+    }
+    // Markers lost are no reason for a box: the sound is saved; the window says it.
+    if (!outcome.markersProblem.empty()) {
+        window_.ShowNotice(platform::Utf8ToUtf16(outcome.markersProblem));
     }
     while (!problems.empty() && problems.back() == '\n') {
         problems.pop_back();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "markers/MarkerList.h"
 #include "platform/Clock.h"
 #include "recording/InputRouting.h"
 #include "recording/LiveMp3Writer.h"
@@ -10,6 +11,7 @@
 #include "ui/MessageBoxes.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace corvane::recording {
@@ -50,6 +52,15 @@ public:
     // (a WAV file kept instead, or nothing) and from each Start on.
     const std::string& SavedMp3Path() const { return savedMp3Path_; }
 
+    // Ctrl+M while recording: a marker at the moment the recording has got to (Recorder::
+    // RecordedMilliseconds), kept in the journal beside the WAV file so that a crash does not
+    // lose it, and written into the MP3 file at Stop. The index of the marker in time order, or
+    // nothing when no recording runs. When the journal cannot be written, the window says that
+    // the marker will not be kept.
+    std::optional<std::size_t> AddMarker();
+    // The markers of the running recording (or of the last one, until the next Start).
+    const markers::MarkerList& Markers() const { return markers_; }
+
     // Once a second (with the status label): stops a recording whose capture device has failed
     // or whose file can no longer be written (a full disk), converting what it holds.
     void CheckCapture();
@@ -81,6 +92,7 @@ private:
     std::int32_t recordingBitrate_ = 0; // the live encoder's, fixed at Start
     std::unique_ptr<LiveMp3Writer> live_;
     std::string savedMp3Path_;
+    markers::MarkerList markers_;
 };
 
 } // namespace corvane::recording
