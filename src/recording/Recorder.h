@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane::recording {
 
@@ -116,6 +117,8 @@ public:
     // it keeps the last recording's values; a new recording starts it afresh. Once the recording
     // holds kMaxSeconds it takes no more sound, and the level stops there (LevelMeter::Hold).
     InputLevel Level() const { return meter_.Read(); }
+    // The input's scrolling waveform (LevelMeter::RecentPeaks); any thread.
+    std::vector<float> RecentPeaks(std::size_t slices) const { return meter_.RecentPeaks(slices); }
     // Some second the recording holds has sound (LevelMeter::HasSound): what the device read
     // once the recording was full, or what the disk did not take, does not count. Any thread;
     // after FinishRecording, of the seconds in the file, until the next recording begins.
