@@ -14,6 +14,10 @@
 #include <taglib/tableofcontentsframe.h>
 #include <taglib/tbytevectorstream.h>
 #include <taglib/textidentificationframe.h>
+// On Windows TagLib's headers bring in <windows.h>, whose ReplaceFile macro would rename ours.
+#ifdef ReplaceFile
+#undef ReplaceFile
+#endif
 
 namespace corvane::markers {
 
