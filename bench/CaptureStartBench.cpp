@@ -12,8 +12,8 @@
 // `level_rest` the RMS of the start and of the rest, in sample units.
 #include "CaptureListener.h"
 #include "TestSoundServer.h"
-#include "platform/AlsaCaptureDevice.h"
-#include "platform/PulseCaptureDevice.h"
+#include "sound/alsa/AlsaCaptureDevice.h"
+#include "sound/pulse/PulseCaptureDevice.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

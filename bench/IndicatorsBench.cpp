@@ -1,6 +1,6 @@
 // The window thread's cost of the level meter while recording: ten refreshes per recorded second,
 // each a new level painted at the meter's size in the main window (offscreen, into an image).
-#include "app/LevelMeterBar.h"
+#include "app/qt/LevelMeterBar.h"
 
 #include <QApplication>
 #include <QImage>

@@ -2,8 +2,8 @@
 // loop over the same folder (and one that also reads each entry's size, as the list must).
 #include "TestFiles.h"
 #include "library/RecordingsList.h"
-#include "platform/DirectorySearch.h"
-#include "platform/Text.h"
+#include "system/DirectorySearch.h"
+#include "system/Text.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // read from the disk cache, as the player strip asks for them.
 #include "WavFixture.h"
 #include "conversion/WavToMp3.h"
-#include "platform/Mp3Decoder.h"
+#include "sound/Mp3Decoder.h"
 #include "waveform/PeakScan.h"
 
 #include <benchmark/benchmark.h>

@@ -8,11 +8,13 @@
 #include "recording/WavHeader.h"
 #include "recording/WavRecovery.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 namespace {
@@ -21,6 +23,24 @@ namespace {
 {
     std::fprintf(stderr, "%s\n", what);
     std::abort();
+}
+
+// `length` bytes of `pattern` over and over. Copies of what is already filled, doubling, so that
+// hundreds of kilobytes cost a few copies rather than one instrumented step per byte.
+std::vector<std::uint8_t> Repeated(std::span<const std::uint8_t> pattern, std::size_t length)
+{
+    std::vector<std::uint8_t> bytes(length);
+    if (length == 0) {
+        return bytes;
+    }
+    std::size_t filled = std::min(pattern.size(), length);
+    std::memcpy(bytes.data(), pattern.data(), filled);
+    while (filled < length) {
+        const std::size_t n = std::min(filled, length - filled);
+        std::memcpy(bytes.data() + filled, bytes.data(), n);
+        filled += n;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -36,10 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     data += 4;
     size -= 4;
     const std::size_t length = size == 0 ? 0 : 44 + seconds * 88200 + remainder;
-    std::vector<std::uint8_t> bytes(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        bytes[i] = data[i % size];
-    }
+    const std::vector<std::uint8_t> bytes = Repeated(std::span(data, size), length);
 
     static const corvane::test::TempFolder fuzzFolder;
     const std::string folder = fuzzFolder.Path() + "/";

@@ -38,20 +38,20 @@ bool CCorvaneDlg::OnInitDialog()
     // The system menu belongs to the window manager here, so no About item is added to it; the
     // About menu command shows the box.
     SetIcon(res::IDR_MAINFRAME);
-    Run(hooks.loadSettings);
-    if (!TimersStarted) {
+    Run(hooks_.loadSettings);
+    if (!TimersStarted_) {
         ClearStatusText();
         SetTimer(res::TIMER_REFRESH_LIST, 1000, [this] { RefreshRecordingList(); });
         SetTimer(res::TIMER_REFRESH_STATUS, 1000, [this] { RefreshStatusLabel(); });
-        TimersStarted = true;
+        TimersStarted_ = true;
     }
-    ListDirty = 1;
+    ListDirty_ = 1;
     return true; // focus to the first tab stop: list box 1001
 }
 
 void CCorvaneDlg::ToggleRecording()
 {
-    Run(hooks.toggleRecording);
+    Run(hooks_.toggleRecording);
 }
 
 void CCorvaneDlg::OnNewRecording()
@@ -63,22 +63,22 @@ void CCorvaneDlg::OnNewRecording()
 
 void CCorvaneDlg::PlaySelected()
 {
-    Run(hooks.playSelected);
+    Run(hooks_.playSelected);
 }
 
 void CCorvaneDlg::DeleteSelected()
 {
-    Run(hooks.deleteSelected);
+    Run(hooks_.deleteSelected);
 }
 
 void CCorvaneDlg::RefreshRecordingList()
 {
-    Run(hooks.refreshRecordingList);
+    Run(hooks_.refreshRecordingList);
 }
 
 void CCorvaneDlg::RefreshStatusLabel()
 {
-    Run(hooks.statusTick);
+    Run(hooks_.statusTick);
     SetText(res::IDC_STATUS_LABEL, StatusText());
 }
 
@@ -98,8 +98,8 @@ void CCorvaneDlg::ConfirmQuit()
 
 void CCorvaneDlg::ShowOptions()
 {
-    if (hooks.showOptions) {
-        hooks.showOptions();
+    if (hooks_.showOptions) {
+        hooks_.showOptions();
         return;
     }
     ui::Dialog options(res::IDD_OPTIONS, this);
@@ -109,25 +109,25 @@ void CCorvaneDlg::ShowOptions()
 
 void CCorvaneDlg::OnOK()
 {
-    Run(hooks.beforeClose);
+    Run(hooks_.beforeClose);
     ui::Dialog::OnOK();
 }
 
 void CCorvaneDlg::OnCancel()
 {
-    Run(hooks.beforeClose);
+    Run(hooks_.beforeClose);
     ui::Dialog::OnCancel();
 }
 
 std::u16string CCorvaneDlg::StatusText() const
 {
-    return hooks.readStatusText ? hooks.readStatusText() : ownStatusText_;
+    return hooks_.readStatusText ? hooks_.readStatusText() : ownStatusText_;
 }
 
 void CCorvaneDlg::ClearStatusText()
 {
-    if (hooks.clearStatusText) {
-        hooks.clearStatusText();
+    if (hooks_.clearStatusText) {
+        hooks_.clearStatusText();
     } else {
         ownStatusText_.clear();
     }

@@ -2,9 +2,11 @@
 
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RefreshRequest.h"
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace corvane::app {
 
@@ -14,8 +16,8 @@ namespace corvane::app {
 // res::TIMER_REFRESH_STATUS (status label); its icon is res::IDR_MAINFRAME. The program ends when
 // it closes. Window thread only.
 //
-// The parts of the program that live elsewhere plug in through `hooks`; an empty hook does
-// nothing. Set them before DoModal/Create.
+// The parts of the program that live elsewhere plug in through its hooks (SetHooks); an empty
+// hook does nothing.
 class CCorvaneDlg : public ui::Dialog {
 public:
     // Each hook by what runs it (control, command and timer names in res::).
@@ -39,11 +41,14 @@ public:
 
     explicit CCorvaneDlg(ui::MessageBoxes& messages, ui::Dialog* parent = nullptr);
 
-    Hooks hooks;
-    // 1 asks for a rebuild of the list; set at initialisation, cleared by the rebuild.
-    int ListDirty = 0;
-    // Set once the two timers have been started; they are never started twice.
-    bool TimersStarted = false;
+    // Replaces every hook; set them before DoModal/Create.
+    void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // `ListDirty`: 1 asks for a rebuild of the list; set at initialisation, cleared by the
+    // rebuild (the list's refresh reads and clears it; others ask through ListRefresh()).
+    int& ListDirty() { return ListDirty_; }
+    ui::RefreshRequest ListRefresh() { return ui::RefreshRequest(ListDirty_); }
+    // `TimersStarted`: set once the two timers have been started; they are never started twice.
+    bool& TimersStarted() { return TimersStarted_; }
 
     // Handlers, by the command, control or timer (names in res::) that runs them.
     void ToggleRecording(); // IDC_RECORD_BUTTON
@@ -71,6 +76,9 @@ private:
     void ClearStatusText();
 
     ui::MessageBoxes& messages_;
+    Hooks hooks_;
+    int ListDirty_ = 0;
+    bool TimersStarted_ = false;
     std::u16string ownStatusText_;
 };
 

@@ -1,40 +1,24 @@
 #pragma once
 
 #include "app/CCorvaneDlg.h"
+#include "app/ProgramInput.h"
 #include "app/RecordingIndicators.h"
 #include "library/RecordingsLibrary.h"
-#include "platform/CaptureDevice.h"
-#include "platform/Clock.h"
-#include "platform/SoundInput.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingController.h"
 #include "recording/StatusText.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
+#include "sound/CaptureDevice.h"
+#include "sound/SoundInput.h"
+#include "system/Clock.h"
 #include "ui/MessageBoxes.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
-// Windows records from the input the user chose in the system's own settings: there is no choice
-// of input in the program, and no file of it.
-#ifndef _WIN32
-#include "recording/InputRouting.h"
-#include "settings/InputChoiceStore.h"
-#endif
-
 namespace corvane::app {
-
-// The choice of input: the sound server's inputs, offered in Options, and how the capture device
-// is pointed at the one chosen.
-struct InputServices {
-    platform::InputList* inputs = nullptr; // nullptr: Options offers no Input choice
-    // Points the capture device at an input by the server's name ("" for the default); empty
-    // when the capture device takes the system's default input only.
-    std::function<void(const std::string&)> selectSource;
-    std::string choicePath; // where the choice is kept; empty: DefaultInputChoicePath()
-};
 
 // What the program runs against: the sound input, the clock, the message boxes, the settings
 // folder, what the player plays into and the choice of input. The program proper gets the real
@@ -72,30 +56,19 @@ public:
     recording::RecordingController& Controller() { return controller_; }
     RecordingIndicators& Indicators() { return indicators_; }
     library::RecordingsLibrary& Library() { return library_; }
-#ifndef _WIN32
-    settings::InputChoiceStore& InputChoice()
-    {
-        return inputChoice_;
-    }
-#endif
+    // The stored choice of input; Linux only (see ProgramInput).
+    settings::InputChoiceStore& InputChoice() { return input_.Choice(); }
 
 private:
-    void ShowOptions();
-
     ProgramServices services_;
     settings::SettingsRecord settings_;
     settings::SettingsStore store_;
-#ifndef _WIN32
-    settings::InputChoiceStore inputChoice_;
-#endif
     recording::StatusText status_;
     CCorvaneDlg window_;
     library::RecordingsLibrary library_;
     recording::Recorder recorder_;
     recording::RecordingController controller_;
-#ifndef _WIN32
-    std::unique_ptr<recording::InputRouting> inputRouting_;
-#endif
+    ProgramInput input_;
     RecordingIndicators indicators_;
 };
 

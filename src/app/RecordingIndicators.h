@@ -6,11 +6,7 @@
 
 #include <memory>
 
-class QLabel;
-
 namespace corvane::app {
-
-class LevelMeterBar;
 
 // What the main window shows of a recording besides the seconds counter (res::IDC_STATUS_LABEL),
 // in room that the template's controls leave free:
@@ -30,7 +26,8 @@ class LevelMeterBar;
 //
 // Threads: window thread only; the recorder is read through its any-thread readers. The
 // references must outlive this object; the widgets belong to the window. Implemented by the
-// window system (qt/, win32/).
+// window system (qt/, win32/); the Qt Widgets build's widgets are reached through
+// app/qt/QtRecordingIndicators.h.
 class RecordingIndicators {
 public:
     static constexpr int kRefreshMs = 100;
@@ -46,12 +43,11 @@ public:
     // timer calls it while recording).
     void Refresh();
 
-    // The widgets of the Qt Widgets build.
-    LevelMeterBar* Meter() const;
-    QLabel* Notice() const;
+    // The window system's side; for its own headers only.
+    class State;
+    State& Backend() const { return *state_; }
 
 private:
-    class State;
     std::unique_ptr<State> state_;
 };
 

@@ -1,8 +1,8 @@
 #include "app/RecordingNotices.h"
 
 #include "app/RecordingIndicators.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "system/Files.h"
+#include "system/Text.h"
 #include "recording/Recorder.h"
 
 #include <cmath>

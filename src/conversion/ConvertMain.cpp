@@ -3,7 +3,7 @@
 // are the same for any N). Exit status 0 when the MP3 file was written, 1 when it was not (the
 // reason is on standard error), 2 on wrong usage.
 #include "conversion/WavToMp3.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 
 #include <cerrno>
 #include <climits>

@@ -4,18 +4,15 @@
 // WavToMp3.h.
 
 #include "conversion/ConversionFailure.h"
+#include "system/Files.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 namespace corvane::conversion {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileStream = std::unique_ptr<std::FILE, FileCloser>;
+using platform::FileStream;
 
 // The configuration of one conversion. The front end owns it for the length of the call;
 // nothing in it outlives the conversion. Streams close when it goes.

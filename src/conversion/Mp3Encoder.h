@@ -3,7 +3,7 @@
 #include "conversion/ByteSink.h"
 #include "conversion/ConversionFailure.h"
 #include "conversion/Mp3FrameFixer.h"
-#include "platform/Result.h"
+#include "system/Result.h"
 
 #include <array>
 #include <cstdint>

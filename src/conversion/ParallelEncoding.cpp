@@ -1,7 +1,8 @@
 #include "ParallelEncoding.h"
 
 #include "conversion/Mp3Encoder.h"
-#include "platform/Files.h"
+#include "system/Files.h"
+#include "system/WavFormat.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,7 +33,7 @@ namespace corvane::conversion {
 namespace {
 
 constexpr std::uint64_t kReadFrames = 16; // frames of samples read at a time by a worker
-constexpr std::uint64_t kHeaderBytes = 44;
+constexpr std::uint64_t kHeaderBytes = platform::wav::kHeaderBytes;
 
 std::uint64_t PaddingCycle(int sampleRate, int bitrateKbps)
 {

@@ -1,8 +1,8 @@
 #include "RecordingName.h"
 
-#include "platform/Files.h"
-#include "platform/Text.h"
-#include "platform/VariantTime.h"
+#include "system/Files.h"
+#include "system/Text.h"
+#include "system/VariantTime.h"
 
 #include <cstdio>
 

@@ -4,7 +4,8 @@
 #include "conversion/Mp3Encoder.h"
 #include "conversion/ParallelEncoding.h"
 #include "conversion/StreamSink.h"
-#include "platform/Files.h"
+#include "system/Files.h"
+#include "system/WavFormat.h"
 
 #include <algorithm>
 #include <bit>
@@ -50,16 +51,15 @@ ConversionResult FinishMp3(EncoderConfig& config, bool writeFailed)
 {
     // On the disk before anyone deletes the WAV file for it: a power cut right after the
     // conversion must not leave an empty MP3 and no WAV.
-    std::FILE* stream = config.mp3Stream.get();
-    if (!platform::SyncFile(stream)) {
+    if (!platform::SyncFile(config.mp3Stream.get())) {
         writeFailed = true;
     }
-    if (std::fclose(config.mp3Stream.release()) != 0) {
+    if (!platform::CloseStream(std::move(config.mp3Stream))) {
         writeFailed = true;
     }
     config.wavStream.reset();
     if (writeFailed) {
-        platform::RemoveFile(config.mp3Path);
+        (void)platform::RemoveFile(config.mp3Path);
         Report(config, "Unable to write the MP3 file");
         return Refused(config, ConversionFailure::WriteFailed);
     }
@@ -70,8 +70,8 @@ ConversionResult FinishMp3(EncoderConfig& config, bool writeFailed)
 ConversionResult AbandonMp3(EncoderConfig& config)
 {
     config.wavStream.reset();
-    std::fclose(config.mp3Stream.release());
-    platform::RemoveFile(config.mp3Path);
+    config.mp3Stream.reset();
+    (void)platform::RemoveFile(config.mp3Path);
     Report(config, "Unable to read the WAV file");
     return Refused(config, ConversionFailure::ReadFailed);
 }
@@ -101,7 +101,10 @@ ConversionFailure OpenFiles(EncoderConfig& config)
         Report(config, "The MP3 file would replace the WAV file");
         return config.failure = ConversionFailure::SameFile;
     }
-    config.mp3Stream.reset(platform::OpenFile(config.mp3Path, "wb"));
+    platform::Result<FileStream> created = platform::OpenFile(config.mp3Path, "wb");
+    if (created) {
+        config.mp3Stream = std::move(created.value());
+    }
     if (!config.mp3Stream) {
         Diagnose(config, "Could not create \"" + config.mp3Path + "\".\n");
         return config.failure = ConversionFailure::CreateFailed;
@@ -134,11 +137,11 @@ ConversionResult EncodeStream(EncoderConfig& config)
 // unknown).
 std::uint64_t ValuesInFile(const EncoderConfig& config)
 {
-    const std::optional<std::uint64_t> size = platform::RegularFileSize(config.wavStream.get());
-    if (!size || *size <= 44) {
+    const platform::Result<std::uint64_t> size = platform::RegularFileSize(config.wavStream.get());
+    if (!size || size.value() <= platform::wav::kHeaderBytes) {
         return 0;
     }
-    return (*size - 44) / 2;
+    return (size.value() - platform::wav::kHeaderBytes) / 2;
 }
 
 unsigned ThreadsFor(int asked)
@@ -170,13 +173,16 @@ void Diagnose(const EncoderConfig& config, const std::string& line)
 
 bool OpenWavInput(EncoderConfig& config)
 {
-    config.wavStream.reset(platform::OpenFile(config.wavPath, "rb"));
+    platform::Result<FileStream> opened = platform::OpenFile(config.wavPath, "rb");
+    if (opened) {
+        config.wavStream = std::move(opened.value());
+    }
     if (!config.wavStream) {
         Report(config, "Unable to open file");
         config.failure = ConversionFailure::OpenFailed;
         return false;
     }
-    unsigned char header[44];
+    unsigned char header[platform::wav::kHeaderBytes];
     if (std::fread(header, 1, sizeof header, config.wavStream.get()) != sizeof header) {
         Report(config, "Invalid Header");
         config.wavStream.reset();

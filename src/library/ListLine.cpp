@@ -1,6 +1,6 @@
 #include "ListLine.h"
 
-#include "platform/Text.h"
+#include "system/Text.h"
 
 #include <algorithm>
 

@@ -20,13 +20,9 @@ using PlaybackDeviceFactory = std::function<std::unique_ptr<platform::PlaybackDe
 
 // What a player runs against, chosen by whoever creates it.
 struct PlayerServices {
-    // Where the player tells the user of an error (a warning box owned by the window); nullptr:
-    // the window system's own warning box.
+    // Required: where the player tells the user of an error (a warning owned by its window).
     ui::MessageBoxes* messages = nullptr;
     PlaybackDeviceFactory makeDevice; // required: the output device of the player, one per call
-    // Optional: called once if the player goes without Destroy (its window was destroyed first),
-    // so that whoever keeps the player's pointer can forget it.
-    std::function<void()> gone = {};
 };
 
 // The player: a strip along the bottom of a window with play/pause, stop, a position slider that
@@ -36,6 +32,13 @@ struct PlayerServices {
 //
 // Keyboard: Tab reaches the buttons and the slider (arrows move by a second, Page Up/Down by five,
 // Home/End); Space plays or pauses wherever the focus is in the player.
+//
+// Lifetime: whoever opens the player owns it. The strip itself belongs to the window that shows
+// it: destroying the player stops the sound, releases the output device and the file and takes
+// the strip off the window, at once, or, when that happens inside one of the strip's own handlers
+// or message boxes, as soon as control returns to the event loop (hidden and silent until then).
+// A window that goes first takes the strip with it and stops the sound; the player then has no
+// file (PlayerState::NoFile) and does nothing until it is destroyed.
 //
 // Threads: the window thread only. The sound plays on the engine's own thread.
 class Player {
@@ -48,12 +51,9 @@ public:
     virtual void Pause() = 0;
     // Silences the output at once and goes back to the start.
     virtual void Stop() = 0;
-    // Stops, releases the output device and the file, takes the strip off the window and
-    // destroys the player: at once, or, when called from inside one of the player's own
-    // handlers or message boxes, as soon as control returns to the event loop. The pointer is
-    // not used again by the caller after this.
-    virtual void Destroy() = 0;
     virtual PlayerStatus Status() const = 0;
+    // False once its window has gone, taking the strip with it.
+    virtual bool OnWindow() const = 0;
     virtual const std::string& Path() const = 0;
 };
 
@@ -62,7 +62,8 @@ public:
 // system holds it, byte for byte (UTF-8 on Windows). When the file cannot be opened the error
 // has been shown when this returns, and the player is returned all the same, with its controls
 // disabled. The player plays into the device that services.makeDevice makes, called once here.
-// The window owns the player until Destroy. Implemented by the window system's player.
-Player* OpenPlayer(ui::Dialog& window, const std::string& path, PlayerServices services);
+// Implemented by the window system's player.
+std::unique_ptr<Player> OpenPlayer(ui::Dialog& window, const std::string& path,
+                                   PlayerServices services);
 
 } // namespace corvane::library

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Mp3Decoder.h"
-#include "platform/PlaybackDevice.h"
+#include "sound/Mp3Decoder.h"
+#include "sound/PlaybackDevice.h"
 
 #include <condition_variable>
 #include <cstdint>

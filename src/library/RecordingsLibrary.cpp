@@ -3,9 +3,9 @@
 #include "library/ListBoxSink.h"
 #include "library/RecordingsList.h"
 #include "library/Trash.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
 #include "resources/ResourceIds.h"
+#include "system/Files.h"
+#include "system/Text.h"
 
 namespace corvane::library {
 
@@ -81,12 +81,8 @@ void RecordingsLibrary::PlaySelected()
              : settings_.StorageFolderPath() +
                    platform::Utf16ToUtf8(std::u16string_view(line).substr(0, kNameUnits));
     ClosePlayer();
-    PlayerServices services = players_;
-    services.gone = [this] { PlayerWindow_ = nullptr; };
-    PlayerWindow_ = OpenPlayer(window_, PlaybackPath_, std::move(services));
-    if (PlayerWindow_ != nullptr) {
-        PlayerWindow_->Play();
-    }
+    PlayerWindow_ = OpenPlayer(window_, PlaybackPath_, players_);
+    PlayerWindow_->Play();
 }
 
 void RecordingsLibrary::DeleteSelected()
@@ -123,10 +119,9 @@ void RecordingsLibrary::ClosePlayer()
     if (PlayerWindow_ == nullptr) {
         return;
     }
-    Player* player = PlayerWindow_;
-    PlayerWindow_ = nullptr;
+    // Forgotten first: stopping may run the player's handlers, which may come back here.
+    const std::unique_ptr<Player> player = std::move(PlayerWindow_);
     player->Stop();
-    player->Destroy();
 }
 
 } // namespace corvane::library

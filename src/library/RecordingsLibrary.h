@@ -2,11 +2,12 @@
 
 #include "library/FolderWatch.h"
 #include "library/Player.h"
-#include "platform/Clock.h"
 #include "settings/SettingsRecord.h"
+#include "system/Clock.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,8 +17,10 @@ namespace corvane::library {
 // timer, playback of the selected line in the one player, and the deletion of the selected
 // recording (into the desktop's Trash) after a question. The folder the list shows is watched:
 // whatever changes its entries (another program included) asks for a rebuild, which the next tick
-// makes. Each player it creates runs against `players`. Window thread only; the references must
-// outlive it.
+// makes. `listDirty` is the list's own flag (the main window's `ListDirty`): the rebuild runs when
+// it is 1 and sets it to 0; a deletion and a change in the folder set it. Each player it creates
+// runs against `players` and is its own until the next one or ClosePlayer. Window thread only; the
+// references must outlive it (the window may go first: its player then goes with it).
 class RecordingsLibrary {
 public:
     RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
@@ -40,8 +43,12 @@ public:
     // Stops the player and closes it, if there is one.
     void ClosePlayer();
 
-    // The one player, or none.
-    Player* PlayerWindow() const { return PlayerWindow_; }
+    // The one player, or none (also once its window has gone).
+    Player* PlayerWindow() const
+    {
+        return PlayerWindow_ != nullptr && PlayerWindow_->OnWindow() ? PlayerWindow_.get()
+                                                                     : nullptr;
+    }
     // The file last opened for playback (UTF-8).
     const std::string& PlaybackPath() const { return PlaybackPath_; }
 
@@ -58,8 +65,8 @@ private:
     const PlayerServices players_;
     const platform::Clock& clock_;
     FolderWatch watch_;
-    std::string watchedFolder_;      // the folder of the setting that watch_ was last given
-    Player* PlayerWindow_ = nullptr; // forgotten when its window takes it first
+    std::string watchedFolder_; // the folder of the setting that watch_ was last given
+    std::unique_ptr<Player> PlayerWindow_;
     std::string PlaybackPath_;
 };
 

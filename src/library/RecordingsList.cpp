@@ -1,7 +1,7 @@
 #include "RecordingsList.h"
 
-#include "platform/DirectorySearch.h"
-#include "platform/Text.h"
+#include "system/DirectorySearch.h"
+#include "system/Text.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/Result.h"
-#include "platform/SystemTime.h"
+#include "system/Clock.h"
+#include "system/Result.h"
+#include "system/SystemTime.h"
 
 #include <string>
 #include <string_view>

@@ -2,8 +2,8 @@
 
 #include "markers/FileBytes.h"
 #include "markers/Mp3Layout.h"
-#include "platform/FileReplace.h"
-#include "platform/Files.h"
+#include "system/FileReplace.h"
+#include "system/Files.h"
 
 #include <algorithm>
 #include <array>

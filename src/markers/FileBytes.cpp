@@ -1,73 +1,78 @@
 #include "markers/FileBytes.h"
 
-#include "platform/Files.h"
+#include "system/Files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 namespace corvane::markers {
 
+namespace {
+
+// Read at first when the size cannot be known beforehand (a name that is a link).
+constexpr std::uint64_t kFirstGuess = std::uint64_t{16} << 20;
+
+} // namespace
+
 platform::Result<std::vector<std::byte>> ReadWholeFile(const std::string& path,
                                                        std::uint64_t maxBytes)
 {
-    const std::optional<platform::FileFacts> facts = platform::InspectPath(path);
+    const platform::Result<platform::FileFacts> facts = platform::InspectPath(path);
     if (!facts) {
-        return platform::ErrnoError(errno, platform::ErrorCode::ReadFailed);
+        return facts.error();
     }
-    if (facts->kind == platform::FileFacts::Kind::Folder) {
+    if (facts.value().kind == platform::FileFacts::Kind::Folder) {
         return platform::MakeError(platform::ErrorCode::NotRegularFile, "it is a folder");
     }
-    const int fd = platform::OpenReadDescriptor(path);
-    if (fd < 0) {
-        return platform::ErrnoError(errno, platform::ErrorCode::ReadFailed);
+    // One byte more than expected tells a file that grew meanwhile from one read whole.
+    std::uint64_t room =
+        facts.value().kind == platform::FileFacts::Kind::Regular ? facts.value().size : kFirstGuess;
+    for (;;) {
+        room = std::min(room, maxBytes) + 1;
+        std::vector<std::byte> bytes(static_cast<std::size_t>(room));
+        const platform::Result<std::size_t> read = platform::ReadFileStart(path, bytes);
+        if (!read) {
+            return read.error();
+        }
+        if (read.value() < bytes.size()) {
+            bytes.resize(read.value());
+            return bytes;
+        }
+        if (room > maxBytes) {
+            return platform::MakeError(platform::ErrorCode::InvalidData, "it is too large");
+        }
+        room *= 2;
     }
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (file == nullptr) {
-        const int error = errno;
-        platform::CloseDescriptor(fd);
-        return platform::ErrnoError(error, platform::ErrorCode::ReadFailed);
-    }
-    const std::optional<std::uint64_t> size = platform::RegularFileSize(file);
-    if (!size) {
-        std::fclose(file);
-        return platform::MakeError(platform::ErrorCode::NotRegularFile, "it is not a regular file");
-    }
-    if (*size > maxBytes) {
-        std::fclose(file);
-        return platform::MakeError(platform::ErrorCode::InvalidData, "it is too large");
-    }
-    std::vector<std::byte> bytes(static_cast<std::size_t>(*size));
-    const bool ok = platform::ReadAt(file, bytes, 0);
-    const int error = errno;
-    std::fclose(file);
-    if (!ok) {
-        return platform::ErrnoError(error, platform::ErrorCode::ReadFailed);
-    }
-    return bytes;
 }
 
 platform::Result<> WriteWholeFile(const std::string& path,
                                   std::initializer_list<std::span<const std::byte>> parts)
 {
-    std::FILE* file = platform::OpenFile(path, "wb");
-    if (file == nullptr) {
-        return platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
+    platform::Result<platform::FileStream> opened = platform::OpenFile(path, "wb");
+    if (!opened) {
+        return opened.error();
     }
-    bool ok = true;
+    platform::FileStream file = std::move(opened.value());
+    platform::Result<> written;
     for (const std::span<const std::byte> part : parts) {
-        ok = ok && std::fwrite(part.data(), 1, part.size(), file) == part.size();
+        if (std::fwrite(part.data(), 1, part.size(), file.get()) != part.size()) {
+            written =
+                platform::ErrnoError(errno == 0 ? ENOSPC : errno, platform::ErrorCode::WriteFailed);
+            break;
+        }
     }
-    ok = ok && platform::SyncFile(file);
-    int error = errno;
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        error = errno;
+    if (written) {
+        written = platform::SyncFile(file.get());
     }
-    if (!ok) {
-        platform::RemoveFile(path);
-        return platform::ErrnoError(error == 0 ? ENOSPC : error, platform::ErrorCode::WriteFailed);
+    const platform::Result<> closed = platform::CloseStream(std::move(file));
+    if (written && !closed) {
+        written = closed;
     }
-    return {};
+    if (!written) {
+        (void)platform::RemoveFile(path);
+    }
+    return written;
 }
 
 } // namespace corvane::markers

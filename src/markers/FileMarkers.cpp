@@ -1,7 +1,7 @@
 #include "markers/FileMarkers.h"
 
 #include "markers/ChapterTag.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 
 #include <algorithm>
 

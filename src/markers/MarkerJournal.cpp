@@ -1,6 +1,6 @@
 #include "markers/MarkerJournal.h"
 
-#include "platform/Files.h"
+#include "system/Files.h"
 
 #include <array>
 #include <cerrno>
@@ -17,18 +17,19 @@ constexpr std::size_t kMaxJournalBytes = 1 << 20;
 
 platform::Result<> Write(const std::string& path, const char* mode, const std::string& text)
 {
-    std::FILE* file = platform::OpenFile(path, mode);
-    if (file == nullptr) {
-        return platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
+    platform::Result<platform::FileStream> opened = platform::OpenFile(path, mode);
+    if (!opened) {
+        return opened.error();
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = platform::SyncFile(file) && ok;
-    const int error = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        return platform::ErrnoError(error, platform::ErrorCode::WriteFailed);
+    platform::FileStream file = std::move(opened.value());
+    platform::Result<> written;
+    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
+        written = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
+    } else {
+        written = platform::SyncFile(file.get());
     }
-    return {};
+    const platform::Result<> closed = platform::CloseStream(std::move(file));
+    return written ? closed : written;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "markers/MarkerList.h"
-#include "platform/Result.h"
+#include "system/Result.h"
 
 #include <cstdint>
 #include <string>

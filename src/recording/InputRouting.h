@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SoundInput.h"
+#include "sound/SoundInput.h"
 #include "settings/InputChoiceStore.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CaptureDevice.h"
+#include "sound/CaptureDevice.h"
 
 #include <array>
 #include <atomic>

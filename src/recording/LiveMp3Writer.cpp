@@ -1,32 +1,32 @@
 #include "recording/LiveMp3Writer.h"
 
-#include "platform/Files.h"
+#include "system/Files.h"
+#include "system/WavFormat.h"
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace corvane::recording {
 
-LiveMp3Writer::LiveMp3Writer(std::string path, std::FILE* file)
-    : path_(std::move(path)), file_(file), sink_(file)
+LiveMp3Writer::LiveMp3Writer(std::string path, platform::FileStream file)
+    : path_(std::move(path)), file_(std::move(file)), sink_(file_.get())
 {
 }
 
 platform::Result<std::unique_ptr<LiveMp3Writer>> LiveMp3Writer::Open(const std::string& path,
                                                                      int bitrateKbps)
 {
-    const conversion::ConversionFailure refused =
-        conversion::Mp3Encoder::Check(44100, 1, bitrateKbps);
+    const conversion::ConversionFailure refused = conversion::Mp3Encoder::Check(
+        platform::wav::kSamplesPerSecond, platform::wav::kChannels, bitrateKbps);
     if (refused != conversion::ConversionFailure::None) {
         return platform::MakeError(platform::ErrorCode::Unsupported, "invalid bitrate");
     }
-    std::FILE* file = platform::OpenFile(path, "wb");
-    if (file == nullptr) {
-        return platform::MakeError(platform::ErrorCode::WriteFailed, std::strerror(errno));
+    platform::Result<platform::FileStream> file = platform::OpenFile(path, "wb");
+    if (!file) {
+        return platform::MakeError(platform::ErrorCode::WriteFailed, file.message());
     }
-    std::unique_ptr<LiveMp3Writer> writer(new LiveMp3Writer(path, file));
-    auto encoder = conversion::Mp3Encoder::Open(44100, 1, bitrateKbps, writer->sink_);
+    std::unique_ptr<LiveMp3Writer> writer(new LiveMp3Writer(path, std::move(file.value())));
+    auto encoder = conversion::Mp3Encoder::Open(
+        platform::wav::kSamplesPerSecond, platform::wav::kChannels, bitrateKbps, writer->sink_);
     if (!encoder) {
         return encoder.error(); // the destructor removes the file
     }
@@ -48,8 +48,8 @@ bool LiveMp3Writer::Write(std::span<const std::byte> second)
     }
     // The bytes go to the disk as the recording goes on, so the sync at Stop has little left.
     if (++seconds_ % kSecondsPerSync == 0) {
-        if (std::fflush(file_) == 0) {
-            platform::SyncData(fileno(file_));
+        if (std::fflush(file_.get()) == 0) {
+            (void)platform::SyncData(fileno(file_.get()));
         }
     }
     return true;
@@ -61,10 +61,10 @@ bool LiveMp3Writer::Finish()
         return false;
     }
     bool ok = !encoder_->Failed() && encoder_->Finish();
-    ok = platform::SyncFile(file_) && ok;
-    const bool closed = std::fclose(std::exchange(file_, nullptr)) == 0;
+    ok = platform::SyncFile(file_.get()) && ok;
+    const bool closed = platform::CloseStream(std::move(file_)).ok();
     if (!ok || !closed) {
-        platform::RemoveFile(path_);
+        (void)platform::RemoveFile(path_);
         return false;
     }
     return true;
@@ -73,8 +73,8 @@ bool LiveMp3Writer::Finish()
 void LiveMp3Writer::Discard()
 {
     if (file_ != nullptr) {
-        std::fclose(std::exchange(file_, nullptr));
-        platform::RemoveFile(path_);
+        file_.reset();
+        (void)platform::RemoveFile(path_);
     }
 }
 

@@ -2,8 +2,9 @@
 
 #include "conversion/Mp3Encoder.h"
 #include "conversion/StreamSink.h"
-#include "platform/Result.h"
 #include "recording/SoundSink.h"
+#include "system/Files.h"
+#include "system/Result.h"
 
 #include <cstdio>
 #include <memory>
@@ -41,10 +42,10 @@ public:
 private:
     static constexpr int kSecondsPerSync = 5;
 
-    LiveMp3Writer(std::string path, std::FILE* file);
+    LiveMp3Writer(std::string path, platform::FileStream file);
 
     std::string path_;
-    std::FILE* file_;
+    platform::FileStream file_;
     conversion::StreamSink sink_;
     std::unique_ptr<conversion::Mp3Encoder> encoder_;
     int seconds_ = 0; // worker thread

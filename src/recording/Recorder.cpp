@@ -1,9 +1,9 @@
 #include "recording/Recorder.h"
 
-#include "platform/Files.h"
+#include "system/Files.h"
+#include "system/WavFormat.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -13,7 +13,7 @@ namespace {
 using platform::CaptureBlock;
 using platform::CaptureMessage;
 
-constexpr std::uint32_t kHeaderBytes = 44;
+constexpr std::uint32_t kHeaderBytes = platform::wav::kHeaderBytes;
 
 std::span<const std::byte> BytesOf(const WavHeaderBytes& header)
 {
@@ -72,23 +72,31 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
         closePlayer_();
     }
 
-    const int fd = platform::OpenDescriptor(wavPath, platform::OpenFor::CreateOrWrite);
-    if (fd < 0) {
-        fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
+    const platform::Result<int> opened =
+        platform::OpenDescriptor(wavPath, platform::OpenFor::CreateOrWrite);
+    if (!opened) {
+        fileError_ = opened.error();
         return false;
     }
+    const int fd = opened.value();
     // The lock, held until the file is closed, keeps a second running program from emptying a
     // recording in progress (or recovering it as a leftover).
     if (!platform::TryLockExclusive(fd)) {
         fileError_ = platform::MakeError(platform::ErrorCode::Busy,
                                          "it is in use by another running Corvane");
-        platform::CloseDescriptor(fd);
+        (void)platform::CloseDescriptor(fd);
         return false;
     }
-    if (!platform::Truncate(fd, 0) || !platform::WriteAt(fd, BytesOf(WavHeaderImage_), 0) ||
-        !platform::SeekTo(fd, kHeaderBytes)) {
-        fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
-        platform::CloseDescriptor(fd);
+    platform::Result<> headed = platform::Truncate(fd, 0);
+    if (headed) {
+        headed = platform::WriteAt(fd, BytesOf(WavHeaderImage_), 0);
+    }
+    if (headed) {
+        headed = platform::SeekTo(fd, kHeaderBytes);
+    }
+    if (!headed) {
+        fileError_ = headed.error();
+        (void)platform::CloseDescriptor(fd);
         return false;
     }
     // Room for every second of a recording (and the partly filled last one), so no sink ever
@@ -103,7 +111,7 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
     }
     {
         std::lock_guard lock(mutex_);
-        WavFile = fd;
+        WavFile_ = fd;
         capturing_ = true;
     }
     OpenCaptureDevice();
@@ -112,7 +120,7 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
 
 int Recorder::OpenCaptureDevice()
 {
-    CaptureHeader = CaptureBlock{CaptureBuffer.data(), kBlockBytes, 0, 0, 0, 0};
+    CaptureHeader_ = CaptureBlock{CaptureBuffer_.data(), kBlockBytes, 0, 0, 0, 0};
     device_.SetPeriodTap(&meter_);
     if (const auto opened = device_.Open(platform::CaptureFormat{}, &Recorder::OnCaptureBlock,
                                          reinterpret_cast<std::uintptr_t>(this));
@@ -122,8 +130,8 @@ int Recorder::OpenCaptureDevice()
     }
     deviceOpen_ = true;
     // An unprepared block makes the next step fail, which reports it.
-    (void)device_.Prepare(CaptureHeader);
-    if (const auto queued = device_.AddBuffer(CaptureHeader); !queued) {
+    (void)device_.Prepare(CaptureHeader_);
+    if (const auto queued = device_.AddBuffer(CaptureHeader_); !queued) {
         captureError_ = queued.error();
         return captureResult_ = kQueueFailed;
     }
@@ -156,7 +164,7 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
                            std::uint32_t bytesFilled)
 {
     std::lock_guard lock(mutex_);
-    if (!capturing_ || block != &CaptureHeader || wavWriter_.Errno() != 0) {
+    if (!capturing_ || block != &CaptureHeader_ || wavWriter_.Failed()) {
         return;
     }
     if (SecondsRecorded_ >= kMaxSeconds) {
@@ -166,27 +174,27 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
     const std::uint32_t filled = std::min(bytesFilled, kBlockBytes);
     if (filled == 0) {
         if (!stopping_) {
-            (void)device.AddBuffer(CaptureHeader);
+            (void)device.AddBuffer(CaptureHeader_);
         }
         return;
     }
     // A block handed back partly filled by a stop keeps what was said; the rest of the buffer
     // still holds the previous second, so it becomes silence instead.
-    std::copy_n(CaptureBuffer.begin(), filled, CopyBuffer.begin());
-    std::fill(CopyBuffer.begin() + filled, CopyBuffer.end(), std::byte{0});
+    std::copy_n(CaptureBuffer_.begin(), filled, CopyBuffer_.begin());
+    std::fill(CopyBuffer_.begin() + filled, CopyBuffer_.end(), std::byte{0});
     if (!stopping_) {
-        CaptureHeader.bytesRecorded = 0;
-        (void)device.AddBuffer(CaptureHeader);
+        CaptureHeader_.bytesRecorded = 0;
+        (void)device.AddBuffer(CaptureHeader_);
     }
     // The writers copy the second and return at once; the disk is never waited for here.
-    if (!wavWorker_->Push(CopyBuffer)) {
+    if (!wavWorker_->Push(CopyBuffer_)) {
         return; // the file can take no more (disk full): not counted, FileError() says why
     }
     if (liveWorker_) {
-        liveWorker_->Push(CopyBuffer); // one that fails or gives up is left out at Stop
+        liveWorker_->Push(CopyBuffer_); // one that fails or gives up is left out at Stop
     }
     ++SecondsRecorded_;
-    if (firstSoundSecond_ == 0 && LevelMeter::HasSound(CopyBuffer)) {
+    if (firstSoundSecond_ == 0 && LevelMeter::HasSound(CopyBuffer_)) {
         firstSoundSecond_ = SecondsRecorded_;
     }
     if (SecondsRecorded_ == kMaxSeconds) {
@@ -217,7 +225,7 @@ std::int32_t Recorder::FinishRecording()
             std::lock_guard lock(mutex_);
             capturing_ = false;
         }
-        (void)device_.Unprepare(CaptureHeader);
+        (void)device_.Unprepare(CaptureHeader_);
         (void)device_.Close();
         deviceOpen_ = false;
     }
@@ -226,7 +234,7 @@ std::int32_t Recorder::FinishRecording()
         // From here no block is handed on, counted or queued.
         std::lock_guard lock(mutex_);
         capturing_ = false;
-        fd = std::exchange(WavFile, -1);
+        fd = std::exchange(WavFile_, -1);
     }
     if (wavWorker_) {
         wavWorker_->Finish();
@@ -247,18 +255,19 @@ std::int32_t Recorder::FinishRecording()
         }
         seconds = SecondsRecorded_;
     }
-    if (wavWriter_.Errno() != 0 && !fileError_) {
-        fileError_ = platform::ErrnoError(wavWriter_.Errno(), platform::ErrorCode::WriteFailed);
+    if (wavWriter_.Failed() && !fileError_) {
+        fileError_ = wavWriter_.Failure();
     }
-    if (wavWriter_.Errno() != 0) {
+    if (wavWriter_.Failed()) {
         liveComplete_ = false; // it may hold seconds the file lost; the file is what is kept
     }
     WavHeaderImage_ = MakeWavHeader(static_cast<std::uint32_t>(seconds) * kBlockBytes);
     if (fd >= 0) {
-        if (!platform::WriteAt(fd, BytesOf(WavHeaderImage_), 0) && !fileError_) {
-            fileError_ = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
+        if (const platform::Result<> headed = platform::WriteAt(fd, BytesOf(WavHeaderImage_), 0);
+            !headed && !fileError_) {
+            fileError_ = headed.error();
         }
-        platform::CloseDescriptor(fd);
+        (void)platform::CloseDescriptor(fd);
     }
     active_ = false;
     return seconds;
@@ -307,8 +316,8 @@ std::optional<platform::Error> Recorder::CaptureError() const
 
 std::optional<platform::Error> Recorder::FileError() const
 {
-    if (!fileError_ && wavWriter_.Errno() != 0) {
-        return platform::ErrnoError(wavWriter_.Errno(), platform::ErrorCode::WriteFailed);
+    if (!fileError_ && wavWriter_.Failed()) {
+        return wavWriter_.Failure();
     }
     return fileError_;
 }

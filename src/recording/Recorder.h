@@ -1,13 +1,14 @@
 #pragma once
 
-#include "platform/CaptureDevice.h"
-#include "platform/Result.h"
 #include "recording/LevelMeter.h"
 #include "recording/SinkWorker.h"
 #include "recording/SoundSink.h"
 #include "recording/StatusText.h"
 #include "recording/WavFileWriter.h"
 #include "recording/WavHeader.h"
+#include "sound/CaptureDevice.h"
+#include "system/Result.h"
+#include "system/WavFormat.h"
 
 #include <array>
 #include <atomic>
@@ -45,7 +46,7 @@ namespace corvane::recording {
 // StatusText's lock is taken alone. No lock is held while a sink writes.
 class Recorder {
 public:
-    static constexpr std::uint32_t kBlockBytes = 88200;
+    static constexpr std::uint32_t kBlockBytes = platform::wav::kBytesPerSecond; // one second
     static constexpr std::int32_t kMaxSeconds = 300;
     // Results of OpenCaptureDevice.
     static constexpr int kCaptureRunning = 999;
@@ -153,14 +154,14 @@ private:
     std::int32_t firstSoundSecond_ = 0; // the first second counted that has sound, from 1; 0: none
     bool capturing_ = false; // between BeginRecording and the device's stop in FinishRecording
     bool stopping_ = false;  // FinishRecording has begun: no block is queued again
-    int WavFile = -1;        // the temporary WAV file's descriptor
-    std::array<std::byte, kBlockBytes> CopyBuffer{};
+    int WavFile_ = -1;       // the temporary WAV file's descriptor
+    std::array<std::byte, kBlockBytes> CopyBuffer_{};
     std::optional<SinkWorker> wavWorker_;
     std::optional<SinkWorker> liveWorker_;
 
     // The block the device fills; touched by the device and OnCaptureBlock while queued.
-    std::array<std::byte, kBlockBytes> CaptureBuffer{};
-    platform::CaptureBlock CaptureHeader{};
+    std::array<std::byte, kBlockBytes> CaptureBuffer_{};
+    platform::CaptureBlock CaptureHeader_{};
 
     std::atomic<bool> deviceFailed_ = false;
 

@@ -2,12 +2,13 @@
 
 #include "conversion/WavToMp3.h"
 #include "markers/MarkerJournal.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
 #include "recording/RecordingConversion.h"
 #include "recording/RecordingPaths.h"
 #include "recording/WavRecovery.h"
 #include "resources/ResourceIds.h"
+#include "system/Files.h"
+#include "system/Text.h"
+#include "system/WavFormat.h"
 #include "ui/BusyCursor.h"
 
 namespace corvane::recording {
@@ -15,7 +16,7 @@ namespace corvane::recording {
 namespace {
 
 constexpr std::u16string_view kCaption = u"Corvane(c)";
-constexpr std::int32_t kCaptureRate = 44100;
+constexpr std::int32_t kCaptureRate = platform::wav::kSamplesPerSecond;
 
 // Recordings are made only in a folder that exists: a storage folder text that names none (a
 // bare prefix, or a folder since removed) would scatter files that the list does not show.
@@ -35,10 +36,11 @@ std::string Reason(const std::optional<platform::Error>& error)
 
 RecordingController::RecordingController(ui::Dialog& window, ui::MessageBoxes& messages,
                                          Recorder& recorder, StatusText& status,
-                                         const settings::SettingsRecord& settings, int& listDirty,
+                                         const settings::SettingsRecord& settings,
+                                         ui::RefreshRequest listRefresh,
                                          const platform::Clock& clock)
     : window_(window), messages_(messages), recorder_(recorder), status_(status),
-      settings_(settings), listDirty_(listDirty), clock_(clock)
+      settings_(settings), listRefresh_(listRefresh), clock_(clock)
 {
 }
 
@@ -58,7 +60,7 @@ void RecordingController::Start()
     const std::string folder = settings_.StorageFolderPath();
     const std::string wavPath = TemporaryWavPath(folder);
     if (!IsFolder(folder)) {
-        listDirty_ = 1; // the list follows the folder: it empties when the folder has gone
+        listRefresh_.Request(); // the list follows the folder: it empties when the folder has gone
         Tell("The storage folder \"" + DisplayPath(folder) +
              "\" does not exist, so nothing can be recorded.\n\nCreate the folder, or choose "
              "another one in Options, then start the recording again.");
@@ -89,7 +91,7 @@ void RecordingController::Start()
         recorder_.FinishRecording();
         live_.reset();
         if (fileReady) {
-            platform::RemoveFile(wavPath); // ours, and holds nothing but a header
+            (void)platform::RemoveFile(wavPath); // ours, and holds nothing but a header
         }
         RecordingActive_ = false;
         window_.ShowControl(res::IDC_STATUS_LABEL, false);
@@ -155,7 +157,7 @@ bool RecordingController::SaveEarlierRecording(const std::string& folder,
         ui::BusyCursor busy;
         outcome = recording::RecoverLeftoverRecording(folder, settings_.bitrateKbps);
     }
-    listDirty_ = 1;
+    listRefresh_.Request();
     if (outcome.kind == RecoveryOutcome::Kind::Untouched) {
         Tell("The recording could not start. " + outcome.message);
         return false;
@@ -200,7 +202,7 @@ void RecordingController::Stop()
     }
     live_.reset();
     savedMp3Path_ = outcome.converted ? outcome.mp3Path : std::string();
-    listDirty_ = 1;
+    listRefresh_.Request();
     status_.Set(u"");
 
     std::string problems;
@@ -256,12 +258,12 @@ void RecordingController::RecoverLeftoverRecording()
                                                       settings_.bitrateKbps);
     }
     if (outcome.kind == RecoveryOutcome::Kind::Converted) {
-        listDirty_ = 1;
+        listRefresh_.Request();
         Tell("A recording that was interrupted (" + std::to_string(outcome.seconds) +
              " seconds) has been recovered as \"" + DisplayPath(outcome.conversion.mp3Path) +
              "\".");
     } else if (!outcome.message.empty()) {
-        listDirty_ = 1;
+        listRefresh_.Request();
         Tell(outcome.message);
     }
 }

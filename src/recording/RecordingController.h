@@ -1,14 +1,15 @@
 #pragma once
 
 #include "markers/MarkerList.h"
-#include "platform/Clock.h"
 #include "recording/InputRouting.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
 #include "recording/StatusText.h"
 #include "settings/SettingsRecord.h"
+#include "system/Clock.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RefreshRequest.h"
 
 #include <memory>
 #include <optional>
@@ -38,7 +39,7 @@ class RecordingController {
 public:
     RecordingController(ui::Dialog& window, ui::MessageBoxes& messages, Recorder& recorder,
                         StatusText& status, const settings::SettingsRecord& settings,
-                        int& listDirty, const platform::Clock& clock);
+                        ui::RefreshRequest listRefresh, const platform::Clock& clock);
 
     // Where recordings take their input from; without it (nullptr) they take the capture
     // device as it is. When the chosen input cannot be used, Start says so in the window's
@@ -81,7 +82,7 @@ private:
     Recorder& recorder_;
     StatusText& status_;
     const settings::SettingsRecord& settings_;
-    int& listDirty_;
+    const ui::RefreshRequest listRefresh_;
     const platform::Clock& clock_;
     InputRouting* inputRouting_ = nullptr;
 

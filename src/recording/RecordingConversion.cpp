@@ -3,13 +3,12 @@
 #include "conversion/WavToMp3.h"
 #include "markers/ChapterTag.h"
 #include "markers/MarkerJournal.h"
-#include "platform/Files.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/RecordingPaths.h"
+#include "system/Files.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -38,13 +37,14 @@ void Step(const SaveHook& hook, SaveStep step)
 // the MP3 file.
 std::string WavIdentity(const std::string& wavPath)
 {
-    const std::optional<platform::FileFacts> info = platform::InspectPath(wavPath);
-    if (!info) {
+    const platform::Result<platform::FileFacts> inspected = platform::InspectPath(wavPath);
+    if (!inspected) {
         return {};
     }
-    return std::to_string(info->volume) + ' ' + std::to_string(info->fileId) + ' ' +
-           std::to_string(info->size) + ' ' + std::to_string(info->modifiedSeconds) + ' ' +
-           std::to_string(info->modifiedNanoseconds);
+    const platform::FileFacts& info = inspected.value();
+    return std::to_string(info.volume) + ' ' + std::to_string(info.fileId) + ' ' +
+           std::to_string(info.size) + ' ' + std::to_string(info.modifiedSeconds) + ' ' +
+           std::to_string(info.modifiedNanoseconds);
 }
 
 std::string BaseName(const std::string& path)
@@ -56,16 +56,17 @@ std::string BaseName(const std::string& path)
 // Writes the note whole and makes it reach the disk; false when it could not.
 bool WriteNote(const std::string& notePath, const std::string& text)
 {
-    std::FILE* note = platform::OpenFile(notePath, "wb");
-    if (note == nullptr) {
+    platform::Result<platform::FileStream> opened = platform::OpenFile(notePath, "wb");
+    if (!opened) {
         return false;
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), note) == text.size();
-    ok = std::fflush(note) == 0 && ok;
+    platform::FileStream& note = opened.value();
+    bool ok = std::fwrite(text.data(), 1, text.size(), note.get()) == text.size();
+    ok = std::fflush(note.get()) == 0 && ok;
     // On the disk before the name it explains (the folder's sync carries both), so a power cut
     // cannot leave two copies; a file system that cannot sync still holds it.
-    platform::SyncFile(note);
-    return std::fclose(note) == 0 && ok;
+    (void)platform::SyncFile(note.get());
+    return platform::CloseStream(std::move(note)).ok() && ok;
 }
 
 // The last steps, once the complete MP3 file is on the disk under its temporary name: named
@@ -85,24 +86,26 @@ std::string Publish(const std::string& tempPath, const platform::SystemTime& sto
         if (!WriteNote(notePath, WavIdentity(wavPath) + '\n' + BaseName(candidate) + '\n')) {
             break;
         }
-        if (platform::RenameNoReplace(tempPath, candidate)) {
-            mp3Path = candidate;
-        } else if (errno != EEXIST) {
+        const platform::Result<bool> renamed = platform::RenameNoReplace(tempPath, candidate);
+        if (!renamed) {
             break;
+        }
+        if (renamed.value()) {
+            mp3Path = candidate;
         }
     }
     if (mp3Path.empty()) {
-        platform::RemoveFile(notePath);
-        platform::RemoveFile(tempPath);
+        (void)platform::RemoveFile(notePath);
+        (void)platform::RemoveFile(tempPath);
         return {};
     }
-    platform::SyncFolder(folder);
+    (void)platform::SyncFolder(folder);
     Step(hook, SaveStep::Mp3Renamed);
     Step(hook, SaveStep::WavDeleting);
-    platform::RemoveFile(wavPath);
+    (void)platform::RemoveFile(wavPath);
     Step(hook, SaveStep::WavDeleted);
-    platform::RemoveFile(notePath);
-    platform::RemoveFile(MarkerJournalPath(storageFolder));
+    (void)platform::RemoveFile(notePath);
+    (void)platform::RemoveFile(MarkerJournalPath(storageFolder));
     return mp3Path;
 }
 
@@ -120,9 +123,9 @@ void AddMarkers(const std::string& tempPath, std::string_view storageFolder,
     platform::Result<> tagged = markers::WriteMarkedCopy(tempPath, taggedPath, marks);
     if (tagged) {
         Step(hook, SaveStep::Mp3Tagged);
-        if (!platform::RenameFile(taggedPath, tempPath)) {
-            tagged = platform::ErrnoError(errno, platform::ErrorCode::WriteFailed);
-            platform::RemoveFile(taggedPath);
+        tagged = platform::RenameFile(taggedPath, tempPath);
+        if (!tagged) {
+            (void)platform::RemoveFile(taggedPath);
         }
     }
     if (!tagged) {
@@ -223,9 +226,9 @@ std::string SavedMp3OfWav(std::string_view storageFolder)
     }
     const std::string wavIdentity = WavIdentity(TemporaryWavPath(storageFolder));
     const std::string mp3Path = std::string(storageFolder) + name;
-    const std::optional<platform::FileFacts> mp3 = platform::InspectPath(mp3Path);
+    const platform::Result<platform::FileFacts> mp3 = platform::InspectPath(mp3Path);
     if (wavIdentity.empty() || identity != wavIdentity || !mp3 ||
-        mp3->kind != platform::FileFacts::Kind::Regular) {
+        mp3.value().kind != platform::FileFacts::Kind::Regular) {
         return {};
     }
     return mp3Path;

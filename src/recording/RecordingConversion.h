@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversion/ConversionFailure.h"
-#include "platform/SystemTime.h"
+#include "system/SystemTime.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "recording/RecordingPaths.h"
 
 #include "conversion/RecordingName.h"
-#include "platform/Files.h"
-#include "platform/VariantTime.h"
+#include "system/Files.h"
+#include "system/VariantTime.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SystemTime.h"
+#include "system/SystemTime.h"
 
 #include <string>
 #include <string_view>

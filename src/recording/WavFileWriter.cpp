@@ -1,6 +1,6 @@
 #include "recording/WavFileWriter.h"
 
-#include "platform/Files.h"
+#include "system/Files.h"
 
 #include <utility>
 
@@ -8,11 +8,8 @@ namespace corvane::recording {
 
 WavFileWriter::WavFileWriter(WavFileCalls calls) : calls_(std::move(calls))
 {
-    if (!calls_.write) {
-        calls_.write = platform::WriteSome;
-    }
     if (!calls_.datasync) {
-        calls_.datasync = [](int fd) { return platform::SyncData(fd) ? 0 : -1; };
+        calls_.datasync = platform::SyncData;
     }
 }
 
@@ -21,34 +18,50 @@ void WavFileWriter::Begin(int fd, std::uint64_t headerBytes)
     fd_ = fd;
     headerBytes_ = headerBytes;
     seconds_ = 0;
-    errno_ = 0;
+    std::lock_guard lock(failureMutex_);
+    failure_.reset();
+    failed_ = false;
 }
 
 bool WavFileWriter::Write(std::span<const std::byte> second)
 {
-    const auto write = [this](const std::byte* data, std::size_t size) {
-        return calls_.write(fd_, data, size);
-    };
-    if (!WriteInPieces(write, second.data(), second.size())) {
+    const platform::Result<> written =
+        calls_.write ? platform::WriteAll(second,
+                                          [this](const std::byte* data, std::size_t size) {
+                                              return calls_.write(fd_, data, size);
+                                          })
+                     : platform::WriteAll(fd_, second);
+    if (!written) {
         // Disk full or the like: this second is not counted, and the file is cut back so that
         // the header will match it.
-        const int error = errno;
         const std::uint64_t kept =
             headerBytes_ + static_cast<std::uint64_t>(seconds_.load()) * second.size();
         if (platform::Truncate(fd_, kept)) {
-            platform::SeekTo(fd_, kept);
+            (void)platform::SeekTo(fd_, kept);
         }
-        errno_ = error;
+        Fail(written.error());
         return false;
     }
     ++seconds_;
-    // Only the data: the header is fixed at the end. A file system that cannot sync this file
-    // (EINVAL) still holds the sound; a device error does not.
-    if (calls_.datasync(fd_) != 0 && errno == EIO) {
-        errno_ = EIO;
+    // Only the data: the header is fixed at the end.
+    if (const platform::Result<> synced = calls_.datasync(fd_); !synced) {
+        Fail(synced.error());
         return false;
     }
     return true;
+}
+
+std::optional<platform::Error> WavFileWriter::Failure() const
+{
+    std::lock_guard lock(failureMutex_);
+    return failure_;
+}
+
+void WavFileWriter::Fail(platform::Error error)
+{
+    std::lock_guard lock(failureMutex_);
+    failure_ = std::move(error);
+    failed_ = true;
 }
 
 } // namespace corvane::recording

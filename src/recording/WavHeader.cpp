@@ -22,12 +22,12 @@ WavHeaderBytes MakeWavHeader(std::uint32_t dataSize)
     Put(bytes, 4, dataSize + 36, 4);
     std::memcpy(bytes.data() + 8, "WAVEfmt ", 8);
     Put(bytes, 16, 16, 4);
-    Put(bytes, 20, 1, 2);     // PCM
-    Put(bytes, 22, 1, 2);     // channels
-    Put(bytes, 24, 44100, 4); // samples per second
-    Put(bytes, 28, 88200, 4); // bytes per second
-    Put(bytes, 32, 2, 2);     // block align
-    Put(bytes, 34, 16, 2);    // bits per sample
+    Put(bytes, 20, 1, 2); // PCM
+    Put(bytes, 22, platform::wav::kChannels, 2);
+    Put(bytes, 24, platform::wav::kSamplesPerSecond, 4);
+    Put(bytes, 28, platform::wav::kBytesPerSecond, 4);
+    Put(bytes, 32, platform::wav::kBlockAlign, 2);
+    Put(bytes, 34, platform::wav::kBitsPerSample, 2);
     std::memcpy(bytes.data() + 36, "data", 4);
     Put(bytes, 40, dataSize, 4);
     return bytes;

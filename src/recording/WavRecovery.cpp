@@ -1,9 +1,11 @@
 #include "recording/WavRecovery.h"
 
-#include "platform/Clock.h"
-#include "platform/Files.h"
 #include "recording/RecordingPaths.h"
 #include "recording/WavHeader.h"
+#include "system/Clock.h"
+#include "system/Descriptor.h"
+#include "system/Files.h"
+#include "system/WavFormat.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,41 +15,46 @@ namespace corvane::recording {
 
 namespace {
 
-constexpr std::int64_t kHeaderBytes = 44;
-constexpr std::int64_t kSecondBytes = 88200;
+constexpr std::int64_t kHeaderBytes = platform::wav::kHeaderBytes;
+constexpr std::int64_t kSecondBytes = platform::wav::kBytesPerSecond;
 
 } // namespace
 
 platform::Result<std::int32_t> RepairWavHeader(const std::string& wavPath)
 {
-    const int fd = platform::OpenDescriptor(wavPath, platform::OpenFor::Update);
-    if (fd < 0) {
-        return platform::ErrnoError(errno, platform::ErrorCode::ReadFailed);
+    const platform::Result<int> opened =
+        platform::OpenDescriptor(wavPath, platform::OpenFor::Update);
+    if (!opened) {
+        return opened.error();
     }
-    const std::optional<platform::FileFacts> info = platform::InspectDescriptor(fd);
-    if (!info || info->kind != platform::FileFacts::Kind::Regular) {
-        platform::CloseDescriptor(fd);
+    platform::Descriptor file(opened.value());
+    const int fd = file.get();
+    const platform::Result<platform::FileFacts> info = platform::InspectDescriptor(fd);
+    if (!info || info.value().kind != platform::FileFacts::Kind::Regular) {
         return platform::MakeError(platform::ErrorCode::NotRegularFile, "it is not a regular file");
     }
     constexpr std::int64_t kMaxSeconds =
         (std::numeric_limits<std::uint32_t>::max() - 36) / kSecondBytes;
-    const auto size = static_cast<std::int64_t>(info->size);
+    const auto size = static_cast<std::int64_t>(info.value().size);
     std::int64_t seconds = size > kHeaderBytes ? (size - kHeaderBytes) / kSecondBytes : 0;
     if (seconds > kMaxSeconds) {
         seconds = kMaxSeconds;
     }
     const std::int64_t length = kHeaderBytes + seconds * kSecondBytes;
     const WavHeaderBytes header = MakeWavHeader(static_cast<std::uint32_t>(seconds * kSecondBytes));
-    bool ok = true;
+    platform::Result<> repaired;
     if (seconds > 0) {
-        ok = platform::WriteAt(fd, std::as_bytes(std::span(header)), 0) &&
-             (size == length || platform::Truncate(fd, static_cast<std::uint64_t>(length))) &&
-             platform::SyncDescriptor(fd);
+        repaired = platform::WriteAt(fd, std::as_bytes(std::span(header)), 0);
+        if (repaired && size != length) {
+            repaired = platform::Truncate(fd, static_cast<std::uint64_t>(length));
+        }
+        if (repaired) {
+            repaired = platform::SyncDescriptor(fd);
+        }
     }
-    const int error = ok ? 0 : errno;
-    platform::CloseDescriptor(fd);
-    if (!ok) {
-        return platform::ErrnoError(error, platform::ErrorCode::WriteFailed);
+    (void)file.Close();
+    if (!repaired) {
+        return repaired.error();
     }
     return static_cast<std::int32_t>(seconds);
 }
@@ -57,9 +64,9 @@ namespace {
 // Removes a leftover of ours: a regular file, never a folder or a link's target.
 void RemoveLeftover(const std::string& path)
 {
-    const std::optional<platform::FileFacts> info = platform::InspectPath(path);
-    if (info && info->kind == platform::FileFacts::Kind::Regular) {
-        platform::RemoveFile(path);
+    const platform::Result<platform::FileFacts> info = platform::InspectPath(path);
+    if (info && info.value().kind == platform::FileFacts::Kind::Regular) {
+        (void)platform::RemoveFile(path);
     }
 }
 
@@ -77,7 +84,7 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
 {
     RecoveryOutcome outcome;
     const std::string wavPath = TemporaryWavPath(storageFolder);
-    const std::optional<platform::FileFacts> info = platform::InspectPath(wavPath);
+    const platform::Result<platform::FileFacts> info = platform::InspectPath(wavPath);
     if (!info) {
         // The end of a recording got as far as deleting the WAV file: its MP3 file is complete.
         RemoveLeftover(TemporaryMp3Path(storageFolder));
@@ -86,7 +93,7 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
         RemoveLeftover(MarkerJournalPath(storageFolder));
         return outcome;
     }
-    if (info->kind != platform::FileFacts::Kind::Regular) {
+    if (info.value().kind != platform::FileFacts::Kind::Regular) {
         outcome.kind = RecoveryOutcome::Kind::Untouched;
         outcome.message = "\"" + DisplayPath(wavPath) +
                           "\" is in the way of new recordings and is not a file. Move it away or "
@@ -94,24 +101,17 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
         return outcome;
     }
     // Another running program that records into the file holds its lock: that is no leftover.
-    const int lockFd = platform::OpenDescriptor(wavPath, platform::OpenFor::Read);
-    if (lockFd >= 0 && !platform::TryLockExclusive(lockFd)) {
-        platform::CloseDescriptor(lockFd);
+    const platform::Result<int> locking =
+        platform::OpenDescriptor(wavPath, platform::OpenFor::Read);
+    // Held until the recovery ends.
+    const platform::Descriptor lock(locking ? locking.value() : -1);
+    if (lock.valid() && !platform::TryLockExclusive(lock.get())) {
         outcome.kind = RecoveryOutcome::Kind::Untouched;
         outcome.message = "\"" + DisplayPath(wavPath) +
                           "\" is being recorded into by another running Corvane. Stop that "
                           "recording first.";
         return outcome;
     }
-    struct LockRelease {
-        int fd;
-        ~LockRelease()
-        {
-            if (fd >= 0) {
-                platform::CloseDescriptor(fd);
-            }
-        }
-    } release{lockFd};
 
     // A kill while the recording took its name: the MP3 file is complete, only the WAV file is
     // left to delete. A temporary MP3 file is never complete enough to keep: converted again.
@@ -119,8 +119,8 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
     RemoveLeftover(TaggedMp3Path(storageFolder));
     const std::string saved = SavedMp3OfWav(storageFolder);
     if (!saved.empty()) {
-        outcome.seconds = WholeSeconds(info->size);
-        platform::RemoveFile(wavPath);
+        outcome.seconds = WholeSeconds(info.value().size);
+        (void)platform::RemoveFile(wavPath);
         RemoveLeftover(SavedNotePath(storageFolder));
         RemoveLeftover(MarkerJournalPath(storageFolder));
         outcome.kind = RecoveryOutcome::Kind::Converted;
@@ -133,7 +133,7 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
 
     // Named by the moment the sound last reached the file, read before the repair touches it.
     const platform::SystemTime lastWrite =
-        platform::LocalTimeOf(static_cast<std::time_t>(info->modifiedSeconds));
+        platform::LocalTimeOf(static_cast<std::time_t>(info.value().modifiedSeconds));
 
     const platform::Result<std::int32_t> repaired = RepairWavHeader(wavPath);
     if (!repaired) {
@@ -145,7 +145,7 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
     }
     outcome.seconds = repaired.value();
     if (outcome.seconds == 0) {
-        platform::RemoveFile(wavPath);
+        (void)platform::RemoveFile(wavPath);
         RemoveLeftover(MarkerJournalPath(storageFolder));
         outcome.kind = RecoveryOutcome::Kind::Removed;
         return outcome;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Result.h"
+#include "system/Result.h"
 #include "recording/RecordingConversion.h"
 
 #include <cstdint>

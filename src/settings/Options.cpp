@@ -1,8 +1,8 @@
 #include "settings/Options.h"
 
-#include "platform/Text.h"
 #include "resources/ResourceIds.h"
 #include "settings/BitrateText.h"
+#include "system/Text.h"
 
 #include <string>
 
@@ -14,10 +14,10 @@ constexpr int kFieldUnits = 200;
 
 } // namespace
 
-Options::Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
+Options::Options(SettingsRecord& settings, SettingsStore& store, ui::RefreshRequest listRefresh,
                  ui::MessageBoxes& messages, ui::Dialog* parent)
     : ui::Dialog(res::IDD_OPTIONS, parent), settings_(settings), store_(store),
-      listDirty_(listDirty), messages_(messages)
+      listRefresh_(listRefresh), messages_(messages)
 {
     OnCommand(res::IDC_OPTIONS_SAVE, [this] { SaveOptions(); });
     OnCommand(res::IDC_OPTIONS_CANCEL, [this] { CloseOptions(); });
@@ -25,11 +25,6 @@ Options::Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
 }
 
 Options::~Options() = default;
-
-QComboBox* Options::InputCombo() const
-{
-    return inputRow_ != nullptr ? inputRow_->Combo() : nullptr;
-}
 
 void Options::Warn(const std::string& what, const std::string& file, const std::string& reason,
                    const std::string& applies)
@@ -60,7 +55,7 @@ void Options::SaveOptions()
     settings_.bitrateKbps = BitrateFromText(GetText(res::IDC_BITRATE_COMBO, kFieldUnits));
     settings_.SetStorageFolder(GetText(res::IDC_FOLDER_EDIT, kFieldUnits));
     const platform::Result<> saved = store_.SaveSettings();
-    listDirty_ = 1;
+    listRefresh_.Request();
     if (!saved) {
         Warn("the settings", store_.SettingsFilePath(), saved.message(), "The new settings apply");
     }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "platform/SoundInput.h"
 #include "settings/InputChoiceStore.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
+#include "sound/SoundInput.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RefreshRequest.h"
 
 #include <array>
 #include <cstdint>
@@ -13,16 +14,14 @@
 #include <string>
 #include <string_view>
 
-class QComboBox;
-
 namespace corvane::settings {
 
 // The Options dialog (res::IDD_OPTIONS): the bitrate in the combo box res::IDC_BITRATE_COMBO,
 // typed or chosen from BitrateChoices, and the storage folder in the edit field
 // res::IDC_FOLDER_EDIT. Save (res::IDC_OPTIONS_SAVE, the default button, so also Enter in either
-// field) stores both in the record and in Settings.dat, creates the storage folder and sets
-// `listDirty`; Cancel (res::IDC_OPTIONS_CANCEL), Escape and the caption's close button
-// (res::IDCANCEL) close it and change nothing.
+// field) stores both in the record and in Settings.dat, creates the storage folder and asks for
+// the list's rebuild (`listRefresh`); Cancel (res::IDC_OPTIONS_CANCEL), Escape and the caption's
+// close button (res::IDCANCEL) close it and change nothing.
 //
 // Given the program's input choice and the sound server's inputs, it also shows an "Input" choice
 // below those controls (after them in the tab order): "Default input" first, then the inputs by
@@ -36,8 +35,8 @@ namespace corvane::settings {
 // record as it is. `store` must be the store of `settings`; all references must outlive the
 // dialog. Window thread only; the owner's timers keep running while it is open.
 //
-// The Input choice is built with Qt Widgets (OptionsInputRow.cpp); a build without it (Windows)
-// has Options without the Input choice only.
+// The Input choice is built with Qt Widgets (qt/OptionsInputRow.cpp, whose header reaches its
+// widget); a build without it (Windows) has Options without the Input choice only.
 class Options : public ui::Dialog {
 public:
     // The texts of the bitrate list, in kbit/s, in the order shown.
@@ -53,24 +52,22 @@ public:
     // How often the list of inputs is compared with the server's, in milliseconds.
     static constexpr int kInputRefreshMs = 250;
 
-    Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
+    Options(SettingsRecord& settings, SettingsStore& store, ui::RefreshRequest listRefresh,
             ui::MessageBoxes& messages, ui::Dialog* parent = nullptr);
     // With the Input choice over `inputChoice` and `inputs`.
-    Options(SettingsRecord& settings, SettingsStore& store, int& listDirty,
+    Options(SettingsRecord& settings, SettingsStore& store, ui::RefreshRequest listRefresh,
             ui::MessageBoxes& messages, InputChoiceStore& inputChoice, platform::InputList& inputs,
             ui::Dialog* parent = nullptr);
     ~Options() override;
 
-    // The Input choice's drop-down list, or nullptr without one.
-    QComboBox* InputCombo() const;
-
     // Save: takes the bitrate text as a number (BitrateFromText) and the folder as typed, cut
-    // to 199 units, into the record; writes Settings.dat and creates the folder; sets
-    // `listDirty` to 1; closes with 1. When the file cannot be written the new values still
+    // to 199 units, into the record; writes Settings.dat and creates the folder; asks for the
+    // list's rebuild; closes with 1. When the file cannot be written the new values still
     // hold for the run, the old file is left as it was, and a warning tells the user why before
     // the dialog closes.
     void SaveOptions();
-    // Cancel, Escape, close button: closes with 2; record, file and `listDirty` stay as they were.
+    // Cancel, Escape, close button: closes with 2; record and file stay as they were, and no
+    // rebuild of the list is asked for.
     void CloseOptions();
 
 protected:
@@ -78,10 +75,8 @@ protected:
     // combo box's field with no item selected, the folder as stored.
     void DoDataExchange() override;
 
-private:
-    friend class OptionsInputRow;
-
-    // The Input choice's row below the template's controls.
+public:
+    // The Input choice's row below the template's controls, made by the window system's side.
     class InputRow {
     public:
         virtual ~InputRow() = default;
@@ -89,15 +84,19 @@ private:
         virtual void Show() = 0;
         // Stores the choice shown (a failure is warned of).
         virtual void Save() = 0;
-        virtual QComboBox* Combo() const = 0;
     };
+    // The Input choice's row, or nullptr without one; for the window system's side only.
+    InputRow* InputChoiceRow() const { return inputRow_.get(); }
+
+private:
+    friend class OptionsInputRow;
 
     void Warn(const std::string& what, const std::string& file, const std::string& reason,
               const std::string& applies);
 
     SettingsRecord& settings_;
     SettingsStore& store_;
-    int& listDirty_;
+    const ui::RefreshRequest listRefresh_;
     ui::MessageBoxes& messages_;
     std::unique_ptr<InputRow> inputRow_; // none without the Input choice
 };

@@ -1,7 +1,7 @@
 #include "SettingsRecord.h"
 
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "system/Files.h"
+#include "system/Text.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "SettingsStore.h"
 
-#include "platform/FileReplace.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "system/FileReplace.h"
+#include "system/Files.h"
+#include "system/Text.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -34,7 +34,7 @@ SettingsStore::SettingsStore(std::string settingsFolder, SettingsRecord& record)
 
 void SettingsStore::LoadSettings()
 {
-    platform::CreateFolder(settingsFolder_);
+    (void)platform::CreateFolder(settingsFolder_);
     record_ = SettingsRecord{};
     const std::optional<std::size_t> filled = ReadSettingsFile();
     auto& folder = record_.storageFolder;
@@ -85,7 +85,7 @@ platform::Result<> SettingsStore::WriteSettingsFile()
 
 void SettingsStore::CreateStorageFolder() const
 {
-    platform::CreateFolder(record_.StorageFolderUtf8());
+    (void)platform::CreateFolder(record_.StorageFolderUtf8());
 }
 
 } // namespace corvane::settings

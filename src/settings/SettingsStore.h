@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SettingsRecord.h"
-#include "platform/Result.h"
+#include "system/Result.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Result.h"
+#include "system/Result.h"
 #include "waveform/PeakProfile.h"
 
 #include <cstddef>

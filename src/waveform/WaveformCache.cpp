@@ -1,6 +1,6 @@
 #include "waveform/WaveformCache.h"
 
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "waveform/PeakScan.h"
 
 #include <algorithm>
@@ -9,11 +9,11 @@ namespace corvane::waveform {
 
 bool WaveformCache::StampOf(const std::string& path, Stamp& stamp)
 {
-    const std::optional<platform::FileFacts> facts = platform::InspectPath(path);
+    const platform::Result<platform::FileFacts> facts = platform::InspectPath(path);
     if (!facts) {
         return false;
     }
-    stamp = {facts->size, facts->modifiedSeconds, facts->modifiedNanoseconds};
+    stamp = {facts.value().size, facts.value().modifiedSeconds, facts.value().modifiedNanoseconds};
     return true;
 }
 

@@ -9,9 +9,9 @@
 #include "WavFixture.h"
 #include "app/CorvaneProgram.h"
 #include "conversion/WavToMp3.h"
-#include "library/PlayerWidget.h"
-#include "platform/MemoryPlaybackDevice.h"
-#include "platform/Text.h"
+#include "MemoryPlaybackDevice.h"
+#include "library/qt/PlayerWidget.h"
+#include "system/Text.h"
 #include "resources/ResourceIds.h"
 #include "settings/Options.h"
 #include "ui/qt/QtDialog.h"
@@ -45,7 +45,7 @@ struct Players {
         library::PlayerServices services;
         services.messages = &boxes;
         services.makeDevice = [this] {
-            auto device = std::make_unique<platform::MemoryPlaybackDevice>();
+            auto device = std::make_unique<test::MemoryPlaybackDevice>();
             devices.push_back(device.get());
             return device;
         };
@@ -61,7 +61,7 @@ struct Players {
         return texts;
     }
     ScriptedMessageBoxes boxes;
-    std::vector<platform::MemoryPlaybackDevice*> devices; // owned by the players
+    std::vector<test::MemoryPlaybackDevice*> devices; // owned by the players
 };
 
 // XDG_DATA_HOME set to a folder of the test's own while it lives, so that deleted recordings go
@@ -109,7 +109,7 @@ struct Fixture {
     {
         program.Window().Create();
         return QTest::qWaitForWindowExposed(ui::qt::Widget(program.Window())) &&
-               QTest::qWaitFor([&] { return program.Window().ListDirty == 0; }, 5000);
+               QTest::qWaitFor([&] { return program.Window().ListDirty() == 0; }, 5000);
     }
     // A recording of `seconds` of tone in the storage folder, made by the program's converter.
     void Recording(const std::string& name, int seconds = 1)
@@ -122,8 +122,8 @@ struct Fixture {
     }
     bool Rebuilt()
     {
-        program.Window().ListDirty = 1;
-        return QTest::qWaitFor([&] { return program.Window().ListDirty == 0; }, 5000);
+        program.Window().ListDirty() = 1;
+        return QTest::qWaitFor([&] { return program.Window().ListDirty() == 0; }, 5000);
     }
     QListWidget* List() { return ui::qt::ControlAs<QListWidget>(program.Window(), kList); }
     std::u16string Line(int row) { return program.Window().ListGetText(kList, row); }
@@ -136,7 +136,8 @@ struct Fixture {
     }
     library::PlayerWidget* Player()
     {
-        return dynamic_cast<library::PlayerWidget*>(program.Library().PlayerWindow());
+        const library::Player* player = program.Library().PlayerWindow();
+        return player != nullptr ? library::StripOf(*player) : nullptr;
     }
 
     PrivateDataHome dataHome;
@@ -295,7 +296,7 @@ void LibraryTest::deleteWithoutSelectionAsksNothing()
     f.program.Window().SendCommand(res::ID_ITEMS_DELETEMP3);
     QVERIFY(f.boxes.shown().empty());
     QVERIFY(fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
-    QCOMPARE(f.program.Window().ListDirty, 0);
+    QCOMPARE(f.program.Window().ListDirty(), 0);
 }
 
 void LibraryTest::deleteAnsweredNoLeavesEverything()
@@ -314,7 +315,7 @@ void LibraryTest::deleteAnsweredNoLeavesEverything()
     QVERIFY(asked.defaultButton == ui::Answer::Yes);
     QVERIFY(fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
     QCOMPARE(f.Player(), player);
-    QCOMPARE(f.program.Window().ListDirty, 0);
+    QCOMPARE(f.program.Window().ListDirty(), 0);
 }
 
 void LibraryTest::deleteAnsweredYesClosesThePlayerFirst()
@@ -325,7 +326,7 @@ void LibraryTest::deleteAnsweredYesClosesThePlayerFirst()
     QVERIFY(f.Start());
     f.Select(1);
     QPointer<library::PlayerWidget> player = f.Player();
-    platform::MemoryPlaybackDevice* device = f.players.devices.back();
+    test::MemoryPlaybackDevice* device = f.players.devices.back();
     QVERIFY(device->WaitForSamples(1152, std::chrono::seconds(5)));
     f.boxes.Script(ui::Answer::Yes);
     f.program.Window().SendCommand(res::ID_ITEMS_DELETEMP3);

@@ -29,25 +29,27 @@ struct Fixture {
     explicit Fixture(ui::MessageBoxes* boxes = nullptr) : dlg(boxes != nullptr ? *boxes : scripted)
     {
         auto log = [this](std::string name) { return [this, name] { calls.push_back(name); }; };
-        dlg.hooks.loadSettings = log("loadSettings");
-        dlg.hooks.toggleRecording = log("toggleRecording");
-        dlg.hooks.playSelected = log("playSelected");
-        dlg.hooks.deleteSelected = log("deleteSelected");
-        dlg.hooks.showOptions = log("showOptions");
-        dlg.hooks.beforeClose = log("beforeClose");
-        dlg.hooks.clearStatusText = [this] {
+        hooks.loadSettings = log("loadSettings");
+        hooks.toggleRecording = log("toggleRecording");
+        hooks.playSelected = log("playSelected");
+        hooks.deleteSelected = log("deleteSelected");
+        hooks.showOptions = log("showOptions");
+        hooks.beforeClose = log("beforeClose");
+        hooks.clearStatusText = [this] {
             calls.push_back("clearStatusText");
             status.clear();
         };
-        dlg.hooks.readStatusText = [this] { return status; };
-        dlg.hooks.refreshRecordingList = [this] {
+        hooks.readStatusText = [this] { return status; };
+        hooks.refreshRecordingList = [this] {
             calls.push_back("refreshRecordingList");
-            listDirtyAtRefresh = dlg.ListDirty;
+            listDirtyAtRefresh = dlg.ListDirty();
         };
     }
 
+    // With the hooks as the test has left them.
     bool Start()
     {
+        dlg.SetHooks(hooks);
         dlg.Create();
         return QTest::qWaitForWindowExposed(ui::qt::Widget(dlg));
     }
@@ -58,6 +60,7 @@ struct Fixture {
 
     ScriptedMessageBoxes scripted;
     CCorvaneDlg dlg;
+    CCorvaneDlg::Hooks hooks;
     std::vector<std::string> calls;
     std::u16string status = u"left over";
     int listDirtyAtRefresh = -1;
@@ -100,10 +103,10 @@ void MainWindowTest::initialisation()
     QVERIFY(ui::qt::MenuBar(dlg) != nullptr);
     QCOMPARE(f.calls, (std::vector<std::string>{"loadSettings", "clearStatusText"}));
     QVERIFY(f.status.empty());
-    QVERIFY(dlg.TimersStarted);
+    QVERIFY(dlg.TimersStarted());
     QVERIFY(dlg.HasTimer(res::TIMER_REFRESH_LIST));
     QVERIFY(dlg.HasTimer(res::TIMER_REFRESH_STATUS));
-    QCOMPARE(dlg.ListDirty, 1);
+    QCOMPARE(dlg.ListDirty(), 1);
     QCOMPARE(ui::qt::Widget(dlg)->focusWidget(), ui::qt::Control(dlg, res::IDC_RECORDINGS_LIST));
     QCOMPARE(dlg.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
     QVERIFY(!dlg.IsControlShown(res::IDC_STATUS_LABEL));
@@ -113,13 +116,13 @@ void MainWindowTest::initialisation()
 void MainWindowTest::timersAreStartedOnce()
 {
     Fixture f;
-    f.dlg.TimersStarted = true;
+    f.dlg.TimersStarted() = true;
     QVERIFY(f.Start());
     QVERIFY(!f.dlg.HasTimer(res::TIMER_REFRESH_LIST));
     QVERIFY(!f.dlg.HasTimer(res::TIMER_REFRESH_STATUS));
     QCOMPARE(f.calls, (std::vector<std::string>{"loadSettings"})); // status left as it was
     QCOMPARE(f.status, std::u16string(u"left over"));
-    QCOMPARE(f.dlg.ListDirty, 1);
+    QCOMPARE(f.dlg.ListDirty(), 1);
 }
 
 void MainWindowTest::firstTicksFillListAndEmptyStatus()
@@ -165,7 +168,7 @@ void MainWindowTest::newRecordingShowsControlsFirst()
 {
     Fixture f;
     bool shownAtToggle = false;
-    f.dlg.hooks.toggleRecording = [&] {
+    f.hooks.toggleRecording = [&] {
         shownAtToggle = f.dlg.IsControlShown(res::IDC_STATUS_LABEL) &&
                         f.dlg.IsControlShown(res::IDC_RECORD_BUTTON);
     };
@@ -179,14 +182,14 @@ void MainWindowTest::userSelectionPlays()
 {
     Fixture f;
     // The list refresh fills the list; that alone plays nothing.
-    f.dlg.hooks.refreshRecordingList = [&] {
+    f.hooks.refreshRecordingList = [&] {
         f.dlg.ListResetContent(res::IDC_RECORDINGS_LIST);
         f.dlg.ListAddString(res::IDC_RECORDINGS_LIST, u"2016-05-17 14.05.09.mp3 -     480235");
         f.dlg.ListAddString(res::IDC_RECORDINGS_LIST, u"2016-05-17 14.01.00.mp3 -      12000");
-        f.dlg.ListDirty = 0;
+        f.dlg.ListDirty() = 0;
     };
     QVERIFY(f.Start());
-    QVERIFY(QTest::qWaitFor([&] { return f.dlg.ListDirty == 0; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return f.dlg.ListDirty() == 0; }, 5000));
     QVERIFY(!f.Called("playSelected"));
 
     auto* list = ui::qt::ControlAs<QListWidget>(f.dlg, res::IDC_RECORDINGS_LIST);
@@ -327,7 +330,7 @@ void MainWindowTest::enterOnRecordButtonClicksIt()
 void MainWindowTest::defaultOptionsDialog()
 {
     Fixture f;
-    f.dlg.hooks.showOptions = nullptr;
+    f.hooks.showOptions = nullptr;
     QVERIFY(f.Start());
     for (int closeKey : {int(Qt::Key_Escape), int(Qt::Key_Return)}) {
         ModalAnswerer answerer;

@@ -11,9 +11,9 @@
 // with its default button. Playback goes into memory.
 #include "ScriptedCaptureDevice.h"
 #include "app/CorvaneProgram.h"
-#include "platform/Clock.h"
-#include "platform/MemoryPlaybackDevice.h"
-#include "platform/Text.h"
+#include "system/Clock.h"
+#include "MemoryPlaybackDevice.h"
+#include "system/Text.h"
 
 #include <QApplication>
 #include <chrono>
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
          clock,
          messages,
          folder,
-         {{}, [] { return std::make_unique<platform::MemoryPlaybackDevice>(); }}});
+         {{}, [] { return std::make_unique<test::MemoryPlaybackDevice>(); }}});
     if (mode != "idle") {
         // As a user's click: after the start-up's own first step (the recovery, queued while
         // the window initialises).

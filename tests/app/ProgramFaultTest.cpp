@@ -5,7 +5,7 @@
 #include "FileSizeLimit.h"
 #include "ProgramFixture.h"
 #include "WavFixture.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 
 #include <QTest>
 #include <cerrno>

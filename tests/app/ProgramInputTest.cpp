@@ -8,10 +8,10 @@
 #include "ToneAnalysis.h"
 #include "WavFixture.h"
 #include "app/CorvaneProgram.h"
-#include "platform/MemoryPlaybackDevice.h"
-#include "platform/PulseCaptureDevice.h"
-#include "platform/PulseInputList.h"
-#include "platform/Text.h"
+#include "MemoryPlaybackDevice.h"
+#include "sound/pulse/PulseCaptureDevice.h"
+#include "sound/pulse/PulseInputList.h"
+#include "system/Text.h"
 #include "resources/ResourceIds.h"
 #include "ui/qt/QtDialog.h"
 
@@ -38,7 +38,7 @@ struct Fixture {
             clock,
             boxes,
             folder.Prefix(),
-            {{}, [] { return std::make_unique<platform::MemoryPlaybackDevice>(); }},
+            {{}, [] { return std::make_unique<test::MemoryPlaybackDevice>(); }},
             {&inputs, [this](const std::string& source) { device.SetSource(source); },
              ChoicePath()}});
         program->Window().Create();

@@ -5,8 +5,8 @@
 #include "TestSoundServer.h"
 #include "ToneAnalysis.h"
 #include "WavFixture.h"
-#include "platform/AlsaCaptureDevice.h"
-#include "platform/AlsaPlaybackDevice.h"
+#include "sound/alsa/AlsaCaptureDevice.h"
+#include "sound/alsa/AlsaPlaybackDevice.h"
 
 #include <QTest>
 #include <filesystem>

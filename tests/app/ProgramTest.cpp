@@ -3,7 +3,7 @@
 // when something fails.
 #include "ProgramFixture.h"
 #include "WavFixture.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 #include "ui/qt/QtDialog.h"
 
 #include <QTest>

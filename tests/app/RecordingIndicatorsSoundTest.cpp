@@ -5,9 +5,10 @@
 #include "ProgramFixture.h"
 #include "TestSoundServer.h"
 #include "WavFixture.h"
-#include "app/LevelMeterBar.h"
-#include "platform/AlsaCaptureDevice.h"
-#include "platform/PulseCaptureDevice.h"
+#include "app/qt/LevelMeterBar.h"
+#include "app/qt/QtRecordingIndicators.h"
+#include "sound/alsa/AlsaCaptureDevice.h"
+#include "sound/pulse/PulseCaptureDevice.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -28,13 +29,13 @@ const double kToneDbfs = 20 * std::log10(0.5 * 32767 / 32768);
 template <class Device> struct Fixture : test::ProgramFixture<Device> {
     Fixture() : test::ProgramFixture<Device>("", test::MemoryPlayer()) {}
     std::string Mp3() const { return this->Storage() + "2016-02-03 09.05.07.mp3"; }
-    QLabel* Notice() { return this->program->Indicators().Notice(); }
+    QLabel* Notice() { return app::Notice(this->program->Indicators()); }
     QString Shown() { return Notice()->isVisible() ? Notice()->text() : QString(); }
     // The meter as a screen reader reads it: its value in dBFS.
     double MeterReading()
     {
         QAccessibleInterface* meter =
-            QAccessible::queryAccessibleInterface(this->program->Indicators().Meter());
+            QAccessible::queryAccessibleInterface(Meter(this->program->Indicators()));
         return meter->valueInterface()->currentValue().toDouble();
     }
     // The meter's readings, one each refresh, over about a second.

@@ -3,7 +3,8 @@
 // they fit the window.
 #include "ProgramFixture.h"
 #include "WavFixture.h"
-#include "app/LevelMeterBar.h"
+#include "app/qt/LevelMeterBar.h"
+#include "app/qt/QtRecordingIndicators.h"
 #include "ui/qt/QtDialog.h"
 
 #include <QAccessible>
@@ -55,8 +56,8 @@ struct Fixture : test::ScriptedProgram {
     {
     }
     RecordingIndicators& Indicators() { return program->Indicators(); }
-    LevelMeterBar* Meter() { return Indicators().Meter(); }
-    QLabel* Notice() { return Indicators().Notice(); }
+    LevelMeterBar* Meter() { return app::Meter(Indicators()); }
+    QLabel* Notice() { return app::Notice(Indicators()); }
     // What the notice line shows; empty when it is hidden.
     QString Shown() { return Notice()->isVisible() ? Notice()->text() : QString(); }
     bool WaitForNotice(const QString& text)

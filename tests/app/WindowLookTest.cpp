@@ -5,7 +5,7 @@
 #include "ModalAnswerer.h"
 #include "ProgramFixture.h"
 #include "ToneMp3.h"
-#include "library/PlayerWidget.h"
+#include "library/qt/PlayerWidget.h"
 #include "settings/Options.h"
 #include "ui/qt/QtDialog.h"
 
@@ -45,7 +45,8 @@ struct Fixture {
     CCorvaneDlg& Window() { return f.Window(); }
     QWidget* Player()
     {
-        return dynamic_cast<library::PlayerWidget*>(f.program->Library().PlayerWindow());
+        const library::Player* player = f.program->Library().PlayerWindow();
+        return player != nullptr ? library::StripOf(*player) : nullptr;
     }
 
     // Runs `look` on the Options dialog while it is open.

@@ -1,7 +1,7 @@
 #include "library/PlayerEngine.h"
 
 #include "ToneMp3.h"
-#include "platform/MemoryPlaybackDevice.h"
+#include "MemoryPlaybackDevice.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,7 +12,7 @@ namespace corvane::library {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::MemoryPlaybackDevice;
+using test::MemoryPlaybackDevice;
 
 // Polls `done` every few milliseconds for at most ten seconds.
 template <typename Predicate> bool WaitFor(Predicate done)

@@ -2,7 +2,7 @@
 #include "ToneAnalysis.h"
 #include "ToneMp3.h"
 #include "library/PlayerEngine.h"
-#include "platform/AlsaPlaybackDevice.h"
+#include "sound/alsa/AlsaPlaybackDevice.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "library/PlayerWidget.h"
+#include "library/qt/PlayerWidget.h"
 
 #include "Legibility.h"
+#include "MemoryPlaybackDevice.h"
 #include "ScriptedMessageBoxes.h"
 #include "ToneMp3.h"
-#include "platform/MemoryPlaybackDevice.h"
 #include "ui/Dialog.h"
 #include "ui/qt/QtDialog.h"
 
@@ -18,7 +18,7 @@
 using corvane::library::PlayerServices;
 using corvane::library::PlayerState;
 using corvane::library::PlayerWidget;
-using corvane::platform::MemoryPlaybackDevice;
+using corvane::test::MemoryPlaybackDevice;
 using corvane::test::ScriptedMessageBoxes;
 
 namespace corvane::library {
@@ -74,9 +74,11 @@ private:
         services.makeDevice = [this] { return std::make_unique<SharedDevice>(device_); };
         return services;
     }
+    // Opens the test's one player (ending the one before) and returns its strip.
     PlayerWidget* Open(const std::string& path, PlayerServices services)
     {
-        return dynamic_cast<PlayerWidget*>(OpenPlayer(*window_, path, std::move(services)));
+        player_ = OpenPlayer(*window_, path, std::move(services));
+        return StripOf(*player_);
     }
     // The player's error boxes.
     const std::vector<ScriptedMessageBoxes::Shown>& Reports() const { return boxes_->shown(); }
@@ -94,6 +96,7 @@ private:
     std::shared_ptr<MemoryPlaybackDevice> device_;
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
     std::unique_ptr<ui::Dialog> window_;
+    std::unique_ptr<Player> player_;
 
 private slots:
     void init()
@@ -107,15 +110,16 @@ private slots:
         window_->Create();
     }
 
-    void cleanup() { window_.reset(); }
+    void cleanup()
+    {
+        player_.reset();
+        window_.reset();
+    }
 
     void createPlayStopDestroy()
     {
         const int windowHeight = ui::qt::Widget(*window_)->height();
-        int gone = 0;
-        PlayerServices services = Services();
-        services.gone = [&gone] { ++gone; };
-        QPointer<PlayerWidget> player = Open(tone_, services);
+        QPointer<PlayerWidget> player = Open(tone_, Services());
         QVERIFY(player);
         QCOMPARE(player->parentWidget(), ui::qt::Widget(*window_));
         // Along the bottom of the window, which grows to hold it.
@@ -150,12 +154,11 @@ private slots:
         device_->HoldAfter(device_->SampleCount() + 10000);
         player->Play();
         QVERIFY(device_->WaitUntilHeld(std::chrono::seconds(10)));
-        player->Destroy(); // while playing
+        player_.reset(); // while playing
         QVERIFY(player.isNull());
         QVERIFY(!device_->IsOpen());
         QVERIFY(ui::qt::Widget(*window_)->findChildren<PlayerWidget*>().isEmpty());
         QCOMPARE(ui::qt::Widget(*window_)->height(), windowHeight); // the strip's room given back
-        QCOMPARE(gone, 0); // destroyed by its holder, who knows it
         QVERIFY(Reports().empty());
     }
 
@@ -193,7 +196,7 @@ private slots:
         QCOMPARE(player->Status().PositionMs() / 100, 10);
         QCOMPARE(TimeText(player), QStringLiteral("0:01 / 0:02"));
         device_->Release();
-        player->Destroy();
+        player_.reset();
     }
 
     void aFileThatCannotBeOpenedIsReportedByThePlayer()
@@ -213,7 +216,7 @@ private slots:
         QCOMPARE(player->Status().state, PlayerState::NoFile);
         QCOMPARE(device_->OpenCount(), 0);
         QCOMPARE(Reports().size(), std::size_t{1});
-        player->Destroy();
+        player_.reset();
     }
 
     void noOutputDeviceIsReportedOnTheWindowThread()
@@ -233,17 +236,14 @@ private slots:
         player->Play();
         QTRY_COMPARE(TimeText(player), QStringLiteral("0:02 / 0:02"));
         QCOMPARE(Reports().size(), std::size_t{1});
-        player->Destroy();
+        player_.reset();
     }
 
     void destroyFromInsideItsOwnMessageBox()
     {
         // A user action in a nested loop of the player's own message box can end the player.
         QPointer<PlayerWidget> player;
-        boxes_->WhileOpen([&player] {
-            if (player)
-                player->Destroy();
-        });
+        boxes_->WhileOpen([this] { player_.reset(); });
         device_->FailOpen("no sound output device could be opened");
         player = Open(tone_, Services());
         player->Play();
@@ -286,24 +286,23 @@ private slots:
         QVERIFY(device_->WaitUntilHeld(std::chrono::seconds(10)));
         check("pause glyph", play, 2);
         device_->Release();
-        player->Destroy();
+        player_.reset();
         test::UsePalette(before);
     }
 
-    // Its window owns it: a window destroyed first takes the player with it, silencing it, and
-    // tells whoever keeps the player.
+    // Its window owns the strip: a window destroyed first takes the strip with it, silencing it;
+    // whoever keeps the player finds it without a file.
     void aWindowThatGoesFirstTakesThePlayerWithIt()
     {
-        int gone = 0;
-        PlayerServices services = Services();
-        services.gone = [&gone] { ++gone; };
-        QPointer<PlayerWidget> player = Open(tone_, services);
+        QPointer<PlayerWidget> player = Open(tone_, Services());
         device_->HoldAfter(20000);
         player->Play();
         QVERIFY(device_->WaitUntilHeld(std::chrono::seconds(10)));
         window_.reset();
         QVERIFY(player.isNull());
-        QCOMPARE(gone, 1);
+        QVERIFY(!device_->IsOpen());
+        QCOMPARE(player_->Status().state, PlayerState::NoFile);
+        player_->Play();
         QVERIFY(!device_->IsOpen());
     }
 
@@ -322,7 +321,7 @@ private slots:
                      qPrintable(QStringLiteral("clicked at %1, reached %2").arg(at).arg(reached)));
         }
         QVERIFY(player->Status().state != PlayerState::Playing); // seeking alone plays nothing
-        player->Destroy();
+        player_.reset();
     }
 
     void spacePlaysAndPausesWhereverTheFocusIsInThePlayer()
@@ -340,7 +339,7 @@ private slots:
             QVERIFY2(player->Status().state == PlayerState::Paused, name);
         }
         device_->Release();
-        player->Destroy();
+        player_.reset();
     }
 };
 

@@ -1,7 +1,7 @@
 #include "library/RecordingsList.h"
 
 #include "TestFiles.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 #include "WavFixture.h"
 #include "conversion/WavToMp3.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -17,7 +17,7 @@ bool WriteRecordingMp3(const std::string& mp3Path, const std::vector<std::int16_
     WriteWavFile(wavPath, {}, samples);
     const conversion::ConversionResult result =
         conversion::ConvertWavToMp3(mp3Path, wavPath, kbps, {.diagnostics = nullptr});
-    platform::RemoveFile(wavPath);
+    (void)platform::RemoveFile(wavPath);
     return result.code == conversion::kConversionDone;
 }
 
@@ -28,7 +28,7 @@ bool WriteForeignMp3(const std::string& mp3Path, const std::vector<std::int16_t>
     const std::string command = std::string(CORVANE_FFMPEG_PATH) + " -v error -y -i '" + wavPath +
                                 "' -c:a libmp3lame -b:a 128k '" + mp3Path + "'";
     const int status = std::system(command.c_str());
-    platform::RemoveFile(wavPath);
+    (void)platform::RemoveFile(wavPath);
     return status == 0;
 }
 

@@ -1,7 +1,7 @@
 #include "TestSoundServer.h"
 #include "ToneAnalysis.h"
 #include "WavFixture.h"
-#include "platform/AlsaCaptureDevice.h"
+#include "sound/alsa/AlsaCaptureDevice.h"
 #include "recording/Recorder.h"
 
 #include <atomic>

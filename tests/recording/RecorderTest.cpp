@@ -2,6 +2,7 @@
 
 #include "ScriptedCaptureDevice.h"
 #include "WavFixture.h"
+#include "system/Files.h"
 
 #include <cerrno>
 #include <cmath>
@@ -413,7 +414,7 @@ TEST(RecorderTest, WavDataIsSyncedAfterEverySecond)
     };
     seam.datasync = [&](int fd) {
         calls.push_back('s');
-        return ::fdatasync(fd);
+        return platform::SyncData(fd);
     };
     ScriptedCaptureDevice::Script script;
     script.blocks = 7;

@@ -14,6 +14,7 @@
 #include "recording/RecordingPaths.h"
 #include "recording/WavHeader.h"
 #include "recording/WavRecovery.h"
+#include "system/Files.h"
 
 #include <csignal>
 #include <filesystem>
@@ -59,7 +60,7 @@ struct Case {
     int syncs = 0;
     WavFileCalls calls;
     calls.datasync = [&](int fd) {
-        const int result = ::fdatasync(fd);
+        platform::Result<> result = platform::SyncData(fd);
         if (!c.killAt && ++syncs == 3) {
             ::raise(SIGKILL);
         }

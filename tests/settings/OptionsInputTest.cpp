@@ -1,10 +1,11 @@
 // The Input choice of the Options dialog, over the inputs of a private sound server.
 #include "ScriptedMessageBoxes.h"
 #include "TestSoundServer.h"
-#include "platform/PulseInputList.h"
 #include "resources/ResourceIds.h"
 #include "settings/Options.h"
 #include "settings/SettingsStore.h"
+#include "settings/qt/OptionsInputRow.h"
+#include "sound/pulse/PulseInputList.h"
 #include "ui/qt/QtDialog.h"
 
 #include <QAbstractItemView>
@@ -77,10 +78,10 @@ private:
     Options& Open(platform::InputList* inputs = nullptr);
     // Opens the Input list's popup, as a click on it does.
     void OpenPopup();
-    bool PopupOpen() const { return options_->InputCombo()->view()->isVisible(); }
+    bool PopupOpen() const { return InputCombo(*options_)->view()->isVisible(); }
     QString Highlighted() const
     {
-        return options_->InputCombo()->view()->currentIndex().data().toString();
+        return InputCombo(*options_)->view()->currentIndex().data().toString();
     }
     // Moves the popup's highlight to `text` with the keyboard.
     void Highlight(const QString& text);
@@ -147,8 +148,9 @@ void OptionsInputTest::cleanup()
 Options& OptionsInputTest::Open(platform::InputList* inputs)
 {
     options_.reset();
-    options_ = std::make_unique<Options>(*record_, *store_, listDirty_, *messages_, *choice_,
-                                         inputs != nullptr ? *inputs : *inputs_);
+    options_ =
+        std::make_unique<Options>(*record_, *store_, ui::RefreshRequest(listDirty_), *messages_,
+                                  *choice_, inputs != nullptr ? *inputs : *inputs_);
     options_->Create();
     if (!QTest::qWaitForWindowActive(ui::qt::Widget(*options_))) {
         qWarning("the dialog did not become active");
@@ -159,7 +161,7 @@ Options& OptionsInputTest::Open(platform::InputList* inputs)
 QStringList OptionsInputTest::Items() const
 {
     QStringList items;
-    QComboBox* combo = options_->InputCombo();
+    QComboBox* combo = InputCombo(*options_);
     for (int i = 0; i < combo->count(); ++i) {
         items << combo->itemText(i);
     }
@@ -168,7 +170,7 @@ QStringList OptionsInputTest::Items() const
 
 void OptionsInputTest::Choose(const QString& text)
 {
-    QComboBox* combo = options_->InputCombo();
+    QComboBox* combo = InputCombo(*options_);
     const int target = combo->findText(text);
     QVERIFY2(target >= 0, qPrintable(text));
     combo->setFocus();
@@ -180,7 +182,7 @@ void OptionsInputTest::Choose(const QString& text)
 
 void OptionsInputTest::OpenPopup()
 {
-    QComboBox* combo = options_->InputCombo();
+    QComboBox* combo = InputCombo(*options_);
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
     QVERIFY(WaitFor([this] { return PopupOpen(); }));
@@ -188,8 +190,8 @@ void OptionsInputTest::OpenPopup()
 
 void OptionsInputTest::Highlight(const QString& text)
 {
-    QAbstractItemView* view = options_->InputCombo()->view();
-    const int target = options_->InputCombo()->findText(text);
+    QAbstractItemView* view = InputCombo(*options_)->view();
+    const int target = InputCombo(*options_)->findText(text);
     QVERIFY2(target >= 0, qPrintable(text));
     for (int step = 0; step < 20 && view->currentIndex().row() != target; ++step) {
         QTest::keyClick(view, view->currentIndex().row() < target ? Qt::Key_Down : Qt::Key_Up);
@@ -202,7 +204,7 @@ void OptionsInputTest::Highlight(const QString& text)
 void OptionsInputTest::choiceSitsBelowTheExistingControls()
 {
     Options& dlg = Open();
-    QComboBox* input = dlg.InputCombo();
+    QComboBox* input = InputCombo(dlg);
     QVERIFY(input != nullptr);
     QVERIFY(!input->isEditable());
     QCOMPARE(ui::qt::ClientArea(dlg)->size(), QSize(ui::DluToPixelsX(ui::qt::BaseUnits(dlg), 186),
@@ -236,19 +238,19 @@ void OptionsInputTest::listsInputsAndFollowsTheServer()
     QVERIFY(heading > 0);
     QVERIFY(items.indexOf("Desk Microphone") > 0 && items.indexOf("Desk Microphone") < heading);
     QVERIFY(items.indexOf("Monitor of Speakers") > heading);
-    auto* model = qobject_cast<QStandardItemModel*>(options_->InputCombo()->model());
+    auto* model = qobject_cast<QStandardItemModel*>(InputCombo(*options_)->model());
     QVERIFY(model != nullptr);
     QVERIFY(!model->item(heading)->isEnabled());
-    QCOMPARE(options_->InputCombo()->currentText(), QStringLiteral("Default input"));
+    QCOMPARE(InputCombo(*options_)->currentText(), QStringLiteral("Default input"));
 
     Choose("Desk Microphone");
     const std::optional<int> headset = server_->LoadNullSink("usb_headset", "USB Headset");
     QVERIFY(headset);
     QVERIFY(WaitFor([this] { return Items().contains("Monitor of USB Headset"); }));
-    QCOMPARE(options_->InputCombo()->currentText(), QStringLiteral("Desk Microphone"));
+    QCOMPARE(InputCombo(*options_)->currentText(), QStringLiteral("Desk Microphone"));
     QVERIFY(server_->UnloadModule(*headset));
     QVERIFY(WaitFor([this] { return !Items().contains("Monitor of USB Headset"); }));
-    QCOMPARE(options_->InputCombo()->currentText(), QStringLiteral("Desk Microphone"));
+    QCOMPARE(InputCombo(*options_)->currentText(), QStringLiteral("Desk Microphone"));
 }
 
 // Save writes the choice, which the next opening and the next start show; Cancel leaves it.
@@ -264,7 +266,7 @@ void OptionsInputTest::saveStoresAndCancelKeeps()
     QVERIFY(messages_->shown().empty());
 
     Open();
-    QCOMPARE(options_->InputCombo()->currentText(), QStringLiteral("Monitor of Speakers"));
+    QCOMPARE(InputCombo(*options_)->currentText(), QStringLiteral("Monitor of Speakers"));
     Choose("Default input");
     QTest::mouseClick(ui::qt::Control(*options_, res::IDC_OPTIONS_CANCEL), Qt::LeftButton);
     QVERIFY(!options_->IsOpen());
@@ -279,7 +281,7 @@ void OptionsInputTest::inputNotConnectedStaysChosen()
 {
     QVERIFY(choice_->Save({"old_mic", "Old Microphone"}).ok());
     Open();
-    QCOMPARE(options_->InputCombo()->currentText(),
+    QCOMPARE(InputCombo(*options_)->currentText(),
              QStringLiteral("Old Microphone (not connected)"));
     ClickSave();
     QCOMPARE(LoadInputChoice(ChoiceFile()), (InputChoice{"old_mic", "Old Microphone"}));
@@ -321,13 +323,13 @@ void OptionsInputTest::openPopupStandsStillWhileTheInputsChange()
     QVERIFY(PopupOpen());
     QCOMPARE(Items(), before);
     QCOMPARE(Highlighted(), QStringLiteral("Monitor of Speakers"));
-    QCOMPARE(options_->InputCombo()->currentText(), QStringLiteral("Desk Microphone"));
+    QCOMPARE(InputCombo(*options_)->currentText(), QStringLiteral("Desk Microphone"));
 
-    QTest::keyClick(options_->InputCombo()->view(), Qt::Key_Escape);
+    QTest::keyClick(InputCombo(*options_)->view(), Qt::Key_Escape);
     QVERIFY(WaitFor([this] { return !PopupOpen(); }));
     QVERIFY(WaitFor([this] { return Items().contains("USB Microphone"); }));
     QVERIFY(!Items().contains("Desk Microphone"));
-    QCOMPARE(options_->InputCombo()->currentText(),
+    QCOMPARE(InputCombo(*options_)->currentText(),
              QStringLiteral("Desk Microphone (not connected)"));
 }
 
@@ -343,9 +345,9 @@ void OptionsInputTest::choiceFromTheOpenPopupHoldsWhenItsInputIsGone()
     LetItLook(inputs);
     QVERIFY(PopupOpen());
     Highlight("Monitor of Speakers");
-    QTest::keyClick(options_->InputCombo()->view(), Qt::Key_Return);
+    QTest::keyClick(InputCombo(*options_)->view(), Qt::Key_Return);
     QVERIFY(WaitFor([this] { return !Items().contains("Monitor of Speakers"); }));
-    QCOMPARE(options_->InputCombo()->currentText(),
+    QCOMPARE(InputCombo(*options_)->currentText(),
              QStringLiteral("Monitor of Speakers (not connected)"));
     ClickSave();
     QCOMPARE(LoadInputChoice(ChoiceFile()),

@@ -4,9 +4,9 @@
 #include "ModalAnswerer.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFiles.h"
-#include "platform/Text.h"
 #include "resources/ResourceIds.h"
 #include "settings/SettingsStore.h"
+#include "system/Text.h"
 #include "ui/qt/QtDialog.h"
 
 #include <QApplication>
@@ -126,7 +126,8 @@ void OptionsTest::Start()
 Options& OptionsTest::Open()
 {
     options_.reset();
-    options_ = std::make_unique<Options>(*record_, *store_, listDirty_, *messages_);
+    options_ =
+        std::make_unique<Options>(*record_, *store_, ui::RefreshRequest(listDirty_), *messages_);
     options_->Create();
     if (!QTest::qWaitForWindowActive(ui::qt::Widget(*options_))) {
         qWarning("the Options dialog did not become active");
@@ -466,7 +467,7 @@ void OptionsTest::failedSaveWarnsAndKeepsTheValues()
 
 void OptionsTest::runsModally()
 {
-    Options dlg(*record_, *store_, listDirty_, *messages_);
+    Options dlg(*record_, *store_, ui::RefreshRequest(listDirty_), *messages_);
     test::ModalAnswerer answerer;
     answerer.Act([](QWidget* window) {
         auto* options = static_cast<Options*>(ui::qt::DialogOf(window));

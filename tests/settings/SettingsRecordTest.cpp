@@ -1,7 +1,7 @@
 #include "settings/SettingsRecord.h"
 
 #include "TestFiles.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

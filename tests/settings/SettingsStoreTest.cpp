@@ -2,7 +2,7 @@
 
 #include "FileSizeLimit.h"
 #include "TestFiles.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 
 #include <algorithm>
 #include <csignal>

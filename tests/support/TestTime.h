@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/SystemTime.h"
+#include "system/Clock.h"
+#include "system/SystemTime.h"
 
 namespace corvane::test {
 

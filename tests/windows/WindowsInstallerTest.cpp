@@ -8,8 +8,8 @@
 #include "TestFiles.h"
 #include "WindowReader.h"
 #include "WineRunner.h"
-#include "platform/Text.h"
 #include "settings/SettingsStore.h"
+#include "system/Text.h"
 
 #include <algorithm>
 #include <cstdio>

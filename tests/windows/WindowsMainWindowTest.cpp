@@ -11,7 +11,7 @@
 #include "WavFixture.h"
 #include "WindowReader.h"
 #include "WineRunner.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 #include "settings/SettingsStore.h"
 
 #include <algorithm>

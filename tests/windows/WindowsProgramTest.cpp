@@ -7,9 +7,9 @@
 #include "WavFixture.h"
 #include "WineRunner.h"
 #include "conversion/RecordingName.h"
-#include "platform/Clock.h"
-#include "platform/DirectorySearch.h"
-#include "platform/Text.h"
+#include "system/Clock.h"
+#include "system/DirectorySearch.h"
+#include "system/Text.h"
 #include "settings/SettingsStore.h"
 
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "WavFixture.h"
 #include "WineRunner.h"
 #include "conversion/RecordingName.h"
-#include "platform/Clock.h"
+#include "system/Clock.h"
 #include "recording/RecordingPaths.h"
 #include "recording/WavRecovery.h"
 

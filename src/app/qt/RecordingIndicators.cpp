@@ -1,9 +1,11 @@
 #include "app/RecordingIndicators.h"
 
-#include "app/LevelMeterBar.h"
 #include "app/RecordingNotices.h"
+#include "app/qt/LevelMeterBar.h"
+#include "app/qt/QtRecordingIndicators.h"
 #include "resources/ResourceIds.h"
 #include "ui/qt/QtDialog.h"
+#include "ui/qt/QtText.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -20,11 +22,6 @@ constexpr int kMeterHeight = 10, kMeterGap = 2;
 // The notices and the meter's value in a smaller size of the window's font, so that two lines
 // of notices fit their strip.
 constexpr double kSmallFontScale = 0.75;
-
-QString ToQ(const std::u16string& text)
-{
-    return QString::fromStdU16String(text);
-}
 
 } // namespace
 
@@ -67,14 +64,14 @@ void RecordingIndicators::Refresh()
     state_->Refresh();
 }
 
-LevelMeterBar* RecordingIndicators::Meter() const
+LevelMeterBar* Meter(const RecordingIndicators& indicators)
 {
-    return state_->meter_;
+    return indicators.Backend().meter_;
 }
 
-QLabel* RecordingIndicators::Notice() const
+QLabel* Notice(const RecordingIndicators& indicators)
 {
-    return state_->notice_;
+    return indicators.Backend().notice_;
 }
 
 RecordingIndicators::State::State(ui::Dialog& window, const recording::Recorder& recorder,
@@ -145,8 +142,8 @@ void RecordingIndicators::State::Refresh()
         } else {
             timer_.stop();
             // Only the sound the file holds counts, not what arrived once it was full.
-            silentNote_ =
-                ToQ(NoticeAfterStop(controller_.SavedMp3Path(), level, recorder_.HoldsSound()));
+            silentNote_ = ui::qt::ToQString(
+                NoticeAfterStop(controller_.SavedMp3Path(), level, recorder_.HoldsSound()));
         }
         wasRecording_ = recording;
     }
@@ -157,7 +154,7 @@ void RecordingIndicators::State::Refresh()
 
     meter_->SetLevel(level.peakDbfs);
     const RecordingNotice notice = NoticeWhileRecording(recorder_.SecondsRecorded(), level);
-    ShowNotice(ToQ(notice.text), ToQ(notice.alert));
+    ShowNotice(ui::qt::ToQString(notice.text), ui::qt::ToQString(notice.alert));
 }
 
 void RecordingIndicators::State::ShowNotice(const QString& text, const QString& alert)

@@ -1,10 +1,10 @@
 #include "app/CCorvaneApp.h"
 
 #include "app/CorvaneProgram.h"
-#include "platform/Clock.h"
-#include "platform/win32/WinMmCaptureDevice.h"
-#include "platform/win32/WinMmPlaybackDevice.h"
 #include "settings/SettingsStore.h"
+#include "sound/winmm/WinMmCaptureDevice.h"
+#include "sound/winmm/WinMmPlaybackDevice.h"
+#include "system/Clock.h"
 #include "ui/win32/Win32MessageBoxes.h"
 
 #include <windows.h>

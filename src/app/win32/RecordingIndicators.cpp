@@ -2,6 +2,7 @@
 
 #include "app/RecordingNotices.h"
 #include "resources/ResourceIds.h"
+#include "ui/win32/WideString.h"
 #include "ui/win32/Win32Dialog.h"
 
 #include <algorithm>
@@ -34,11 +35,6 @@ int MeterPosition(double dbfs)
         return 0;
     }
     return static_cast<int>(std::lround((std::min(dbfs, 0.0) - kFloorDbfs) * 10.0));
-}
-
-std::wstring Wide(std::u16string_view text)
-{
-    return std::wstring(text.begin(), text.end());
 }
 
 RECT ClientRectOf(HWND control, HWND dialog)
@@ -181,7 +177,7 @@ void RecordingIndicators::State::SetLevel(double dbfs)
     const std::u16string text = LevelText(dbfs);
     if (text != valueText_) {
         valueText_ = text;
-        ::SetWindowTextW(value_, Wide(text).c_str());
+        ::SetWindowTextW(value_, ui::win32::ToWide(text).c_str());
     }
 }
 
@@ -223,7 +219,7 @@ void RecordingIndicators::State::ShowNotice(const std::u16string& text, const st
 {
     if (text != noticeText_) {
         noticeText_ = text;
-        ::SetWindowTextW(notice_, Wide(text).c_str());
+        ::SetWindowTextW(notice_, ui::win32::ToWide(text).c_str());
         ::ShowWindow(notice_, text.empty() ? SW_HIDE : SW_SHOWNA);
     }
     // A notice that needs attention is announced once as it appears, not with each second

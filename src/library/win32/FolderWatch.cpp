@@ -1,6 +1,6 @@
 #include "library/FolderWatch.h"
 
-#include "platform/win32/WideText.h"
+#include "system/win32/WideText.h"
 
 #include <map>
 #include <windows.h>

@@ -4,7 +4,8 @@
 
 namespace corvane::library {
 
-Player* OpenPlayer(ui::Dialog& window, const std::string& path, PlayerServices services)
+std::unique_ptr<Player> OpenPlayer(ui::Dialog& window, const std::string& path,
+                                   PlayerServices services)
 {
     Win32Player::Placement placement;
     placement.attach = [&window](HWND strip, int height) {

@@ -1,8 +1,7 @@
 #include "library/Trash.h"
-#include "platform/win32/WideText.h"
+#include "system/win32/WideText.h"
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 #include <windows.h>
 // After windows.h, which it needs.
@@ -12,13 +11,13 @@ namespace corvane::library {
 namespace {
 
 using platform::ErrorCode;
-using platform::MakeError;
+using platform::ErrnoError;
 
 // The Error of a file that is not (or no longer) there, or cannot be reached.
 platform::Error Missing(DWORD error)
 {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-        return MakeError(ErrorCode::NotFound, std::strerror(ENOENT));
+        return ErrnoError(ENOENT, ErrorCode::NotFound);
     }
     return platform::win32::ErrorOfSystem(error, ErrorCode::AccessDenied);
 }
@@ -33,7 +32,7 @@ platform::Result<Removal> Discard(const std::string& path, const platform::Clock
         return Missing(::GetLastError());
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return MakeError(ErrorCode::NotRegularFile, std::strerror(EISDIR));
+        return ErrnoError(EISDIR, ErrorCode::NotRegularFile);
     }
     // The shell wants the full path, in a list that ends with a second terminator; a relative
     // name would be read against its own idea of the current folder.
@@ -59,7 +58,7 @@ platform::Result<Removal> Discard(const std::string& path, const platform::Clock
     if (result > 0 && result < 0x71) {
         return platform::win32::ErrorOfSystem(static_cast<DWORD>(result), ErrorCode::AccessDenied);
     }
-    return MakeError(ErrorCode::AccessDenied, std::strerror(EACCES));
+    return ErrnoError(EACCES, ErrorCode::AccessDenied);
 }
 
 } // namespace corvane::library

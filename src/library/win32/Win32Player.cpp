@@ -1,19 +1,18 @@
 #include "library/win32/Win32Player.h"
 
-#include "platform/Text.h"
-#include "platform/win32/WideText.h"
+#include "library/PlayerStrip.h"
+#include "system/Text.h"
 #include "ui/MessageBoxes.h"
+#include "ui/win32/WideString.h"
 
 #include <algorithm>
 #include <climits>
 #include <commctrl.h>
-#include <cstdio>
 
 namespace corvane::library {
 namespace {
 
 constexpr wchar_t kStripClass[] = L"CorvanePlayerStrip";
-constexpr char16_t kErrorCaption[] = u"Corvane Player";
 
 // The strip's own messages: the engine changed its state, it reported errors, and a Destroy
 // that had to wait for the strip's handlers to return.
@@ -21,8 +20,7 @@ constexpr UINT kStateChanged = WM_APP + 1;
 constexpr UINT kErrorsPending = WM_APP + 2;
 constexpr UINT kDestroyNow = WM_APP + 3;
 
-constexpr UINT_PTR kTickTimer = 1;
-constexpr UINT kTickMs = 200; // the position moves on this tick; the engine posts only changes
+constexpr UINT_PTR kTickTimer = 1; // the position moves on this tick; the engine posts only changes
 
 // Control ids inside the strip; its parent never sees them (the strip handles their commands,
 // and Enter on its buttons does not reach the dialog).
@@ -30,25 +28,9 @@ constexpr int kPlayId = 0x7F01, kStopId = 0x7F02, kSliderId = 0x7F03, kTimeId = 
 
 constexpr int kMargin = 3, kGap = 4;
 
-// The trackbar moves in milliseconds: arrows by a second, Page Up and Down by five.
-constexpr LPARAM kLineMs = 1000, kPageMs = 5000;
-
-std::wstring FormatTime(std::int64_t ms)
+std::wstring TimeText(std::int64_t positionMs, std::int64_t lengthMs)
 {
-    const long long seconds = ms / 1000;
-    wchar_t text[32];
-    if (seconds >= 3600) {
-        std::swprintf(text, 32, L"%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
-                      seconds % 60);
-    } else {
-        std::swprintf(text, 32, L"%lld:%02lld", seconds / 60, seconds % 60);
-    }
-    return text;
-}
-
-std::wstring WideOf(std::u16string_view text)
-{
-    return std::wstring(text.begin(), text.end());
+    return ui::win32::ToWide(PlayerStrip::TimeText(positionMs, lengthMs));
 }
 
 bool RegisterStripClass()
@@ -76,8 +58,62 @@ SIZE TextSize(HDC dc, const std::wstring& text)
 
 } // namespace
 
-Win32Player* Win32Player::Create(HWND parent, ui::Dialog* owner, const std::string& path,
-                                 PlayerServices services, Placement placement)
+// What the caller owns: it reaches the strip while the strip lives, and ends it when it goes.
+class Win32Player::PlayerHandle final : public Player {
+public:
+    explicit PlayerHandle(Win32Player& player) : player_(&player), path_(player.path_)
+    {
+        player.handle_ = this;
+    }
+    ~PlayerHandle() override
+    {
+        if (player_ == nullptr) {
+            return;
+        }
+        player_->handle_ = nullptr;
+        if (player_->strip_ == nullptr) {
+            delete player_; // it never had a window to own it
+        } else {
+            player_->Destroy();
+        }
+    }
+    PlayerHandle(const PlayerHandle&) = delete;
+    PlayerHandle& operator=(const PlayerHandle&) = delete;
+
+    void Play() override
+    {
+        if (player_ != nullptr) {
+            player_->Play();
+        }
+    }
+    void Pause() override
+    {
+        if (player_ != nullptr) {
+            player_->Pause();
+        }
+    }
+    void Stop() override
+    {
+        if (player_ != nullptr) {
+            player_->Stop();
+        }
+    }
+    PlayerStatus Status() const override
+    {
+        return player_ != nullptr ? player_->Status() : PlayerStatus{};
+    }
+    bool OnWindow() const override { return player_ != nullptr; }
+    const std::string& Path() const override { return path_; }
+
+private:
+    friend class Win32Player;
+
+    Win32Player* player_; // null once the strip has gone
+    std::string path_;
+};
+
+std::unique_ptr<Player> Win32Player::Create(HWND parent, ui::Dialog* owner, const std::string& path,
+                                            PlayerServices services, Placement placement)
 {
     std::unique_ptr<platform::PlaybackDevice> device = services.makeDevice();
     auto* player = new Win32Player(owner, path, std::move(services), std::move(placement.detach));
@@ -99,34 +135,32 @@ Win32Player* Win32Player::Create(HWND parent, ui::Dialog* owner, const std::stri
     callbacks.stateChanged = [strip] { ::PostMessageW(strip, kStateChanged, 0, 0); };
     player->engine_ = std::make_unique<PlayerEngine>(std::move(device), std::move(callbacks));
 
-    ++player->depth_; // a Destroy from inside the error box waits for this to return
+    auto handle = std::make_unique<PlayerHandle>(*player);
+    ++player->depth_; // a parent that goes inside the error box leaves the object to this
     const platform::Result<> opened = player->engine_->Open(player->path_);
     player->Layout();
     player->Refresh();
     if (!opened) {
         player->ReportError(opened.message());
     }
-    --player->depth_;
-    if (player->destroying_) {
-        if (player->strip_ != nullptr) {
-            ::DestroyWindow(player->strip_);
-        } else {
-            delete player;
-        }
-        return nullptr;
+    if (--player->depth_ == 0 && player->destroying_ && player->strip_ == nullptr) {
+        delete player; // its strip went meanwhile, with its parent
     }
-    return player;
+    return handle;
 }
 
 Win32Player::Win32Player(ui::Dialog* owner, std::string path, PlayerServices services,
                          std::function<void()> detach)
     : path_(std::move(path)), owner_(owner), messages_(services.messages),
-      detach_(std::move(detach)), gone_(std::move(services.gone))
+      detach_(std::move(detach))
 {
 }
 
 Win32Player::~Win32Player()
 {
+    if (handle_ != nullptr) {
+        handle_->player_ = nullptr;
+    }
     if (engine_) {
         engine_->Close();
     }
@@ -155,12 +189,17 @@ bool Win32Player::MakeStrip(HWND parent)
                             reinterpret_cast<DWORD_PTR>(this));
         return control;
     };
-    playButton_ = child(L"BUTTON", L"Play", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, kPlayId);
-    stopButton_ = child(L"BUTTON", L"Stop", WS_TABSTOP | BS_PUSHBUTTON, kStopId);
-    slider_ = child(TRACKBAR_CLASSW, L"Position", WS_TABSTOP | TBS_HORZ | TBS_NOTICKS, kSliderId);
+    const std::wstring play = ui::win32::ToWide(PlayerStrip::kPlay);
+    const std::wstring pause = ui::win32::ToWide(PlayerStrip::kPause);
+    const std::wstring stop = ui::win32::ToWide(PlayerStrip::kStop);
+    const std::wstring position = ui::win32::ToWide(PlayerStrip::kPosition);
+    playButton_ = child(L"BUTTON", play.c_str(), WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, kPlayId);
+    stopButton_ = child(L"BUTTON", stop.c_str(), WS_TABSTOP | BS_PUSHBUTTON, kStopId);
+    slider_ =
+        child(TRACKBAR_CLASSW, position.c_str(), WS_TABSTOP | TBS_HORZ | TBS_NOTICKS, kSliderId);
     timeLabel_ = child(L"STATIC", L"", SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX, kTimeId);
-    ::SendMessageW(slider_, TBM_SETLINESIZE, 0, kLineMs);
-    ::SendMessageW(slider_, TBM_SETPAGESIZE, 0, kPageMs);
+    ::SendMessageW(slider_, TBM_SETLINESIZE, 0, PlayerStrip::kLineStepMs);
+    ::SendMessageW(slider_, TBM_SETPAGESIZE, 0, PlayerStrip::kPageStepMs);
 
     // The parent's font, and the sizes that follow from it.
     auto font = reinterpret_cast<HFONT>(::SendMessageW(parent, WM_GETFONT, 0, 0));
@@ -175,7 +214,7 @@ bool Win32Player::MakeStrip(HWND parent)
     TEXTMETRICW metrics{};
     ::GetTextMetricsW(dc, &metrics);
     buttonWidth_ = 0;
-    for (const wchar_t* text : {L"Play", L"Pause", L"Stop"}) {
+    for (const std::wstring& text : {play, pause, stop}) {
         buttonWidth_ = std::max<int>(buttonWidth_, TextSize(dc, text).cx);
     }
     buttonWidth_ += 2 * metrics.tmAveCharWidth + 8;
@@ -185,7 +224,7 @@ bool Win32Player::MakeStrip(HWND parent)
     ::ReleaseDC(strip_, dc);
     height_ = metrics.tmHeight + 10 + 2 * kMargin;
 
-    ::SetTimer(strip_, kTickTimer, kTickMs, nullptr);
+    ::SetTimer(strip_, kTickTimer, PlayerStrip::kTickMs, nullptr);
     return true;
 }
 
@@ -200,12 +239,12 @@ LRESULT CALLBACK Win32Player::StripProc(HWND window, UINT message, WPARAM wParam
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->strip_ = self->playButton_ = self->stopButton_ = nullptr;
         self->slider_ = self->timeLabel_ = nullptr;
-        if (!self->destroying_) {
-            // Its window went first: whoever keeps the player forgets it, and it goes too.
-            self->destroying_ = true;
-            if (self->gone_) {
-                self->gone_();
-            }
+        // Whether Destroy ended it or its parent went first, the caller's player is left without
+        // it.
+        self->destroying_ = true;
+        if (self->handle_ != nullptr) {
+            self->handle_->player_ = nullptr;
+            self->handle_ = nullptr;
         }
         if (self->depth_ == 0) {
             delete self;
@@ -324,7 +363,7 @@ void Win32Player::OnScroll(int code)
     if (code == TB_THUMBTRACK) {
         // Dragging: show where it would go; the seek comes when the thumb is let go.
         dragging_ = true;
-        SetText(timeLabel_, FormatTime(position) + L" / " + FormatTime(Status().LengthMs()));
+        SetText(timeLabel_, TimeText(position, Status().LengthMs()));
         return;
     }
     if (code == TB_ENDTRACK) {
@@ -416,17 +455,11 @@ PlayerStatus Win32Player::Status() const
 
 void Win32Player::Destroy()
 {
-    if (destroying_) {
+    if (destroying_ || strip_ == nullptr) {
         return;
     }
     destroying_ = true;
     engine_->Close();
-    if (strip_ == nullptr) {
-        if (depth_ == 0) {
-            delete this;
-        }
-        return;
-    }
     if (detach_) {
         detach_();
     }
@@ -437,7 +470,7 @@ void Win32Player::Destroy()
         ::PostMessageW(strip_, kDestroyNow, 0, 0);
         return;
     }
-    ::DestroyWindow(strip_); // deletes this object on the way (WM_NCDESTROY)
+    ::DestroyWindow(strip_); // the strip's window deletes this object on the way (WM_NCDESTROY)
 }
 
 void Win32Player::ShowPendingErrors()
@@ -462,13 +495,7 @@ void Win32Player::ShowPendingErrors()
 void Win32Player::ReportError(const std::string& text)
 {
     Refresh();
-    if (messages_ != nullptr) {
-        messages_->Warn(owner_, platform::Utf8ToUtf16(text), kErrorCaption);
-        return;
-    }
-    const HWND owner = strip_ != nullptr ? ::GetAncestor(strip_, GA_ROOT) : nullptr;
-    ::MessageBoxW(owner, platform::win32::Wide(text).c_str(), WideOf(kErrorCaption).c_str(),
-                  MB_OK | MB_ICONWARNING);
+    messages_->Warn(owner_, platform::Utf8ToUtf16(text), PlayerStrip::kErrorCaption);
 }
 
 void Win32Player::SetText(HWND control, const std::wstring& text)
@@ -498,7 +525,7 @@ void Win32Player::Refresh()
             ::EnableWindow(control, hasFile);
         }
     }
-    SetText(playButton_, playing ? L"Pause" : L"Play");
+    SetText(playButton_, ui::win32::ToWide(playing ? PlayerStrip::kPause : PlayerStrip::kPlay));
 
     const auto length = static_cast<LPARAM>(std::min<std::int64_t>(status.LengthMs(), INT_MAX));
     const auto position = std::min<LPARAM>(static_cast<LPARAM>(status.PositionMs()), length);
@@ -510,7 +537,7 @@ void Win32Player::Refresh()
         if (::SendMessageW(slider_, TBM_GETPOS, 0, 0) != position) {
             ::SendMessageW(slider_, TBM_SETPOS, TRUE, position);
         }
-        SetText(timeLabel_, FormatTime(position) + L" / " + FormatTime(length));
+        SetText(timeLabel_, TimeText(position, length));
     }
 }
 

@@ -18,10 +18,12 @@ namespace corvane::library {
 // buttons and trackbar when the parent is a dialog (the strip is a control parent); Enter clicks
 // the button that has the focus; Space plays or pauses wherever the focus is in the strip.
 //
-// Lifetime: until Destroy, or until the parent window goes first: then the strip goes with it,
-// the media is released and services.gone is called before the object goes. Threads: the window
-// thread only; the engine calls back on its playback thread, which only posts to the strip.
-class Win32Player final : public Player {
+// Lifetime: the strip's window owns this object, which goes with it (once the strip's own
+// handlers have returned); the caller owns the Player that Create returns, and destroying that
+// takes the strip off its parent and ends it (see Player). A parent that goes first takes the
+// strip with it and releases the media. Threads: the window thread only; the engine calls back
+// on its playback thread, which only posts to the strip.
+class Win32Player final {
 public:
     // How the strip is put on its parent and taken off again.
     struct Placement {
@@ -32,26 +34,29 @@ public:
     };
 
     // Creates the strip, shown, as a child of `parent`, and opens `path` in it; an error is shown
-    // before this returns (in a warning owned by `owner` through services.messages, or in the
-    // system's own box owned by the parent's top-level window when services.messages is null).
-    // Nothing when the player was destroyed meanwhile (from inside that error box).
-    static Win32Player* Create(HWND parent, ui::Dialog* owner, const std::string& path,
-                               PlayerServices services, Placement placement);
-
-    void Play() override;
-    void Pause() override;
-    void Stop() override;
-    void Destroy() override;
-    PlayerStatus Status() const override;
-    const std::string& Path() const override { return path_; }
+    // before this returns (in a warning owned by `owner`, which may be null, through
+    // services.messages).
+    static std::unique_ptr<Player> Create(HWND parent, ui::Dialog* owner, const std::string& path,
+                                          PlayerServices services, Placement placement);
 
     HWND Strip() const { return strip_; }
     int Height() const { return height_; }
 
 private:
+    class PlayerHandle;
+
     Win32Player(ui::Dialog* owner, std::string path, PlayerServices services,
                 std::function<void()> detach);
-    ~Win32Player() override;
+    ~Win32Player();
+
+    void Play();
+    void Pause();
+    void Stop();
+    // Takes the strip off its parent and ends it: at once, or once the strip's handlers return.
+    void Destroy();
+    PlayerStatus Status() const;
+    // Leaves a handler of the strip: the object goes when the strip has gone meanwhile.
+    void LeaveHandler();
 
     static LRESULT CALLBACK StripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
@@ -71,8 +76,8 @@ private:
     ui::Dialog* owner_;
     ui::MessageBoxes* messages_;
     std::function<void()> detach_;
-    std::function<void()> gone_;
     std::unique_ptr<PlayerEngine> engine_;
+    PlayerHandle* handle_ = nullptr; // the caller's, while both live
 
     HWND strip_ = nullptr;
     HWND playButton_ = nullptr;
@@ -85,7 +90,7 @@ private:
     int longTimeWidth_ = 0; // with hours
 
     int depth_ = 0;           // > 0 while one of the strip's own handlers runs
-    bool destroying_ = false; // Destroy was called; the object goes when the strip has gone
+    bool destroying_ = false; // Destroy was called, or the strip went; the object goes with it
     bool dragging_ = false;   // the user holds the trackbar's thumb
 
     // Errors that the playback thread reported, for the window thread to show.

@@ -1,5 +1,7 @@
 #include "ui/qt/DialogUnits.h"
 
+#include "ui/qt/QtText.h"
+
 #include <QFontMetrics>
 #include <QString>
 
@@ -19,7 +21,7 @@ int MulDiv(int a, int b, int c)
 
 QFont TemplateFont(std::u16string_view face, int pointSize, bool bold)
 {
-    QFont font(QString::fromUtf16(face.data(), static_cast<qsizetype>(face.size())));
+    QFont font(qt::ToQString(face));
     font.setPointSize(pointSize);
     font.setBold(bold);
     font.setStyleHint(QFont::TypeWriter);

@@ -1,9 +1,11 @@
 #include "ui/qt/DialogWindow.h"
 
 #include "resources/ResourceIds.h"
+#include "ui/AnchorLayout.h"
 #include "ui/Dialog.h"
 #include "ui/ProgramChange.h"
 #include "ui/qt/Icons.h"
+#include "ui/qt/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,11 +26,6 @@
 
 namespace corvane::ui {
 namespace {
-
-QString ToQ(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::u16string FromQ(const QString& text)
 {
@@ -55,10 +52,10 @@ DialogWindow::~DialogWindow() = default;
 void DialogWindow::Build(const res::DialogTemplate& t)
 {
     template_ = t;
-    setWindowTitle(ToQ(t.caption));
+    setWindowTitle(qt::ToQString(t.caption));
     // Named as captioned, so that tools and tests find a dialog window by the caption it was
     // built with.
-    setObjectName(ToQ(t.caption));
+    setObjectName(qt::ToQString(t.caption));
     client_ = new QWidget(this);
     for (const res::ControlTemplate& ct : t.controls) {
         QWidget* w = MakeControl(ct);
@@ -127,7 +124,7 @@ QWidget* DialogWindow::MakeControl(const res::ControlTemplate& ct)
     const int id = ct.id;
     switch (ct.kind) {
     case res::ControlKind::PushButton: {
-        auto* b = new QPushButton(ToQ(ct.text), client_);
+        auto* b = new QPushButton(qt::ToQString(ct.text), client_);
         // Enter is the dialog's business (see keyPressEvent), not the button's own.
         b->setAutoDefault(false);
         b->setDefault((s & res::style::DefaultButton) != 0);
@@ -156,7 +153,7 @@ QWidget* DialogWindow::MakeControl(const res::ControlTemplate& ct)
         return list;
     }
     case res::ControlKind::StaticText: {
-        auto* label = new QLabel(ToQ(ct.text), client_);
+        auto* label = new QLabel(qt::ToQString(ct.text), client_);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setWordWrap(true);
@@ -176,7 +173,7 @@ QWidget* DialogWindow::MakeControl(const res::ControlTemplate& ct)
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert); // Enter must not add the typed text
         combo->setFocusPolicy(focus);
-        combo->setEditText(ToQ(ct.text));
+        combo->setEditText(qt::ToQString(ct.text));
         connect(combo, &QComboBox::activated, this,
                 [this, id](int) { owner_.NotifySelChange(id); });
         connect(combo, &QComboBox::editTextChanged, this, [this, id](const QString&) {
@@ -188,7 +185,7 @@ QWidget* DialogWindow::MakeControl(const res::ControlTemplate& ct)
         return combo;
     }
     case res::ControlKind::Edit: {
-        auto* edit = new QLineEdit(ToQ(ct.text), client_);
+        auto* edit = new QLineEdit(qt::ToQString(ct.text), client_);
         edit->setFocusPolicy(focus);
         edit->setFrame((s & res::style::Border) != 0);
         // A change by the program is reported as well as one by the user, so that whatever
@@ -322,19 +319,9 @@ void DialogWindow::ArrangeChildren()
     const int dx = std::max(0, width() - clientSize_.width());
     const int dy = std::max(0, clientHeight - clientSize_.height());
     for (const Entry& e : entries_) {
-        QRect r = TemplateRect(e);
-        const std::uint32_t a = e.tmpl.anchors;
-        if ((a & res::anchor::Right) && (a & res::anchor::Left)) {
-            r.setWidth(r.width() + dx);
-        } else if (a & res::anchor::Right) {
-            r.translate(dx, 0);
-        }
-        if ((a & res::anchor::Bottom) && (a & res::anchor::Top)) {
-            r.setHeight(r.height() + dy);
-        } else if (a & res::anchor::Bottom) {
-            r.translate(0, dy);
-        }
-        e.widget->setGeometry(r);
+        const QRect t = TemplateRect(e);
+        const PixelRect r = Anchored({t.x(), t.y(), t.width(), t.height()}, e.tmpl.anchors, dx, dy);
+        e.widget->setGeometry(r.x, r.y, r.width, r.height);
     }
     if (layoutListener_) {
         // A copy: the listener may replace itself while it runs.
@@ -358,7 +345,7 @@ void DialogWindow::ShowNotice(std::u16string_view text)
         notice_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         StyleNotice();
     }
-    notice_->setText(ToQ(text));
+    notice_->setText(qt::ToQString(text));
     notice_->setVisible(!text.empty());
     LayOut();
 }
@@ -489,7 +476,7 @@ int DialogWindow::ControlId(const QWidget* widget) const
 void DialogWindow::SetText(int id, std::u16string_view text)
 {
     QWidget* w = Control(id);
-    const QString q = ToQ(text);
+    const QString q = qt::ToQString(text);
     if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(q);
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {
@@ -548,7 +535,7 @@ int DialogWindow::ListAddString(int id, std::u16string_view line)
         return -1;
     }
     ProgramChange change(programChange_);
-    auto* item = new QListWidgetItem(ToQ(line));
+    auto* item = new QListWidgetItem(qt::ToQString(line));
     list->addItem(item);
     return list->row(item);
 }
@@ -608,7 +595,7 @@ int DialogWindow::ComboAddString(int id, std::u16string_view item)
     ProgramChange change(programChange_);
     const QString field = combo->currentText();
     const int selected = combo->currentIndex();
-    combo->addItem(ToQ(item));
+    combo->addItem(qt::ToQString(item));
     if (selected == -1) {
         // Qt selects the first item added; the dialog's field stays as it was.
         combo->setCurrentIndex(-1);
@@ -680,12 +667,13 @@ bool DialogWindow::SetMenu(int menuId)
     menuBar_ = new QMenuBar(this);
     menuBar_->setNativeMenuBar(false); // the controls sit right below it
     for (const res::PopupTemplate& popup : menu->popups) {
-        QMenu* m = menuBar_->addMenu(ToQ(popup.text));
+        QMenu* m = menuBar_->addMenu(qt::ToQString(popup.text));
         for (const res::MenuItemTemplate& item : popup.items) {
-            QAction* action = m->addAction(ToQ(item.text));
+            QAction* action = m->addAction(qt::ToQString(item.text));
             action->setData(item.command);
             if (!item.shortcut.empty()) {
-                action->setShortcut(QKeySequence(ToQ(item.shortcut), QKeySequence::PortableText));
+                action->setShortcut(
+                    QKeySequence(qt::ToQString(item.shortcut), QKeySequence::PortableText));
             }
             const int command = item.command;
             connect(action, &QAction::triggered, this,
@@ -707,7 +695,7 @@ QAction* DialogWindow::MenuCommand(int command) const
 
 void DialogWindow::SetCaption(std::u16string_view caption)
 {
-    setWindowTitle(ToQ(caption));
+    setWindowTitle(qt::ToQString(caption));
 }
 
 std::u16string DialogWindow::Caption() const

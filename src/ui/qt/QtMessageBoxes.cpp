@@ -1,6 +1,7 @@
 #include "ui/qt/QtMessageBoxes.h"
 
 #include "ui/qt/QtDialog.h"
+#include "ui/qt/QtText.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -13,11 +14,6 @@
 
 namespace corvane::ui {
 namespace {
-
-QString ToQ(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A message box is as wide as its text needs, and the window manager cuts a longer caption
 // ("Quit ... gram."); so the box is made wide enough for its whole caption in the title font, with
@@ -44,7 +40,8 @@ QWidget* Window(Dialog* owner)
 void ShowOk(QMessageBox::Icon icon, Dialog* owner, std::u16string_view text,
             std::u16string_view caption)
 {
-    QMessageBox box(icon, ToQ(caption), ToQ(text), QMessageBox::Ok, Window(owner));
+    QMessageBox box(icon, qt::ToQString(caption), qt::ToQString(text), QMessageBox::Ok,
+                    Window(owner));
     box.setTextFormat(Qt::PlainText); // paths and device messages are shown as they are
     FitCaption(box);
     box.exec();
@@ -55,7 +52,7 @@ void ShowOk(QMessageBox::Icon icon, Dialog* owner, std::u16string_view text,
 Answer QtMessageBoxes::AskYesNo(Dialog* owner, std::u16string_view text,
                                 std::u16string_view caption, Answer defaultButton)
 {
-    QMessageBox box(QMessageBox::NoIcon, ToQ(caption), ToQ(text),
+    QMessageBox box(QMessageBox::NoIcon, qt::ToQString(caption), qt::ToQString(text),
                     QMessageBox::Yes | QMessageBox::No, Window(owner));
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);

@@ -1,6 +1,7 @@
 #include "ui/win32/DialogWindow.h"
 
 #include "resources/ResourceIds.h"
+#include "ui/AnchorLayout.h"
 #include "ui/ProgramChange.h"
 #include "ui/win32/DialogTemplateEx.h"
 #include "ui/win32/MenuBar.h"
@@ -977,20 +978,10 @@ void DialogWindow::ArrangeChildren()
         }
     };
     for (const Entry& e : entries_) {
-        RECT r = TemplateRect(e.tmpl);
-        const std::uint32_t a = e.tmpl.anchors;
-        if ((a & res::anchor::Right) && (a & res::anchor::Left)) {
-            r.right += dx;
-        } else if (a & res::anchor::Right) {
-            ::OffsetRect(&r, dx, 0);
-        }
-        if ((a & res::anchor::Bottom) && (a & res::anchor::Top)) {
-            r.bottom += dy;
-        } else if (a & res::anchor::Bottom) {
-            ::OffsetRect(&r, 0, dy);
-        }
+        const RECT t = TemplateRect(e.tmpl);
+        const PixelRect r = Anchored({t.left, t.top, Width(t), Height(t)}, e.tmpl.anchors, dx, dy);
         UINT flags = 0;
-        int height = Height(r);
+        int height = r.height;
         if (e.tmpl.kind == res::ControlKind::StaticIcon) {
             flags = SWP_NOSIZE; // as large as its icon
         } else if (e.tmpl.kind == res::ControlKind::ComboBox) {
@@ -999,7 +990,7 @@ void DialogWindow::ArrangeChildren()
             height = std::max(height, field + 2 * ::GetSystemMetrics(SM_CYEDGE) +
                                           kComboListLines * line + 2);
         }
-        place(e.hwnd, r.left, r.top, Width(r), height, flags);
+        place(e.hwnd, r.x, r.y, r.width, height, flags);
     }
     if (noticeHwnd_ != nullptr && noticeHeight > 0) {
         const int marginX = MulDiv(kNoticeMarginX, units_.x, 4);

@@ -31,14 +31,16 @@
 #include "library/FolderWatch.h"
 #include "library/PlayerEngine.h"
 #include "library/win32/Win32Player.h"
-#include "platform/Clock.h"
-#include "platform/DirectorySearch.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
-#include "platform/win32/WideText.h"
-#include "platform/win32/WinMmCaptureDevice.h"
-#include "platform/win32/WinMmPlaybackDevice.h"
 #include "settings/SettingsStore.h"
+#include "sound/winmm/WinMmCaptureDevice.h"
+#include "sound/winmm/WinMmPlaybackDevice.h"
+#include "system/Clock.h"
+#include "system/DirectorySearch.h"
+#include "system/Files.h"
+#include "system/Text.h"
+#include "system/win32/WideText.h"
+#include "ui/MessageBoxes.h"
+#include "ui/win32/WideString.h"
 
 #include <algorithm>
 #include <array>
@@ -214,15 +216,13 @@ int Record(const std::string& wav, const std::string& seconds)
     if (const std::optional<corvane::platform::Error> failure = device.Failure()) {
         Print("failure", failure->message);
     }
-    std::FILE* file = corvane::platform::OpenFile(wav, "wb");
+    const auto wavFile = corvane::platform::OpenFile(wav, "wb");
+    std::FILE* file = wavFile ? wavFile.value().get() : nullptr;
     const auto header = WavHeader(static_cast<std::uint32_t>(recording.sound.size()));
     const bool written = file != nullptr &&
                          std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
                          std::fwrite(recording.sound.data(), 1, recording.sound.size(), file) ==
                              recording.sound.size();
-    if (file != nullptr) {
-        std::fclose(file);
-    }
     Print("written", written ? "yes" : "no");
     return 0;
 }
@@ -318,13 +318,13 @@ int PlayMp3(const std::string& mp3)
 int Play(const std::string& wav, long interruptMs)
 {
     std::vector<std::int16_t> samples;
-    if (std::FILE* file = corvane::platform::OpenFile(wav, "rb")) {
+    if (const auto opened = corvane::platform::OpenFile(wav, "rb")) {
+        std::FILE* file = opened.value().get();
         std::fseek(file, 44, SEEK_SET);
         std::int16_t buffer[4096];
         for (std::size_t got; (got = std::fread(buffer, 2, 4096, file)) > 0;) {
             samples.insert(samples.end(), buffer, buffer + got);
         }
-        std::fclose(file);
     }
     Print("samples", std::to_string(samples.size()));
     corvane::platform::WinMmPlaybackDevice device;
@@ -449,6 +449,35 @@ const char* StateName(corvane::library::PlayerState state)
     return "?";
 }
 
+// The player's warnings in the system's own box, owned by the probe's window.
+class ProbeMessageBoxes final : public corvane::ui::MessageBoxes {
+public:
+    explicit ProbeMessageBoxes(HWND owner) : owner_(owner) {}
+    corvane::ui::Answer AskYesNo(corvane::ui::Dialog*, std::u16string_view, std::u16string_view,
+                                 corvane::ui::Answer defaultButton) override
+    {
+        return defaultButton;
+    }
+    void Inform(corvane::ui::Dialog*, std::u16string_view text,
+                std::u16string_view caption) override
+    {
+        Show(text, caption, MB_ICONINFORMATION);
+    }
+    void Warn(corvane::ui::Dialog*, std::u16string_view text, std::u16string_view caption) override
+    {
+        Show(text, caption, MB_ICONWARNING);
+    }
+
+private:
+    void Show(std::u16string_view text, std::u16string_view caption, UINT icon)
+    {
+        ::MessageBoxW(owner_, corvane::ui::win32::ToWide(text).c_str(),
+                      corvane::ui::win32::ToWide(caption).c_str(), MB_OK | icon);
+    }
+
+    HWND owner_;
+};
+
 int PlayerWindow(const std::string& mp3, const std::string& seconds)
 {
     WNDCLASSW windowClass{};
@@ -466,9 +495,11 @@ int PlayerWindow(const std::string& mp3, const std::string& seconds)
         ::GetClientRect(host, &client);
         ::MoveWindow(strip, 0, client.bottom - height, client.right, height, TRUE);
     };
+    ProbeMessageBoxes messages(host);
     corvane::library::PlayerServices services;
+    services.messages = &messages;
     services.makeDevice = [] { return std::make_unique<corvane::platform::WinMmPlaybackDevice>(); };
-    corvane::library::Player* player = corvane::library::Win32Player::Create(
+    std::unique_ptr<corvane::library::Player> player = corvane::library::Win32Player::Create(
         host, nullptr, mp3, std::move(services), std::move(placement));
     Print("length-ms", std::to_string(player->Status().LengthMs()));
     std::string shown;
@@ -490,7 +521,7 @@ int PlayerWindow(const std::string& mp3, const std::string& seconds)
         }
         Print("position-ms", std::to_string(status.PositionMs()));
     }
-    player->Destroy();
+    player.reset();
     ::DestroyWindow(host);
     return 0;
 }
@@ -565,7 +596,7 @@ int main(int argc, char** argv)
     } else if (command == "icon" && args.size() == 3) {
         status = Icon(args[2]);
     } else if (command == "delete" && args.size() == 3) {
-        Print("deleted", corvane::platform::RemoveFile(args[2]) ? "yes" : "no");
+        Print("deleted", corvane::platform::RemoveFile(args[2]).ok() ? "yes" : "no");
         status = 0;
     } else if (command == "play-mp3" && args.size() == 3) {
         status = PlayMp3(args[2]);

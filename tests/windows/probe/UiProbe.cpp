@@ -13,7 +13,7 @@
 //   busy           the busy cursor, nested
 //   show SECONDS   shows the main window as the program fills it, for a screenshot
 // Exit status 0 when the command ran (its outcome is in the output), 2 on wrong usage.
-#include "platform/Text.h"
+#include "system/Text.h"
 #include "resources/ResourceIds.h"
 #include "resources/Resources.h"
 #include "ui/BusyCursor.h"

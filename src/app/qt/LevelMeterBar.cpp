@@ -1,0 +1,143 @@
+#include "app/qt/LevelMeterBar.h"
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace corvane::app {
+namespace {
+
+// Mid-tone colours, each with a contrast of at least 3:1 against the light greys and the dark
+// greys that window backgrounds take, as against white and black.
+constexpr QRgb kGreen = 0x2a9a3a;
+constexpr QRgb kAmber = 0xb87a00;
+constexpr QRgb kRed = 0xe03a3a;
+
+double Clamped(double dbfs)
+{
+    return std::isnan(dbfs) ? LevelMeterBar::kFloorDbfs
+                            : std::clamp(dbfs, LevelMeterBar::kFloorDbfs, 0.0);
+}
+
+// Where on the bar (0 empty, 1 full) a level lies.
+double Fraction(double dbfs)
+{
+    return (Clamped(dbfs) - LevelMeterBar::kFloorDbfs) / -LevelMeterBar::kFloorDbfs;
+}
+
+class MeterAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit MeterAccessible(LevelMeterBar* meter)
+        : QAccessibleWidget(meter, QAccessible::ProgressBar)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) {
+            return Meter()->ValueText();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QVariant currentValue() const override { return Clamped(Meter()->Level()); }
+    void setCurrentValue(const QVariant& value) override { (void)value; } // it only shows
+    QVariant maximumValue() const override { return 0.0; }
+    QVariant minimumValue() const override { return LevelMeterBar::kFloorDbfs; }
+    QVariant minimumStepSize() const override { return 0.1; }
+
+private:
+    LevelMeterBar* Meter() const { return static_cast<LevelMeterBar*>(widget()); }
+};
+
+QAccessibleInterface* MeterAccessibleFactory(const QString& className, QObject* object)
+{
+    (void)className;
+    if (auto* meter = qobject_cast<LevelMeterBar*>(object)) {
+        return new MeterAccessible(meter);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+LevelMeterBar::LevelMeterBar(QWidget* parent) : QWidget(parent)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&MeterAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void LevelMeterBar::SetLevel(double dbfs)
+{
+    const QString before = ValueText();
+    dbfs_ = dbfs;
+    if (ValueText() == before) {
+        return;
+    }
+    update();
+    QAccessibleValueChangeEvent event(this, Clamped(dbfs_));
+    QAccessible::updateAccessibility(&event);
+}
+
+QString LevelMeterBar::ValueText() const
+{
+    if (!std::isfinite(dbfs_)) {
+        return QStringLiteral("silence");
+    }
+    return QString::number(dbfs_, 'f', 1) + QStringLiteral(" dBFS");
+}
+
+QColor LevelMeterBar::ZoneColour(double dbfs)
+{
+    return QColor(dbfs > kRedDbfs ? kRed : dbfs > kAmberDbfs ? kAmber : kGreen);
+}
+
+QSize LevelMeterBar::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(QStringLiteral("-60.0 dBFS")) * 3,
+            fontMetrics().height()};
+}
+
+void LevelMeterBar::paintEvent(QPaintEvent* event)
+{
+    (void)event;
+    QPainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    const int textWidth = metrics.horizontalAdvance(QStringLiteral(" -60.0 dBFS"));
+    const QRect bar = rect().adjusted(0, 1, -textWidth, -1);
+    const QRect text = rect().adjusted(bar.width(), 0, 0, 0);
+
+    painter.fillRect(bar, palette().color(QPalette::Base));
+    const QRect inside = bar.adjusted(1, 1, -1, -1);
+    // The zones up to the level, each in its own colour.
+    const double bounds[] = {kFloorDbfs, kAmberDbfs, kRedDbfs, 0.0};
+    const double level = Clamped(dbfs_);
+    for (int zone = 0; zone < 3 && level > bounds[zone]; ++zone) {
+        const auto left = static_cast<int>(std::lround(Fraction(bounds[zone]) * inside.width()));
+        const auto right = static_cast<int>(
+            std::lround(Fraction(std::min(level, bounds[zone + 1])) * inside.width()));
+        painter.fillRect(QRect(inside.left() + left, inside.top(), right - left, inside.height()),
+                         ZoneColour(bounds[zone + 1]));
+    }
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(bar.adjusted(0, 0, -1, -1));
+
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, ValueText());
+}
+
+} // namespace corvane::app
