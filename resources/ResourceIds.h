@@ -45,6 +45,8 @@ inline constexpr int ID_ITEMS_DELETEMP3 = 32772;
 inline constexpr int ID_ABOUT_ABOUTCORVANE = 32773;
 inline constexpr int ID_FILE_QUITPROGRAM = 32777;
 inline constexpr int ID_OPTIONS_OPTIONS = 32779;
+// Beyond the original menu: a marker at the moment recorded or played.
+inline constexpr int ID_ITEMS_ADDMARKER = 32780;
 
 // System-menu command of the About item.
 inline constexpr int IDM_ABOUTBOX = 16;

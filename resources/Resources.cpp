@@ -82,7 +82,8 @@ const MenuTemplate& MainMenu()
             {u"&File", {{u"&Quit Program", ID_FILE_QUITPROGRAM, u"Ctrl+Q"}}},
             {u"&Items",
              {{u"&New Recording", ID_ITEMS_NEWRECORDING, u"Ctrl+R"},
-              {u"&Delete Mp3", ID_ITEMS_DELETEMP3, u"Delete"}}},
+              {u"&Delete Mp3", ID_ITEMS_DELETEMP3, u"Delete"},
+              {u"Add &Marker", ID_ITEMS_ADDMARKER, u"Ctrl+M"}}},
             {u"&Options", {{u"&Options", ID_OPTIONS_OPTIONS}}},
             {u"&About", {{u"&About Corvane", ID_ABOUT_ABOUTCORVANE, u"F1"}}},
         }};

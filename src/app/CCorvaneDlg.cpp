@@ -22,6 +22,11 @@ CCorvaneDlg::CCorvaneDlg(ui::MessageBoxes& messages, ui::Dialog* parent)
     OnSelChange(res::IDC_RECORDINGS_LIST, [this] { PlaySelected(); });
     OnCommand(res::ID_ITEMS_NEWRECORDING, [this] { OnNewRecording(); });
     OnCommand(res::ID_ITEMS_DELETEMP3, [this] { DeleteSelected(); });
+    OnCommand(res::ID_ITEMS_ADDMARKER, [this] {
+        if (hooks_.addMarker) {
+            hooks_.addMarker();
+        }
+    });
     OnCommand(res::ID_ABOUT_ABOUTCORVANE, [this] { ShowAboutBox(); });
     OnCommand(res::ID_FILE_QUITPROGRAM, [this] { ConfirmQuit(); });
     OnCommand(res::ID_OPTIONS_OPTIONS, [this] { ShowOptions(); });

@@ -27,6 +27,7 @@ public:
         std::function<void()> toggleRecording;
         std::function<void()> playSelected;         // user's selection change in the list
         std::function<void()> deleteSelected;       // ID_ITEMS_DELETEMP3
+        std::function<void()> addMarker;            // ID_ITEMS_ADDMARKER
         std::function<void()> refreshRecordingList; // every tick of TIMER_REFRESH_LIST
         // ID_OPTIONS_OPTIONS (default: an empty IDD_OPTIONS dialog)
         std::function<void()> showOptions;

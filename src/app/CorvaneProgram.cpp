@@ -26,6 +26,12 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
     hooks.refreshRecordingList = [this] { library_.RefreshRecordingList(); };
     hooks.playSelected = [this] { library_.PlaySelected(); };
     hooks.deleteSelected = [this] { library_.DeleteSelected(); };
+    // While recording, the moment recorded; otherwise the player's position.
+    hooks.addMarker = [this] {
+        if (!controller_.AddMarker()) {
+            library_.AddMarker();
+        }
+    };
     hooks.showOptions = [this] {
         input_.ShowOptions(settings_, store_, window_.ListRefresh(), services_.messages, window_);
     };

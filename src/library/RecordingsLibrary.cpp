@@ -85,6 +85,13 @@ void RecordingsLibrary::PlaySelected()
     PlayerWindow_->Play();
 }
 
+void RecordingsLibrary::AddMarker()
+{
+    if (Player* player = PlayerWindow()) {
+        player->AddMarker();
+    }
+}
+
 void RecordingsLibrary::DeleteSelected()
 {
     std::u16string line;

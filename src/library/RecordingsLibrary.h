@@ -40,6 +40,8 @@ public:
     // line's own file to the Trash (deletes it where no Trash can take it), and asks for a
     // rebuild of the list.
     void DeleteSelected();
+    // Add Marker when no recording runs: a marker at the player's position (Player::AddMarker).
+    void AddMarker();
     // Stops the player and closes it, if there is one.
     void ClosePlayer();
 

@@ -36,7 +36,11 @@ platform::Result<> Write(const std::string& path, const char* mode, const std::s
 
 platform::Result<> MarkerJournal::Begin()
 {
-    return Write(path_, "wb", {});
+    platform::Result<> removed = platform::RemoveFile(path_);
+    if (!removed && removed.code() == platform::ErrorCode::NotFound) {
+        return {};
+    }
+    return removed;
 }
 
 platform::Result<> MarkerJournal::Append(std::uint32_t ms)

@@ -19,7 +19,8 @@ public:
 
     const std::string& Path() const { return path_; }
 
-    // Begins an empty journal, replacing what a previous recording left.
+    // Begins an empty journal: what a previous recording left is removed (the file is made again
+    // by the first Append, so a recording without markers leaves none).
     platform::Result<> Begin();
 
     // Appends one marker and makes it durable; on failure the marker is still the caller's to

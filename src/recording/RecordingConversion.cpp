@@ -137,12 +137,15 @@ void AddMarkers(const std::string& tempPath, std::string_view storageFolder,
     }
 }
 
-// The sound stays in the WAV file, under the recording's name when it can be renamed.
-void KeepWav(ConversionOutcome& outcome, const std::string& mp3Path)
+// The sound stays in the WAV file, under the recording's name when it can be renamed. A WAV
+// file holds no markers: their journal goes with the temporary name, and stays while the sound
+// is still under it (converted again before the next recording, with its markers).
+void KeepWav(ConversionOutcome& outcome, const std::string& mp3Path, std::string_view storageFolder)
 {
     const std::string kept = KeptWavPath(mp3Path);
     if (platform::RenameFile(outcome.wavPath, kept)) {
         outcome.keptWavPath = kept;
+        (void)platform::RemoveFile(MarkerJournalPath(storageFolder));
     } else if (platform::PathExists(outcome.wavPath)) {
         outcome.keptWavPath = outcome.wavPath;
     }
@@ -172,7 +175,7 @@ ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::S
         outcome.diagnostics +=
             "Could not create \"" + FreeRecordingPath(stopTime, storageFolder) + "\".\n";
     }
-    KeepWav(outcome, FreeRecordingPath(stopTime, storageFolder));
+    KeepWav(outcome, FreeRecordingPath(stopTime, storageFolder), storageFolder);
     return outcome;
 }
 

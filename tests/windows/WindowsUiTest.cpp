@@ -161,6 +161,7 @@ TEST_F(WindowsUiTest, MainWindowHasItsMenuShortcutsAndIcon)
                                          "&Quit Program\tCtrl+Q|32777",
                                          "&New Recording\tCtrl+R|32771",
                                          "&Delete Mp3\tDelete|32772",
+                                         "Add &Marker\tCtrl+M|32780",
                                          "&Options|32779",
                                          "&About Corvane\tF1|32773",
                                      }));
