@@ -265,6 +265,9 @@ void PlayerWidget::changeEvent(QEvent* event)
 PlayerWidget::~PlayerWidget()
 {
     loader_.reset();
+    // Its window may be going too: the markers are written, but nothing is shown any more.
+    (void)markers_.Save();
+    markers_.Close();
     ReleaseMedia();
 }
 
@@ -296,6 +299,7 @@ void PlayerWidget::Pause()
 void PlayerWidget::Stop()
 {
     engine_->Stop();
+    SaveMarkers();
     Refresh();
 }
 
@@ -408,9 +412,11 @@ void PlayerWidget::Refresh()
     }
     const std::vector<std::uint32_t>& times = markers_.List().Times();
     slider_->SetMarks(std::vector<int>(times.begin(), times.end()));
-    if (status.state == PlayerState::Stopped && markers_.Unsaved()) {
+    // Playing through to the end stops the playback too.
+    if (status.state == PlayerState::Stopped && shownState_ != PlayerState::Stopped) {
         SaveMarkers();
     }
+    shownState_ = status.state;
 }
 
 } // namespace corvane::library

@@ -93,6 +93,7 @@ private:
     int handlerDepth_ = 0; // > 0 while one of our own handlers runs
     bool updatingSlider_ = false;
     markers::FileMarkers markers_;
+    PlayerState shownState_ = PlayerState::NoFile; // as the last Refresh found it
     // Computes the waveform off the window thread; gone first, before anything it posts to.
     std::unique_ptr<waveform::WaveformLoader> loader_;
 };
