@@ -3,6 +3,7 @@
 #include "library/ListBoxSink.h"
 #include "library/RecordingsList.h"
 #include "library/Trash.h"
+#include "markers/ChapterTag.h"
 #include "resources/ResourceIds.h"
 #include "system/Files.h"
 #include "system/Text.h"
@@ -31,6 +32,10 @@ RecordingsLibrary::~RecordingsLibrary()
 
 void RecordingsLibrary::RefreshRecordingList()
 {
+    if (!tipsSet_) {
+        tipsSet_ = true;
+        window_.ListOnTip(kList, [this](int index) { return LineTip(index); });
+    }
     WatchStorageFolder();
     ListBoxSink sink(window_, kList);
     library::RefreshRecordingList(listDirty_, platform::Utf8ToUtf16(settings_.StorageFolderPath()),
@@ -65,6 +70,26 @@ bool RecordingsLibrary::SelectedLine(std::u16string& line, std::optional<std::st
     line = window_.ListGetText(kList, selected);
     path = PathOfSelectedLine(count, selected, line);
     return true;
+}
+
+std::u16string RecordingsLibrary::LineTip(int index) const
+{
+    const int count = window_.ListGetCount(kList);
+    if (index < 0 || index >= count) {
+        return {};
+    }
+    std::u16string line = window_.ListGetText(kList, index);
+    const std::optional<std::string> path = PathOfSelectedLine(count, index, line);
+    // Read when asked: a tag's first bytes, for the one line under the pointer.
+    const platform::Result<markers::MarkerList> marks =
+        path ? markers::ReadMarkers(*path)
+             : platform::Result<markers::MarkerList>(markers::MarkerList());
+    if (marks && !marks.value().Empty()) {
+        const std::size_t n = marks.value().Count();
+        line +=
+            u"\n" + platform::Utf8ToUtf16(std::to_string(n)) + (n == 1 ? u" marker" : u" markers");
+    }
+    return line;
 }
 
 void RecordingsLibrary::PlaySelected()

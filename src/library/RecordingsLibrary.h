@@ -59,6 +59,8 @@ private:
     // false when no line is selected.
     bool SelectedLine(std::u16string& line, std::optional<std::string>& path) const;
     void WatchStorageFolder();
+    // The tooltip of line `index`: its text, and how many markers its file holds, if any.
+    std::u16string LineTip(int index) const;
 
     ui::Dialog& window_;
     ui::MessageBoxes& messages_;
@@ -69,6 +71,7 @@ private:
     FolderWatch watch_;
     std::string watchedFolder_; // the folder of the setting that watch_ was last given
     std::unique_ptr<Player> PlayerWindow_;
+    bool tipsSet_ = false;
     std::string PlaybackPath_;
 };
 

@@ -203,6 +203,11 @@ void Dialog::ListFreeze(int id, bool frozen)
     window_->ListFreeze(id, frozen);
 }
 
+void Dialog::ListOnTip(int id, std::function<std::u16string(int index)> tip)
+{
+    window_->ListOnTip(id, std::move(tip));
+}
+
 int Dialog::ComboAddString(int id, std::u16string_view item)
 {
     return window_->ComboAddString(id, item);

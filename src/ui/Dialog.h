@@ -91,6 +91,10 @@ public:
     // Keeps the list from repainting while `frozen` (a rebuild shows no flicker); unfreezing
     // repaints it once.
     void ListFreeze(int id, bool frozen);
+    // What the list box shows as the tooltip of a line when the pointer rests on it: `tip` is
+    // asked then, with the line's index, on the window thread; an empty text shows none. Where
+    // the window system has no tooltips for lines (Win32 here) it is never asked.
+    void ListOnTip(int id, std::function<std::u16string(int index)> tip);
 
     // Combo box: appends an item and returns its index; the edit field keeps its text, and no item
     // becomes selected by being added.

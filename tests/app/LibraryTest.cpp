@@ -1,5 +1,6 @@
 // The recordings list, playback and deletion in the main window, driven through the real list box
 // and menu, with the player writing into a memory device.
+#include "MemoryPlaybackDevice.h"
 #include "ModalAnswerer.h"
 #include "ScriptedCaptureDevice.h"
 #include "ScriptedMessageBoxes.h"
@@ -9,18 +10,20 @@
 #include "WavFixture.h"
 #include "app/CorvaneProgram.h"
 #include "conversion/WavToMp3.h"
-#include "MemoryPlaybackDevice.h"
 #include "library/qt/PlayerWidget.h"
-#include "system/Text.h"
+#include "markers/ChapterTag.h"
 #include "resources/ResourceIds.h"
 #include "settings/Options.h"
+#include "system/Text.h"
 #include "ui/qt/QtDialog.h"
 
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -172,7 +175,44 @@ private slots:
     void nameThatIsNotUtf8PlaysAndDeletes();
     void oddFilesAreRefusedWithoutBlockingTheWindow();
     void theWindowMayGoBeforeTheLibrary();
+    void addMarkerWhileRecordingAndWhilePlaying();
 };
+
+// Ctrl+M's command: while recording at the recorded time (in the file at Stop), while playing at
+// the player's position (in the file when that playback stops); the line's tooltip counts them.
+void LibraryTest::addMarkerWhileRecordingAndWhilePlaying()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    f.program.Window().SendCommand(res::ID_ITEMS_NEWRECORDING);
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    f.program.Window().SendCommand(res::ID_ITEMS_ADDMARKER);
+    f.program.Window().SendCommand(res::ID_ITEMS_NEWRECORDING); // Stop
+    QVERIFY(f.Rebuilt());
+    QCOMPARE(f.program.Window().ListGetCount(kList), 1);
+    const std::string path = f.Dir() + "2016-02-03 09.05.07.mp3";
+    const markers::MarkerList recorded = markers::ReadMarkers(path).value();
+    QCOMPARE(recorded.Count(), std::size_t{1});
+    QVERIFY(recorded.Times()[0] <= 1000); // the one second the device gave
+
+    f.Select(0);
+    QVERIFY(f.Player() != nullptr);
+    f.Player()->Pause();
+    f.program.Window().SendCommand(res::ID_ITEMS_ADDMARKER);
+    f.program.Window().SendCommand(res::ID_ITEMS_ADDMARKER); // the same moment: one marker
+    QCOMPARE(f.Player()->Markers().Count(), std::size_t{2});
+    QCOMPARE(markers::ReadMarkers(path).value(), recorded); // paused: not yet
+    f.Player()->Stop();
+    QCOMPARE(markers::ReadMarkers(path).value().Count(), std::size_t{2});
+
+    QVERIFY(f.Rebuilt());
+    QListWidget* list = f.List();
+    const QPoint at = list->visualItemRect(list->item(0)).center();
+    QHelpEvent ask(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &ask);
+    QVERIFY2(QToolTip::text().endsWith("\n2 markers"), qPrintable(QToolTip::text()));
+    QVERIFY(QToolTip::text().startsWith("2016-02-03 09.05.07.mp3"));
+}
 
 void LibraryTest::listShowsNewestFirstWithSizes()
 {

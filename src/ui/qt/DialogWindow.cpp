@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 
 namespace corvane::ui {
@@ -576,6 +578,52 @@ void DialogWindow::ListSetCurSel(int id, int index)
         list->clearSelection();
     } else {
         list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+namespace {
+
+// Answers the tooltip requests of a list's viewport with its line's text.
+class LineTips final : public QObject {
+public:
+    LineTips(QListWidget* list, std::function<std::u16string(int)> tip)
+        : QObject(list), list_(list), tip_(std::move(tip))
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip) {
+            return QObject::eventFilter(watched, event);
+        }
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int row = list_->row(list_->itemAt(help->pos()));
+        const std::u16string text = row >= 0 ? tip_(row) : std::u16string();
+        if (text.empty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), qt::ToQString(text), list_->viewport());
+        }
+        return true;
+    }
+
+private:
+    QListWidget* list_;
+    std::function<std::u16string(int)> tip_;
+};
+
+} // namespace
+
+void DialogWindow::ListOnTip(int id, std::function<std::u16string(int index)> tip)
+{
+    if (auto* list = ControlAs<QListWidget>(id)) {
+        // Found by name: the filter has no meta-object of its own to be found by.
+        const QString name = QStringLiteral("corvaneLineTips");
+        delete list->findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
+        auto* tips = new LineTips(list, std::move(tip));
+        tips->setObjectName(name);
+        list->viewport()->installEventFilter(tips);
     }
 }
 

@@ -626,6 +626,8 @@ void DialogWindow::ListSetCurSel(int id, int index)
                    inRange ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1), 0);
 }
 
+void DialogWindow::ListOnTip(int, std::function<std::u16string(int)>) {}
+
 void DialogWindow::ListFreeze(int id, bool frozen)
 {
     const HWND list = ControlOfKind(id, res::ControlKind::ListBox);

@@ -4,6 +4,7 @@
 #include "ui/Dialog.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,7 @@ public:
     std::u16string ListGetText(int id, int index) const;
     void ListSetCurSel(int id, int index);
     void ListFreeze(int id, bool frozen);
+    void ListOnTip(int id, std::function<std::u16string(int index)> tip);
 
     int ComboAddString(int id, std::u16string_view item);
     int ComboGetCount(int id) const;
