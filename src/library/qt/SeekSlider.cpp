@@ -1,6 +1,6 @@
 #include "library/qt/SeekSlider.h"
 
-#include "library/qt/WaveformView.h"
+#include "library/qt/WaveformPainting.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -60,8 +60,7 @@ void SeekSlider::paintEvent(QPaintEvent* event)
 {
     if (!columns_.empty()) {
         QPainter behind(this);
-        WaveformView::PaintPeaks(behind, TrackArea(), columns_,
-                                 WaveformView::SoundColour(palette()));
+        PaintPeaks(behind, TrackArea(), columns_, SoundColour(palette()));
     }
     QSlider::paintEvent(event);
     if (marks_.empty() || maximum() <= minimum()) {

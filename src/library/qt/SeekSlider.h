@@ -12,7 +12,7 @@ namespace corvane::library {
 // clicked (and a drag may go on from there), as in media players, rather than by a page. The
 // keyboard and the handle behave as in any slider. Marks (the markers of the recording) show as
 // ticks across its groove, in the palette's text colour, over the recording's waveform, drawn
-// behind the groove in the palette's colours (WaveformView::SoundColour). Window thread only.
+// behind the groove in the palette's colours (SoundColour). Window thread only.
 class SeekSlider final : public QSlider {
     Q_OBJECT
 
