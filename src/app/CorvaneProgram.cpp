@@ -1,5 +1,7 @@
 #include "app/CorvaneProgram.h"
 
+#include "system/Text.h"
+
 namespace corvane::app {
 
 CorvaneProgram::CorvaneProgram(ProgramServices services)
@@ -9,7 +11,8 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
       recorder_(services_.captureDevice, status_, [this] { library_.ClosePlayer(); }),
       controller_(window_, services_.messages, recorder_, status_, settings_, window_.ListRefresh(),
                   services_.clock),
-      input_(services_.input, controller_), indicators_(window_, recorder_, controller_)
+      input_(services_.input, controller_), indicators_(window_, recorder_, controller_),
+      unshown_(services_.settingsFolder + "Unshown messages.txt")
 {
     CCorvaneDlg::Hooks hooks;
     hooks.loadSettings = [this] {
@@ -17,7 +20,10 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
         input_.Load();
         // Once the window is up and before the first tick of the list: a recording that a
         // crash interrupted is converted, and appears with the first list.
-        window_.Post([this] { controller_.RecoverLeftoverRecording(); });
+        window_.Post([this] {
+            ShowUnshownMessages();
+            controller_.RecoverLeftoverRecording();
+        });
     };
     hooks.toggleRecording = [this] {
         controller_.ToggleRecording();
@@ -45,6 +51,24 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
 CorvaneProgram::~CorvaneProgram()
 {
     controller_.FinishBeforeExit();
+}
+
+void CorvaneProgram::FinishUnattended()
+{
+    controller_.FinishUnattended([this](const std::string& text) { unshown_.Add(text); });
+}
+
+void CorvaneProgram::ShowUnshownMessages()
+{
+    const std::string text = unshown_.Take();
+    if (!text.empty()) {
+        services_.messages.Warn(&window_,
+                                platform::Utf8ToUtf16("When Corvane last ended, it was ended "
+                                                      "from outside while it saved a recording, "
+                                                      "and had this to say:\n\n" +
+                                                      text),
+                                u"Corvane(c)");
+    }
 }
 
 } // namespace corvane::app

@@ -3,6 +3,7 @@
 #include "app/CCorvaneDlg.h"
 #include "app/ProgramInput.h"
 #include "app/RecordingIndicators.h"
+#include "app/UnshownMessages.h"
 #include "library/RecordingsLibrary.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingController.h"
@@ -60,6 +61,11 @@ public:
     settings::InputChoiceStore& InputChoice() { return input_.Choice(); }
 
 private:
+    // Finishes a running recording when the program is ended from outside (a signal, the end of
+    // the session): nothing waits for the user; what Stop says is kept for the next start.
+    void FinishUnattended();
+    void ShowUnshownMessages();
+
     ProgramServices services_;
     settings::SettingsRecord settings_;
     settings::SettingsStore store_;
@@ -70,6 +76,7 @@ private:
     recording::RecordingController controller_;
     ProgramInput input_;
     RecordingIndicators indicators_;
+    UnshownMessages unshown_;
 };
 
 } // namespace corvane::app

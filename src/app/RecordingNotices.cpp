@@ -1,9 +1,9 @@
 #include "app/RecordingNotices.h"
 
 #include "app/RecordingIndicators.h"
+#include "recording/Recorder.h"
 #include "system/Files.h"
 #include "system/Text.h"
-#include "recording/Recorder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -27,7 +27,8 @@ std::u16string RemainingText(int seconds)
 } // namespace
 
 RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
-                                     const recording::InputLevel& level)
+                                     const recording::InputLevel& level,
+                                     std::int32_t secondsDropped)
 {
     const int remaining = recording::Recorder::kMaxSeconds - secondsRecorded;
     RecordingNotice notice;
@@ -43,6 +44,15 @@ RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
         if (level.noSoundArriving) {
             notice.alert = u"No sound is arriving. The microphone may be muted or disconnected.";
         }
+    }
+    if (secondsDropped > 0) {
+        const std::u16string dropped =
+            Ascii("About " +
+                  (secondsDropped == 1 ? std::string("1 second")
+                                       : std::to_string(secondsDropped) + " seconds") +
+                  " of sound could not be recorded: the computer or the sound server fell "
+                  "behind. The recording goes on.");
+        notice.alert = notice.alert.empty() ? dropped : notice.alert + u"\n" + dropped;
     }
     notice.text = countdown.empty() || notice.alert.empty() ? countdown + notice.alert
                                                             : countdown + u"\n" + notice.alert;

@@ -12,15 +12,18 @@ namespace corvane::app {
 
 // What the notice line says while a recording runs: the seconds left once
 // RecordingIndicators::kCountdownSeconds or fewer remain before the time limit, that the limit is
-// reached (which makes whether sound arrives moot), or that no sound is arriving; two of them on
-// two lines. `alert` is the part that needs the user's attention (announced to screen readers), or
-// empty.
+// reached (which makes whether sound arrives moot), that no sound is arriving, or that sound was
+// dropped; each on a line of its own. `alert` is the part that needs the user's attention
+// (announced to screen readers), or empty.
 struct RecordingNotice {
     std::u16string text;
     std::u16string alert;
 };
+// `secondsDropped` (Recorder::SecondsDropped) adds the line that says how much sound was not
+// recorded because capture fell behind.
 RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
-                                     const recording::InputLevel& level);
+                                     const recording::InputLevel& level,
+                                     std::int32_t secondsDropped = 0);
 
 // After a Stop that saved `mp3Path`, which holds no sound at or above the silence floor
 // (`holdsSound` false; only when sound was measured at all: a device without a tap tells

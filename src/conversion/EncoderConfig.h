@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace corvane::conversion {
@@ -24,6 +25,11 @@ struct EncoderConfig {
     std::string mp3Path; // UTF-8, any length
     FileStream mp3Stream;
     std::int32_t bitrate = 0; // kbit/s
+    int systemError = 0;      // errno of the failed create or write
+    // The caller's own ways to the files (ConversionOptions); empty: by the paths.
+    std::function<platform::Result<FileStream>()> openWav;
+    std::function<platform::Result<FileStream>()> createMp3;
+    std::function<void()> removeMp3;
 
     std::FILE* diagnostics = stderr;        // where the "[ERROR]" lines go; null for none
     std::string* diagnosticsText = nullptr; // also appended here when given
@@ -36,10 +42,10 @@ void Report(const EncoderConfig& config, const char* message);
 // Writes one diagnostic line (with its "\n") to the diagnostics stream and text, if any.
 void Diagnose(const EncoderConfig& config, const std::string& line);
 
-// Opens config.wavPath, reads and checks the 44-byte header, stores the channel count and the
-// sample rate. False (stream closed, config.failure set) when the file cannot be opened or is
-// shorter than the header; the other checks only print their messages. On true the stream is at
-// offset 44.
+// Opens config.wavPath (or calls config.openWav), reads and checks the 44-byte header, stores the
+// channel count and the sample rate. False (stream closed, config.failure set) when the file cannot
+// be opened or is shorter than the header; the other checks only print their messages. On true the
+// stream is at offset 44.
 bool OpenWavInput(EncoderConfig& config);
 
 // Reads up to `count` 16-bit samples from the WAV stream, little-endian on any machine. Returns

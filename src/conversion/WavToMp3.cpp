@@ -43,7 +43,16 @@ std::uint32_t Le32(const unsigned char* p)
 ConversionResult Refused(EncoderConfig& config, ConversionFailure failure)
 {
     config.failure = failure;
-    return {kNoMp3File, failure};
+    return {kNoMp3File, failure, config.systemError};
+}
+
+void RemoveMp3(const EncoderConfig& config)
+{
+    if (config.removeMp3) {
+        config.removeMp3();
+    } else {
+        (void)platform::RemoveFile(config.mp3Path);
+    }
 }
 
 // Closes the MP3 stream; a conversion that could not write its file leaves none behind.
@@ -51,15 +60,21 @@ ConversionResult FinishMp3(EncoderConfig& config, bool writeFailed)
 {
     // On the disk before anyone deletes the WAV file for it: a power cut right after the
     // conversion must not leave an empty MP3 and no WAV.
-    if (!platform::SyncFile(config.mp3Stream.get())) {
+    // The reason of a failed write is still in errno; a failed flush or close gives its own.
+    int error = writeFailed ? errno : 0;
+    if (const platform::Result<> synced = platform::SyncFile(config.mp3Stream.get()); !synced) {
         writeFailed = true;
+        error = synced.error().systemError;
     }
-    if (!platform::CloseStream(std::move(config.mp3Stream))) {
+    if (const platform::Result<> closed = platform::CloseStream(std::move(config.mp3Stream));
+        !closed) {
         writeFailed = true;
+        error = error != 0 ? error : closed.error().systemError;
     }
     config.wavStream.reset();
     if (writeFailed) {
-        (void)platform::RemoveFile(config.mp3Path);
+        config.systemError = error;
+        RemoveMp3(config);
         Report(config, "Unable to write the MP3 file");
         return Refused(config, ConversionFailure::WriteFailed);
     }
@@ -71,7 +86,7 @@ ConversionResult AbandonMp3(EncoderConfig& config)
 {
     config.wavStream.reset();
     config.mp3Stream.reset();
-    (void)platform::RemoveFile(config.mp3Path);
+    RemoveMp3(config);
     Report(config, "Unable to read the WAV file");
     return Refused(config, ConversionFailure::ReadFailed);
 }
@@ -97,15 +112,18 @@ ConversionFailure OpenFiles(EncoderConfig& config)
     if (shape != ConversionFailure::None) {
         return config.failure = shape;
     }
-    if (platform::SameFile(config.mp3Path, config.wavPath)) {
+    // A caller that makes the MP3 file itself makes it anew, never over the WAV file.
+    if (!config.createMp3 && platform::SameFile(config.mp3Path, config.wavPath)) {
         Report(config, "The MP3 file would replace the WAV file");
         return config.failure = ConversionFailure::SameFile;
     }
-    platform::Result<FileStream> created = platform::OpenFile(config.mp3Path, "wb");
+    platform::Result<FileStream> created =
+        config.createMp3 ? config.createMp3() : platform::OpenFile(config.mp3Path, "wb");
     if (created) {
         config.mp3Stream = std::move(created.value());
     }
     if (!config.mp3Stream) {
+        config.systemError = created ? 0 : created.error().systemError;
         Diagnose(config, "Could not create \"" + config.mp3Path + "\".\n");
         return config.failure = ConversionFailure::CreateFailed;
     }
@@ -173,7 +191,8 @@ void Diagnose(const EncoderConfig& config, const std::string& line)
 
 bool OpenWavInput(EncoderConfig& config)
 {
-    platform::Result<FileStream> opened = platform::OpenFile(config.wavPath, "rb");
+    platform::Result<FileStream> opened =
+        config.openWav ? config.openWav() : platform::OpenFile(config.wavPath, "rb");
     if (opened) {
         config.wavStream = std::move(opened.value());
     }
@@ -244,6 +263,9 @@ ConversionResult ConvertWavToMp3(const std::string& mp3Path, const std::string& 
     config.mp3Path = mp3Path;
     config.diagnostics = options.diagnostics;
     config.diagnosticsText = options.diagnosticsText;
+    config.openWav = options.openWav;
+    config.createMp3 = options.createMp3;
+    config.removeMp3 = options.removeMp3;
     if (const ConversionFailure failure = OpenFiles(config); failure != ConversionFailure::None) {
         return Refused(config, failure);
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "conversion/ConversionFailure.h"
+#include "system/Files.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace corvane::conversion {
@@ -15,6 +17,7 @@ inline constexpr std::int32_t kNoMp3File = 123;      // no MP3 file was made (or
 struct ConversionResult {
     std::int32_t code = kNoMp3File;
     ConversionFailure failure = ConversionFailure::None;
+    int systemError = 0; // the errno value of a failed create or write, when known
 };
 
 struct ConversionOptions {
@@ -28,6 +31,15 @@ struct ConversionOptions {
     // or a WAV file that is not a plain file (a pipe), takes the one-core path. Tests use short
     // segments.
     int segmentFrames = 0;
+    // How the files are opened, for a caller that opens them itself (relative to a folder it
+    // holds, never through a link): when given, `openWav` and `createMp3` are called where the
+    // conversion would open the WAV file and create the MP3 file, and return the stream (which
+    // the conversion then owns and closes) or why it cannot be opened or made;
+    // `removeMp3` is called where a partial MP3 file is removed. The paths then only name the
+    // files in the messages. All three or none.
+    std::function<platform::Result<platform::FileStream>()> openWav = {};
+    std::function<platform::Result<platform::FileStream>()> createMp3 = {};
+    std::function<void()> removeMp3 = {};
 };
 
 // Converts a 16-bit PCM WAV file into a single-channel MPEG-1 Layer III file through libshine.

@@ -64,7 +64,8 @@ bool RecordingsLibrary::SelectedLine(std::u16string& line, std::optional<std::st
 {
     const int count = window_.ListGetCount(kList);
     const int selected = window_.ListGetCurSel(kList);
-    if (selected < 0 || selected >= count) {
+    // The line that says how many recordings are not listed is no recording.
+    if (selected < 0 || selected >= count || IsNotListedLine(count, selected)) {
         return false;
     }
     line = window_.ListGetText(kList, selected);

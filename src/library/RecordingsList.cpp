@@ -24,6 +24,9 @@ int ListedRows = 0;
 std::uint8_t NameLengths[kTableRows];
 std::uint8_t SizeLengths[kTableRows];
 std::string ListedFolder;
+// Entries found but not listed by the last rebuild (the oldest, past the table's rows); when
+// there are any, one more line below the rows says how many.
+std::size_t NotListed = 0;
 
 std::string_view ExactName(int row)
 {
@@ -68,11 +71,14 @@ void RefreshRecordingList(int& listDirty, std::u16string_view storageFolder, Lis
         found = platform::DirectoryListing{};
     }
     ListedFolder = std::move(found.value().folder);
+    // The list shows the search's last entries first (the newest recording on top), so a folder
+    // of more than the table holds keeps the last ones and leaves out the first.
+    const std::vector<platform::DirectoryEntry>& entries = found.value().entries;
+    const std::size_t limit = kMaxListedEntries;
+    NotListed = entries.size() > limit ? entries.size() - limit : 0;
     int n = 0;
-    for (const platform::DirectoryEntry& entry : found.value().entries) {
-        if (n == kMaxListedEntries) {
-            break;
-        }
+    for (std::size_t i = NotListed; i < entries.size(); ++i) {
+        const platform::DirectoryEntry& entry = entries[i];
         ++n;
         NameLengths[n] = static_cast<std::uint8_t>(FormatNameRow(entry.name, NameTable[n]));
         SizeLengths[n] = static_cast<std::uint8_t>(FormatSizeRow(entry.size, SizeTable[n]));
@@ -84,12 +90,29 @@ void RefreshRecordingList(int& listDirty, std::u16string_view storageFolder, Lis
         const ListLine line = LineOfRow(i);
         sink.AddString(line.Text(), ExactName(i));
     }
+    if (NotListed > 0) {
+        sink.AddString(platform::Utf8ToUtf16(NotListedText(NotListed)), {});
+    }
     sink.FinishContent();
+}
+
+std::string NotListedText(std::size_t count)
+{
+    return "(" + std::to_string(count) +
+           (count == 1 ? " older recording is" : " older recordings are") +
+           " not listed: the list holds the newest " + std::to_string(kMaxListedEntries) +
+           ". Move older recordings to another folder to see them.)";
+}
+
+bool IsNotListedLine(int count, int selected)
+{
+    return NotListed > 0 && count == ListedRows + 1 && selected == ListedRows;
 }
 
 std::optional<std::string> PathOfSelectedLine(int count, int selected, std::u16string_view lineText)
 {
-    if (selected < 0 || selected >= count || count != ListedRows) {
+    const int lines = ListedRows + (NotListed > 0 ? 1 : 0);
+    if (selected < 0 || selected >= count || count != lines || selected >= ListedRows) {
         return std::nullopt;
     }
     const int row = ListedRows - selected;

@@ -3,6 +3,7 @@
 #include "ListLine.h"
 #include "ListSink.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,10 +11,10 @@
 namespace corvane::library {
 
 // The tables of the last rebuild: rows 1 to N in the order the search returned the entries, row 0
-// never used, so at most 31,999 entries. Static storage for the life of the program; a rebuild
-// allocates nothing for them. Beside them the list keeps, for each row, the exact bytes of the
-// entry's name (up to 255 bytes, the longest name Linux allows) and the folder searched.
-// Touched only on the window thread.
+// never used, so at most 31,999 entries (the last 31,999 the search returned). Static storage for
+// the life of the program; a rebuild allocates nothing for them. Beside them the list keeps, for
+// each row, the exact bytes of the entry's name (up to 255 bytes, the longest name Linux allows)
+// and the folder searched. Touched only on the window thread.
 inline constexpr int kTableRows = 32000;
 inline constexpr int kMaxListedEntries = kTableRows - 1;
 extern char16_t NameTable[kTableRows][kNameRowUnits];
@@ -24,8 +25,10 @@ extern char16_t SizeTable[kTableRows][kSizeRowUnits];
 // the search; the storage folder text followed directly by "*.Mp3" is searched (see
 // platform::SearchDirectory: the folder text is a name prefix unless it ends in "/", an empty text
 // means the current directory); the sink is emptied, and the lines of the entries found (the first
-// 31,999 of them) are added in the reverse of the search's order, so the last name in ascending
-// order tops the list; then the sink is told that the list is complete. A folder that is missing
+// 31,999 of them: the last ones in the search's order, which are the first of the list) are added
+// in the reverse of the search's order, so the last name in ascending order tops the list; when
+// entries were left out, one more line (NotListedText, with an empty exact name) says how many;
+// then the sink is told that the list is complete. A folder that is missing
 // or cannot be read gives an empty list, without a message.
 // `storageFolder` is the text of the settings record's folder; it ends at its first zero unit,
 // if any.
@@ -42,5 +45,11 @@ void RefreshRecordingList(int& listDirty, std::u16string_view storageFolder, Lis
 // asking the user anything: a rebuild may come meanwhile. Window thread only.
 std::optional<std::string> PathOfSelectedLine(int count, int selected,
                                               std::u16string_view lineText);
+
+// The line below the rows that says how many entries (`count` of them) the list leaves out.
+std::string NotListedText(std::size_t count);
+
+// Whether the selected line is that line (it names no file). Window thread only.
+bool IsNotListedLine(int count, int selected);
 
 } // namespace corvane::library

@@ -142,16 +142,6 @@ platform::Result<> WriteMarkers(const std::string& path, const MarkerList& marke
     return platform::ReplaceFile(path, rewrite.value().marked, beforeReplace);
 }
 
-platform::Result<> WriteMarkedCopy(const std::string& source, const std::string& target,
-                                   const MarkerList& markers)
-{
-    const platform::Result<Rewrite> rewrite = ReadAndMark(source, markers);
-    if (!rewrite) {
-        return rewrite.error();
-    }
-    return WriteWholeFile(target, {std::span<const std::byte>(rewrite.value().marked)});
-}
-
 platform::Result<MarkerList> ReadMarkers(const std::string& path)
 {
     std::array<std::byte, 10> head{};

@@ -32,11 +32,6 @@ platform::Result<std::vector<std::byte>> ComposeMarkedFile(std::span<const std::
 platform::Result<> WriteMarkers(const std::string& path, const MarkerList& markers,
                                 const std::function<void()>& beforeReplace = {});
 
-// Writes the file `source` with `markers` to `target` (replacing it), whole and synced to the
-// disk before it returns; `source` is left alone. A failure removes what was written of `target`.
-platform::Result<> WriteMarkedCopy(const std::string& source, const std::string& target,
-                                   const MarkerList& markers);
-
 // The markers of the file at `path`, read from the CHAP frames of the ID3v2 tag at its start
 // (by their start times, whatever their order or names); none when it has no tag or no chapter.
 // NotFound and the like when the file cannot be read.

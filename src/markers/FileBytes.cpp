@@ -3,8 +3,6 @@
 #include "system/Files.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 
 namespace corvane::markers {
 
@@ -44,35 +42,6 @@ platform::Result<std::vector<std::byte>> ReadWholeFile(const std::string& path,
         }
         room *= 2;
     }
-}
-
-platform::Result<> WriteWholeFile(const std::string& path,
-                                  std::initializer_list<std::span<const std::byte>> parts)
-{
-    platform::Result<platform::FileStream> opened = platform::OpenFile(path, "wb");
-    if (!opened) {
-        return opened.error();
-    }
-    platform::FileStream file = std::move(opened.value());
-    platform::Result<> written;
-    for (const std::span<const std::byte> part : parts) {
-        if (std::fwrite(part.data(), 1, part.size(), file.get()) != part.size()) {
-            written =
-                platform::ErrnoError(errno == 0 ? ENOSPC : errno, platform::ErrorCode::WriteFailed);
-            break;
-        }
-    }
-    if (written) {
-        written = platform::SyncFile(file.get());
-    }
-    const platform::Result<> closed = platform::CloseStream(std::move(file));
-    if (written && !closed) {
-        written = closed;
-    }
-    if (!written) {
-        (void)platform::RemoveFile(path);
-    }
-    return written;
 }
 
 } // namespace corvane::markers

@@ -7,24 +7,40 @@
 
 namespace corvane::recording {
 
-LiveMp3Writer::LiveMp3Writer(std::string path, platform::FileStream file)
-    : path_(std::move(path)), file_(std::move(file)), sink_(file_.get())
+LiveMp3Writer::LiveMp3Writer(platform::FolderHandle folder, std::string name,
+                             platform::FileStream file)
+    : folder_(std::move(folder)), name_(std::move(name)), file_(std::move(file)), sink_(file_.get())
 {
 }
 
 platform::Result<std::unique_ptr<LiveMp3Writer>> LiveMp3Writer::Open(const std::string& path,
                                                                      int bitrateKbps)
 {
+    const auto [folderText, name] = platform::SplitFolderAndName(path);
+    const auto folder = platform::FolderHandle::Open(folderText);
+    return Open(folder ? folder.value() : platform::FolderHandle(), name, bitrateKbps);
+}
+
+platform::Result<std::unique_ptr<LiveMp3Writer>>
+LiveMp3Writer::Open(const platform::FolderHandle& folder, const std::string& name, int bitrateKbps)
+{
     const conversion::ConversionFailure refused = conversion::Mp3Encoder::Check(
         platform::wav::kSamplesPerSecond, platform::wav::kChannels, bitrateKbps);
     if (refused != conversion::ConversionFailure::None) {
         return platform::MakeError(platform::ErrorCode::Unsupported, "invalid bitrate");
     }
-    platform::Result<platform::FileStream> file = platform::OpenFile(path, "wb");
+    std::string movedAside;
+    const platform::Result<int> created = folder.CreateReplacing(name, &movedAside);
+    platform::Result<platform::FileStream> file =
+        created ? platform::StreamOfDescriptor(created.value(), "wb")
+                : platform::Result<platform::FileStream>(created.error());
     if (!file) {
-        return platform::MakeError(platform::ErrorCode::WriteFailed, file.message());
+        platform::Error failure = file.error();
+        failure.code = platform::ErrorCode::WriteFailed;
+        return failure;
     }
-    std::unique_ptr<LiveMp3Writer> writer(new LiveMp3Writer(path, std::move(file.value())));
+    std::unique_ptr<LiveMp3Writer> writer(new LiveMp3Writer(folder, name, std::move(file.value())));
+    writer->movedAside_ = std::move(movedAside);
     auto encoder = conversion::Mp3Encoder::Open(
         platform::wav::kSamplesPerSecond, platform::wav::kChannels, bitrateKbps, writer->sink_);
     if (!encoder) {
@@ -64,7 +80,7 @@ bool LiveMp3Writer::Finish()
     ok = platform::SyncFile(file_.get()) && ok;
     const bool closed = platform::CloseStream(std::move(file_)).ok();
     if (!ok || !closed) {
-        (void)platform::RemoveFile(path_);
+        (void)folder_.Remove(name_);
         return false;
     }
     return true;
@@ -74,7 +90,7 @@ void LiveMp3Writer::Discard()
 {
     if (file_ != nullptr) {
         file_.reset();
-        (void)platform::RemoveFile(path_);
+        (void)folder_.Remove(name_);
     }
 }
 

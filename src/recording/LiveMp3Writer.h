@@ -4,6 +4,7 @@
 #include "conversion/StreamSink.h"
 #include "recording/SoundSink.h"
 #include "system/Files.h"
+#include "system/FolderHandle.h"
 #include "system/Result.h"
 
 #include <cstdio>
@@ -21,8 +22,13 @@ namespace corvane::recording {
 // worker thread, only between Open and Finish (SinkWorker::Finish orders it before Finish).
 class LiveMp3Writer final : public SoundSink {
 public:
-    // Creates (or empties) the file and starts an encoder for 16-bit mono at 44,100 Hz.
-    // Unsupported when the encoder refuses the bitrate; WriteFailed when the file cannot be made.
+    // Creates the file `name` in `folder` anew (FolderHandle::CreateReplacing: a regular file of
+    // that name is replaced, anything else moved aside, never written through) and starts an
+    // encoder for 16-bit mono at 44,100 Hz. Unsupported when the encoder refuses the bitrate;
+    // WriteFailed (with the system's reason) when the file cannot be made.
+    static platform::Result<std::unique_ptr<LiveMp3Writer>>
+    Open(const platform::FolderHandle& folder, const std::string& name, int bitrateKbps);
+    // The same for the file at `path`, in the folder its path names.
     static platform::Result<std::unique_ptr<LiveMp3Writer>> Open(const std::string& path,
                                                                  int bitrateKbps);
     ~LiveMp3Writer() override; // discards a file that was not finished
@@ -37,14 +43,20 @@ public:
     // Closes and removes the file.
     void Discard();
 
-    const std::string& Path() const { return path_; }
+    // The file's name in its folder, and its path as the folder was named at Open.
+    const std::string& Name() const { return name_; }
+    std::string Path() const { return folder_.PathOf(name_); }
+    // What stood at the name and was moved aside to make room (its new name), or empty.
+    const std::string& MovedAside() const { return movedAside_; }
 
 private:
     static constexpr int kSecondsPerSync = 5;
 
-    LiveMp3Writer(std::string path, platform::FileStream file);
+    LiveMp3Writer(platform::FolderHandle folder, std::string name, platform::FileStream file);
 
-    std::string path_;
+    platform::FolderHandle folder_;
+    std::string name_;
+    std::string movedAside_;
     platform::FileStream file_;
     conversion::StreamSink sink_;
     std::unique_ptr<conversion::Mp3Encoder> encoder_;

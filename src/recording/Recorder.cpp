@@ -51,6 +51,14 @@ Recorder::~Recorder()
 
 bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
 {
+    const auto [folderText, name] = platform::SplitFolderAndName(wavPath);
+    auto folder = platform::FolderHandle::Open(folderText);
+    return BeginRecording(folder ? folder.value() : platform::FolderHandle(), name, liveSink);
+}
+
+bool Recorder::BeginRecording(const platform::FolderHandle& folder, std::string_view name,
+                              SoundSink* liveSink)
+{
     if (active_) {
         FinishRecording();
     }
@@ -60,11 +68,11 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
         capturing_ = stopping_ = false;
     }
     deviceFailed_ = false;
+    secondsDropped_ = 0;
     liveComplete_ = false;
     captureResult_ = 0;
     captureError_.reset();
     fileError_.reset();
-    wavPath_ = wavPath;
     active_ = true;
     meter_.Reset();
 
@@ -72,8 +80,14 @@ bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
         closePlayer_();
     }
 
-    const platform::Result<int> opened =
-        platform::OpenDescriptor(wavPath, platform::OpenFor::CreateOrWrite);
+    if (!folder.Held()) {
+        fileError_ = platform::ErrnoError(ENOENT, platform::ErrorCode::NotFound);
+        return false;
+    }
+    platform::Result<int> opened = folder.CreateNew(name);
+    if (!opened && opened.code() == platform::ErrorCode::AlreadyExists) {
+        opened = folder.OpenExisting(name, platform::OpenFor::Update);
+    }
     if (!opened) {
         fileError_ = opened.error();
         return false;
@@ -194,6 +208,9 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
         liveWorker_->Push(CopyBuffer_); // one that fails or gives up is left out at Stop
     }
     ++SecondsRecorded_;
+    if (filled == kBlockBytes && !stopping_) {
+        TimeArrival();
+    }
     if (firstSoundSecond_ == 0 && LevelMeter::HasSound(CopyBuffer_)) {
         firstSoundSecond_ = SecondsRecorded_;
     }
@@ -203,6 +220,20 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
     }
     std::array<char16_t, 12> digits;
     status_.Set(FormatCount(SecondsRecorded_, digits));
+}
+
+void Recorder::TimeArrival()
+{
+    const auto now = steadyClock_ ? steadyClock_() : std::chrono::steady_clock::now();
+    if (SecondsRecorded_ == 1) {
+        // The first second ends as it arrives; every later one should follow a second after.
+        firstSecondAt_ = now;
+        return;
+    }
+    const auto due = firstSecondAt_ + std::chrono::seconds(SecondsRecorded_ - 1);
+    const auto behind = std::chrono::duration_cast<std::chrono::milliseconds>(now - due);
+    secondsDropped_ =
+        behind > kDropTolerance ? static_cast<std::int32_t>((behind.count() + 500) / 1000) : 0;
 }
 
 std::int32_t Recorder::FinishRecording()

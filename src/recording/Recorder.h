@@ -7,17 +7,20 @@
 #include "recording/WavFileWriter.h"
 #include "recording/WavHeader.h"
 #include "sound/CaptureDevice.h"
+#include "system/FolderHandle.h"
 #include "system/Result.h"
 #include "system/WavFormat.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane::recording {
@@ -80,10 +83,29 @@ public:
     // `liveSink`, when given, receives every second as the WAV file does, on a worker of its
     // own, until FinishRecording; it must outlive that call. LiveSinkComplete() tells whether it
     // received the whole recording.
+    // The file is opened in `folder` under `name` and never through a link: a new file is
+    // created where the name is free, and an existing entry is used only when it is a regular
+    // file (a link, FIFO or device of that name is NotRegularFile, and nothing waits on it).
+    bool BeginRecording(const platform::FolderHandle& folder, std::string_view name,
+                        SoundSink* liveSink = nullptr);
+    // The same for the file at `wavPath`, in the folder its path names.
     bool BeginRecording(const std::string& wavPath, SoundSink* liveSink = nullptr);
     // The backlog at which the live sink of the next recordings gives up; 0 for none (tests
     // whose scripted device is far faster than real time). kLiveBacklogLimit at first.
     void SetLiveBacklogLimit(std::size_t seconds) { liveBacklogLimit_ = seconds; }
+    // The clock that times the blocks' arrival (SecondsDropped); std::chrono::steady_clock by
+    // default. Tests give one of their own. Set while idle; called on the capture thread.
+    using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetSteadyClock(SteadyClock clock) { steadyClock_ = std::move(clock); }
+
+    // How far the sound received falls behind the time that passed since the first second
+    // arrived, as of the last whole second: sound the device or the sound server dropped because
+    // capture fell behind (the process was stopped, the server stalled); whole seconds, 0 up to
+    // kDropTolerance (what the device's buffers may hold back for a while). A stall whose
+    // sound arrives late is no loss: once it has arrived, this falls back. Any thread; reset by
+    // BeginRecording.
+    static constexpr std::chrono::milliseconds kDropTolerance{2000};
+    std::int32_t SecondsDropped() const { return secondsDropped_.load(); }
 
     // Opens the device, queues the one block and starts capture: 999 when capture runs, 1 when
     // opening fails, 2 when queuing the block fails, 3 when starting fails. Called by
@@ -140,6 +162,8 @@ public:
 private:
     void HandleBlock(platform::CaptureDevice& device, platform::CaptureBlock* block,
                      std::uint32_t bytesFilled);
+    // Capture thread, under mutex_, after a whole second was counted: updates SecondsDropped.
+    void TimeArrival();
 
     platform::CaptureDevice& device_;
     StatusText& status_;
@@ -164,6 +188,9 @@ private:
     platform::CaptureBlock CaptureHeader_{};
 
     std::atomic<bool> deviceFailed_ = false;
+    std::atomic<std::int32_t> secondsDropped_ = 0;
+    SteadyClock steadyClock_;
+    std::chrono::steady_clock::time_point firstSecondAt_{}; // guarded by mutex_
 
     // Window thread only.
     WavHeaderBytes WavHeaderImage_{};
@@ -174,7 +201,6 @@ private:
     int captureResult_ = 0;
     std::optional<platform::Error> captureError_;
     std::optional<platform::Error> fileError_;
-    std::string wavPath_;
 };
 
 } // namespace corvane::recording

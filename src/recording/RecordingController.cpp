@@ -4,6 +4,7 @@
 #include "markers/MarkerJournal.h"
 #include "recording/RecordingConversion.h"
 #include "recording/RecordingPaths.h"
+#include "recording/StorageAdvice.h"
 #include "recording/WavRecovery.h"
 #include "resources/ResourceIds.h"
 #include "system/Files.h"
@@ -30,6 +31,33 @@ bool IsFolder(const std::string& folder)
 std::string Reason(const std::optional<platform::Error>& error)
 {
     return error ? error->message : std::string();
+}
+
+// What the save moved out of its way, for the user to look at; empty when nothing.
+std::string MovedAsideText(const std::vector<std::string>& movedAside)
+{
+    if (movedAside.empty()) {
+        return {};
+    }
+    std::string names;
+    for (const std::string& name : movedAside) {
+        names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    }
+    return "Something that was not a file of this program stood in the way of the recording's "
+           "working files in the storage folder; it was moved aside, untouched, as " +
+           names + ". Remove it if you do not know it.\n\n";
+}
+
+// A length of sound in words, to a tenth of a second: "3 seconds", "1.5 seconds".
+std::string SecondsInWords(std::uint32_t soundBytes)
+{
+    constexpr std::uint64_t kSecondBytes = 88200;
+    const std::uint64_t tenths = (std::uint64_t{soundBytes} * 10 + kSecondBytes / 2) / kSecondBytes;
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) {
+        text += "." + std::to_string(tenths % 10);
+    }
+    return text + (tenths == 10 ? " second" : " seconds");
 }
 
 } // namespace
@@ -81,18 +109,21 @@ void RecordingController::Start()
         inputRouting_ != nullptr ? inputRouting_->PrepareRecording() : std::u16string();
     RecordingActive_ = true;
     window_.ShowControl(res::IDC_STATUS_LABEL, true);
-    recordingFolder_ = folder;
+    const auto held = platform::FolderHandle::Open(folder);
+    recordingFolder_ = held ? held.value() : platform::FolderHandle();
     recordingBitrate_ = bitrate;
     // Without a live encoder the recording is converted at Stop, as it always could be.
-    auto live = LiveMp3Writer::Open(TemporaryMp3Path(folder), bitrate);
+    auto live = LiveMp3Writer::Open(recordingFolder_, std::string(kTemporaryMp3Name), bitrate);
     live_ = live ? std::move(live.value()) : nullptr;
-    const bool fileReady = recorder_.BeginRecording(wavPath, live_.get());
+    const bool fileReady =
+        recorder_.BeginRecording(recordingFolder_, kTemporaryWavName, live_.get());
     if (!fileReady || recorder_.CaptureResult() != Recorder::kCaptureRunning) {
         recorder_.FinishRecording();
         live_.reset();
         if (fileReady) {
-            (void)platform::RemoveFile(wavPath); // ours, and holds nothing but a header
+            (void)recordingFolder_.Remove(kTemporaryWavName); // ours, and holds only a header
         }
+        recordingFolder_ = {};
         RecordingActive_ = false;
         window_.ShowControl(res::IDC_STATUS_LABEL, false);
         const std::optional<platform::Error> fileError = recorder_.FileError();
@@ -101,9 +132,9 @@ void RecordingController::Start()
                  "\" is in use by another running Corvane; stop its recording first.");
         } else if (!fileReady) {
             Tell("The recording could not start: the file \"" + DisplayPath(wavPath) +
-                 "\" could not be written (" + Reason(fileError) +
-                 ").\n\nCheck that the storage folder can be written to and has free space, "
-                 "or choose another folder in Options.");
+                 "\" could not be written (" + Reason(fileError) + ").\n\n" +
+                 StorageAdvice(fileError ? fileError->systemError : 0) +
+                 ", then start the recording again.");
         } else {
             Tell("The recording could not start: the sound input could not be opened (" +
                  Reason(recorder_.CaptureError()) +
@@ -115,13 +146,23 @@ void RecordingController::Start()
     window_.SetText(res::IDC_RECORD_BUTTON, u"Stop Record");
     window_.SetText(res::IDC_STATUS_LABEL, u"0");
     status_.Set(u"0");
+    std::u16string notice = inputNotice;
+    if (live_ && !live_->MovedAside().empty()) {
+        notice += std::u16string(notice.empty() ? u"" : u" ") +
+                  platform::Utf8ToUtf16("\"" + std::string(kTemporaryMp3Name) +
+                                        "\" in the storage folder was not a file of this program; "
+                                        "it has been moved aside as \"" +
+                                        live_->MovedAside() + "\".");
+    }
     // What an earlier recording left was saved with it (SaveEarlierRecording); begin afresh.
     const platform::Result<> journal = markers::MarkerJournal(MarkerJournalPath(folder)).Begin();
-    window_.ShowNotice(
-        !journal ? u"Markers cannot be kept for this recording: the file \"" +
-                       platform::Utf8ToUtf16(DisplayPath(MarkerJournalPath(folder))) +
-                       u"\" cannot be written (" + platform::Utf8ToUtf16(journal.message()) + u")."
-                 : inputNotice);
+    if (!journal) {
+        notice += std::u16string(notice.empty() ? u"" : u" ") +
+                  u"Markers cannot be kept for this recording: the file \"" +
+                  platform::Utf8ToUtf16(DisplayPath(MarkerJournalPath(folder))) +
+                  u"\" cannot be written (" + platform::Utf8ToUtf16(journal.message()) + u").";
+    }
+    window_.ShowNotice(notice);
 }
 
 std::optional<std::size_t> RecordingController::AddMarker()
@@ -132,12 +173,12 @@ std::optional<std::size_t> RecordingController::AddMarker()
     const std::uint32_t ms = recorder_.RecordedMilliseconds();
     const std::size_t index = markers_.Add(ms);
     const platform::Result<> kept =
-        markers::MarkerJournal(MarkerJournalPath(recordingFolder_)).Append(ms);
+        markers::MarkerJournal(recordingFolder_.PathOf(kMarkerJournalName)).Append(ms);
     if (!kept) {
-        window_.ShowNotice(u"The marker cannot be kept: the file \"" +
-                           platform::Utf8ToUtf16(DisplayPath(MarkerJournalPath(recordingFolder_))) +
-                           u"\" cannot be written (" + platform::Utf8ToUtf16(kept.message()) +
-                           u").");
+        window_.ShowNotice(
+            u"The marker cannot be kept: the file \"" +
+            platform::Utf8ToUtf16(DisplayPath(recordingFolder_.PathOf(kMarkerJournalName))) +
+            u"\" cannot be written (" + platform::Utf8ToUtf16(kept.message()) + u").");
     }
     return index;
 }
@@ -193,19 +234,26 @@ void RecordingController::Stop()
     const bool liveComplete =
         live_ && recorder_.LiveSinkComplete() && recordingBitrate_ == settings_.bitrateKbps;
     const std::int32_t bitrate = settings_.bitrateKbps;
-    const std::string wavPath = TemporaryWavPath(recordingFolder_);
     ConversionOutcome outcome;
     {
         ui::BusyCursor busy;
-        outcome =
-            SaveRecording(wavPath, live_.get(), liveComplete, stopTime, recordingFolder_, bitrate);
+        outcome = SaveRecording(recordingFolder_, live_.get(), liveComplete, stopTime, bitrate);
     }
     live_.reset();
+    recordingFolder_ = {};
     savedMp3Path_ = outcome.converted ? outcome.mp3Path : std::string();
     listRefresh_.Request();
     status_.Set(u"");
 
     std::string problems;
+    const std::string saved = outcome.converted ? outcome.mp3Path : outcome.keptWavPath;
+    if (!outcome.folderMovedTo.empty() && !saved.empty()) {
+        problems += "The storage folder was renamed or moved during the recording; the recording "
+                    "is saved in it at its new place, as \"" +
+                    DisplayPath(saved) +
+                    "\".\n\nChoose that folder in Options to see it in the list.\n\n";
+    }
+    problems += MovedAsideText(outcome.movedAside);
     // Where the conversion could keep nothing, its own message says the sound is lost.
     const bool kept = outcome.converted || !outcome.keptWavPath.empty();
     if (const auto captureError = recorder_.CaptureError()) {
@@ -214,8 +262,8 @@ void RecordingController::Stop()
     }
     if (const auto fileError = recorder_.FileError()) {
         problems += "Writing the recording failed (" + fileError->message +
-                    (kept ? "); the sound written until then is kept." : ").") +
-                    " Free some space in the storage folder before the next recording.\n\n";
+                    (kept ? "); the sound written until then is kept. " : "). ") +
+                    StorageAdvice(fileError->systemError) + ", before the next recording.\n\n";
     }
     if (!outcome.converted) {
         problems += DescribeFailedConversion(outcome, bitrate);
@@ -249,6 +297,13 @@ void RecordingController::FinishBeforeExit()
     }
 }
 
+void RecordingController::FinishUnattended(const std::function<void(const std::string&)>& report)
+{
+    unattendedReport_ = report;
+    FinishBeforeExit();
+    unattendedReport_ = nullptr;
+}
+
 void RecordingController::RecoverLeftoverRecording()
 {
     RecoveryOutcome outcome;
@@ -259,9 +314,9 @@ void RecordingController::RecoverLeftoverRecording()
     }
     if (outcome.kind == RecoveryOutcome::Kind::Converted) {
         listRefresh_.Request();
-        Tell("A recording that was interrupted (" + std::to_string(outcome.seconds) +
-             " seconds) has been recovered as \"" + DisplayPath(outcome.conversion.mp3Path) +
-             "\".");
+        Tell(MovedAsideText(outcome.conversion.movedAside) + "A recording that was interrupted (" +
+             SecondsInWords(outcome.soundBytes) + ") has been recovered as \"" +
+             DisplayPath(outcome.conversion.mp3Path) + "\".");
     } else if (!outcome.message.empty()) {
         listRefresh_.Request();
         Tell(outcome.message);
@@ -270,6 +325,10 @@ void RecordingController::RecoverLeftoverRecording()
 
 void RecordingController::Tell(const std::string& text)
 {
+    if (unattendedReport_) {
+        unattendedReport_(text);
+        return;
+    }
     messages_.Warn(&window_, platform::Utf8ToUtf16(text), kCaption);
 }
 

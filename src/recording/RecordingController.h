@@ -7,10 +7,12 @@
 #include "recording/StatusText.h"
 #include "settings/SettingsRecord.h"
 #include "system/Clock.h"
+#include "system/FolderHandle.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
 #include "ui/RefreshRequest.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +69,10 @@ public:
     void CheckCapture();
     // Before the program ends: a running recording is finished and converted, so nothing is lost.
     void FinishBeforeExit();
+    // The same when the program is being ended with nobody to answer a box (a signal, the end
+    // of the desktop session): whatever Stop would say goes to `report`, which must not wait
+    // for the user, instead of a message box.
+    void FinishUnattended(const std::function<void(const std::string&)>& report);
     // At start-up, before the list is first filled: recovers the recording that a crash left in
     // the storage folder.
     void RecoverLeftoverRecording();
@@ -87,12 +93,13 @@ private:
     InputRouting* inputRouting_ = nullptr;
 
     bool RecordingActive_ = false;
-    // The folder the running recording started in; it is finished there even when the
-    // storage folder changes meanwhile.
-    std::string recordingFolder_;
+    // The folder the running recording started in, held open: the recording is finished there
+    // even when the storage folder setting changes, or the folder is renamed, meanwhile.
+    platform::FolderHandle recordingFolder_;
     std::int32_t recordingBitrate_ = 0; // the live encoder's, fixed at Start
     std::unique_ptr<LiveMp3Writer> live_;
     std::string savedMp3Path_;
+    std::function<void(const std::string&)> unattendedReport_; // set while FinishUnattended runs
     markers::MarkerList markers_;
 };
 

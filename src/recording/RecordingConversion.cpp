@@ -5,24 +5,94 @@
 #include "markers/MarkerJournal.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/RecordingPaths.h"
+#include "recording/StorageAdvice.h"
 #include "system/Files.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace corvane::recording {
 
 namespace {
 
-// Runs the converter with its diagnostics written to standard error and kept for the outcome.
-conversion::ConversionResult Encode(const std::string& mp3Path, const std::string& wavPath,
-                                    std::int32_t bitrateKbps, std::string& diagnostics)
+// The folder of one recording's files, held for the save, and the storage folder text that names
+// them in the outcome: where the folder is now when it was moved during the recording.
+struct Take {
+    platform::FolderHandle folder;
+    std::string storage;
+    std::string wavName;
+    bool moved = false;
+    // What stood in the way of a working name and was moved aside (the new names), as found.
+    mutable std::vector<std::string> movedAside = {};
+};
+
+// Makes the working file `name` anew in the held folder, noting what was moved aside for it.
+platform::Result<int> CreateWorkingFile(const Take& take, std::string_view name)
 {
-    return conversion::ConvertWavToMp3(mp3Path, wavPath, bitrateKbps,
-                                       {.diagnostics = stderr, .diagnosticsText = &diagnostics});
+    std::string aside;
+    platform::Result<int> created = take.folder.CreateReplacing(name, &aside);
+    if (!aside.empty()) {
+        take.movedAside.push_back(aside);
+    }
+    return created;
+}
+
+Take TakeOf(const platform::FolderHandle& folder, std::string_view storageFolder,
+            std::string wavName)
+{
+    Take take{folder, std::string(storageFolder), std::move(wavName)};
+    if (folder.Moved()) {
+        if (const std::optional<std::string> now = folder.CurrentPath()) {
+            take.storage = *now;
+            take.moved = true;
+        }
+    }
+    return take;
+}
+
+std::string BaseName(const std::string& path)
+{
+    return platform::SplitFolderAndName(path).second;
+}
+
+// A free recording name in the held folder (its path as the outcome shows it).
+std::string FreePath(const Take& take, const platform::SystemTime& stopTime)
+{
+    return FreeRecordingPath(stopTime, take.storage, [&](const std::string& path) {
+        return take.folder.Inspect(BaseName(path)).ok();
+    });
+}
+
+// A stream over a file of the held folder, or why it could not be opened.
+platform::Result<platform::FileStream> StreamOf(const platform::Result<int>& opened,
+                                                const char* mode)
+{
+    if (!opened) {
+        return opened.error();
+    }
+    return platform::StreamOfDescriptor(opened.value(), mode);
+}
+
+// Runs the converter on the files of the held folder (the temporary MP3 file made anew, never
+// through what stands at its name), with its diagnostics written to standard error and kept for
+// the outcome.
+conversion::ConversionResult Encode(const Take& take, std::int32_t bitrateKbps,
+                                    std::string& diagnostics)
+{
+    const std::string mp3Name(kTemporaryMp3Name);
+    conversion::ConversionOptions options{.diagnostics = stderr, .diagnosticsText = &diagnostics};
+    options.openWav = [&] {
+        return StreamOf(take.folder.OpenExisting(take.wavName, platform::OpenFor::Read), "rb");
+    };
+    options.createMp3 = [&] { return StreamOf(CreateWorkingFile(take, mp3Name), "wb"); };
+    options.removeMp3 = [&] { (void)take.folder.Remove(mp3Name); };
+    return conversion::ConvertWavToMp3(take.folder.PathOf(mp3Name), take.storage + take.wavName,
+                                       bitrateKbps, options);
 }
 
 void Step(const SaveHook& hook, SaveStep step)
@@ -35,120 +105,200 @@ void Step(const SaveHook& hook, SaveStep step)
 // What the note holds: the WAV file as it is once finished (its identity, size and last
 // change, so that a later recording into the same name is never taken for it), and the name of
 // the MP3 file.
-std::string WavIdentity(const std::string& wavPath)
+std::string WavIdentity(const platform::FolderHandle& folder, std::string_view wavName)
 {
-    const platform::Result<platform::FileFacts> inspected = platform::InspectPath(wavPath);
-    if (!inspected) {
+    const platform::Result<platform::FileFacts> info = folder.Inspect(wavName);
+    if (!info) {
         return {};
     }
-    const platform::FileFacts& info = inspected.value();
-    return std::to_string(info.volume) + ' ' + std::to_string(info.fileId) + ' ' +
-           std::to_string(info.size) + ' ' + std::to_string(info.modifiedSeconds) + ' ' +
-           std::to_string(info.modifiedNanoseconds);
+    const platform::FileFacts& facts = info.value();
+    return std::to_string(facts.volume) + ' ' + std::to_string(facts.fileId) + ' ' +
+           std::to_string(facts.size) + ' ' + std::to_string(facts.modifiedSeconds) + ' ' +
+           std::to_string(facts.modifiedNanoseconds);
 }
 
-std::string BaseName(const std::string& path)
+// Writes the note whole and makes it reach the disk; false (errno set) when it could not.
+bool WriteNote(const Take& take, const std::string& text)
 {
-    const auto separator = std::find_if(path.rbegin(), path.rend(), platform::IsPathSeparator);
-    return std::string(separator.base(), path.end());
-}
-
-// Writes the note whole and makes it reach the disk; false when it could not.
-bool WriteNote(const std::string& notePath, const std::string& text)
-{
-    platform::Result<platform::FileStream> opened = platform::OpenFile(notePath, "wb");
-    if (!opened) {
+    platform::Result<platform::FileStream> note =
+        StreamOf(CreateWorkingFile(take, kSavedNoteName), "wb");
+    if (!note) {
+        errno = note.error().systemError;
         return false;
     }
-    platform::FileStream& note = opened.value();
-    bool ok = std::fwrite(text.data(), 1, text.size(), note.get()) == text.size();
-    ok = std::fflush(note.get()) == 0 && ok;
+    std::FILE* stream = note.value().get();
+    bool ok = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    ok = std::fflush(stream) == 0 && ok;
     // On the disk before the name it explains (the folder's sync carries both), so a power cut
     // cannot leave two copies; a file system that cannot sync still holds it.
-    (void)platform::SyncFile(note.get());
-    return platform::CloseStream(std::move(note)).ok() && ok;
+    (void)platform::SyncFile(stream);
+    return platform::CloseStream(std::move(note.value())).ok() && ok;
 }
 
 // The last steps, once the complete MP3 file is on the disk under its temporary name: named
 // after `stopTime` (never replacing a file), then the WAV file deleted. Returns the MP3 path, or
 // empty (the temporary file removed, the WAV file untouched) when it cannot take a name.
-std::string Publish(const std::string& tempPath, const platform::SystemTime& stopTime,
-                    const std::string& wavPath, std::string_view storageFolder,
-                    const SaveHook& hook)
+std::string Publish(const Take& take, const std::string& tempName,
+                    const platform::SystemTime& stopTime, const SaveHook& hook,
+                    int* error = nullptr)
 {
-    const std::string folder =
-        storageFolder.empty() ? std::string(".") : std::string(storageFolder);
-    const std::string notePath = SavedNotePath(storageFolder);
     std::string mp3Path;
+    int failure = 0;
     // Another program may take the free name first; the next free one is tried then.
     for (int attempt = 0; attempt < 3 && mp3Path.empty(); ++attempt) {
-        const std::string candidate = FreeRecordingPath(stopTime, storageFolder);
-        if (!WriteNote(notePath, WavIdentity(wavPath) + '\n' + BaseName(candidate) + '\n')) {
+        const std::string candidate = FreePath(take, stopTime);
+        if (!WriteNote(take, WavIdentity(take.folder, take.wavName) + '\n' + BaseName(candidate) +
+                                 '\n')) {
+            failure = errno;
             break;
         }
-        const platform::Result<bool> renamed = platform::RenameNoReplace(tempPath, candidate);
-        if (!renamed) {
-            break;
-        }
-        if (renamed.value()) {
+        const platform::Result<> renamed =
+            take.folder.RenameNoReplace(tempName, BaseName(candidate));
+        if (renamed) {
             mp3Path = candidate;
+        } else if (renamed.code() != platform::ErrorCode::AlreadyExists) {
+            failure = renamed.error().systemError;
+            break;
         }
     }
     if (mp3Path.empty()) {
-        (void)platform::RemoveFile(notePath);
-        (void)platform::RemoveFile(tempPath);
+        if (error != nullptr) {
+            *error = failure;
+        }
+        (void)take.folder.Remove(kSavedNoteName);
+        (void)take.folder.Remove(tempName);
         return {};
     }
-    (void)platform::SyncFolder(folder);
+    (void)take.folder.Sync();
     Step(hook, SaveStep::Mp3Renamed);
     Step(hook, SaveStep::WavDeleting);
-    (void)platform::RemoveFile(wavPath);
+    (void)take.folder.Remove(take.wavName);
     Step(hook, SaveStep::WavDeleted);
-    (void)platform::RemoveFile(notePath);
-    (void)platform::RemoveFile(MarkerJournalPath(storageFolder));
+    (void)take.folder.Remove(kSavedNoteName);
+    (void)take.folder.Remove(kMarkerJournalName);
     return mp3Path;
 }
 
-// Puts the markers of the journal into the complete temporary MP3 file at `tempPath`, in its
-// place at once (the tagged copy is renamed over it). Without markers the file is left alone.
-void AddMarkers(const std::string& tempPath, std::string_view storageFolder,
-                ConversionOutcome& outcome, const SaveHook& hook)
+// The complete temporary MP3 file `tempName` with `marks` in its tag, made anew in the held
+// folder as kTaggedMp3Name and synced; on failure nothing is left of it.
+platform::Result<> WriteTaggedCopy(const Take& take, const std::string& tempName,
+                                   const markers::MarkerList& marks)
+{
+    platform::Result<platform::FileStream> source =
+        StreamOf(take.folder.OpenExisting(tempName, platform::OpenFor::Read), "rb");
+    if (!source) {
+        return source.error();
+    }
+    const platform::Result<std::uint64_t> size = platform::RegularFileSize(source.value().get());
+    if (!size) {
+        return size.error();
+    }
+    std::vector<std::byte> bytes(static_cast<std::size_t>(size.value()));
+    const platform::Result<> read = platform::ReadAt(source.value().get(), bytes, 0);
+    if (!read) {
+        return read.error();
+    }
+    const platform::Result<std::vector<std::byte>> marked =
+        markers::ComposeMarkedFile(bytes, marks);
+    if (!marked) {
+        return marked.error();
+    }
+    const platform::Result<int> created = CreateWorkingFile(take, kTaggedMp3Name);
+    if (!created) {
+        return created.error();
+    }
+    platform::Result<> written = platform::WriteAll(created.value(), marked.value());
+    if (written) {
+        written = platform::SyncDescriptor(created.value());
+    }
+    const platform::Result<> closed = platform::CloseDescriptor(created.value());
+    if (written && !closed) {
+        written = closed;
+    }
+    if (!written) {
+        (void)take.folder.Remove(kTaggedMp3Name);
+    }
+    return written;
+}
+
+// Puts the markers of the journal into the complete temporary MP3 file `tempName`: its tagged
+// copy takes over (the untagged file is removed). Returns the name that holds the recording now;
+// without markers, or when the copy cannot be made (`problem` says why), `tempName`.
+std::string AddMarkers(const Take& take, const std::string& tempName, std::string& problem,
+                       const SaveHook& hook)
 {
     const markers::MarkerList marks =
-        markers::MarkerJournal::Read(MarkerJournalPath(storageFolder));
+        markers::MarkerJournal::Read(take.folder.PathOf(kMarkerJournalName));
     if (marks.Empty()) {
-        return;
+        return tempName;
     }
-    const std::string taggedPath = TaggedMp3Path(storageFolder);
-    platform::Result<> tagged = markers::WriteMarkedCopy(tempPath, taggedPath, marks);
-    if (tagged) {
-        Step(hook, SaveStep::Mp3Tagged);
-        tagged = platform::RenameFile(taggedPath, tempPath);
-        if (!tagged) {
-            (void)platform::RemoveFile(taggedPath);
-        }
-    }
+    const platform::Result<> tagged = WriteTaggedCopy(take, tempName, marks);
     if (!tagged) {
         const std::size_t count = marks.Count();
-        outcome.markersProblem =
-            "The recording is saved without its " +
-            (count == 1 ? std::string("marker") : std::to_string(count) + " markers") +
-            ": they could not be written into the MP3 file (" + tagged.message() + ").";
+        problem = "The recording is saved without its " +
+                  (count == 1 ? std::string("marker") : std::to_string(count) + " markers") +
+                  ": they could not be written into the MP3 file (" + tagged.message() + ").";
+        return tempName;
     }
+    Step(hook, SaveStep::Mp3Tagged);
+    (void)take.folder.Remove(tempName);
+    return std::string(kTaggedMp3Name);
 }
 
 // The sound stays in the WAV file, under the recording's name when it can be renamed. A WAV
 // file holds no markers: their journal goes with the temporary name, and stays while the sound
 // is still under it (converted again before the next recording, with its markers).
-void KeepWav(ConversionOutcome& outcome, const std::string& mp3Path, std::string_view storageFolder)
+void KeepWav(ConversionOutcome& outcome, const Take& take, const std::string& mp3Path)
 {
     const std::string kept = KeptWavPath(mp3Path);
-    if (platform::RenameFile(outcome.wavPath, kept)) {
+    if (take.folder.RenameNoReplace(take.wavName, BaseName(kept))) {
         outcome.keptWavPath = kept;
-        (void)platform::RemoveFile(MarkerJournalPath(storageFolder));
-    } else if (platform::PathExists(outcome.wavPath)) {
+        (void)take.folder.Remove(kMarkerJournalName);
+    } else if (take.folder.Inspect(take.wavName)) {
         outcome.keptWavPath = outcome.wavPath;
     }
+}
+
+ConversionOutcome StartOutcome(const Take& take, const std::string& wavPath)
+{
+    ConversionOutcome outcome;
+    outcome.wavPath = take.moved ? take.storage + take.wavName : wavPath;
+    if (take.moved) {
+        outcome.folderMovedTo = take.storage;
+    }
+    return outcome;
+}
+
+ConversionOutcome Convert(const Take& take, const std::string& wavPath,
+                          const platform::SystemTime& stopTime, std::int32_t bitrateKbps,
+                          const SaveHook& hook)
+{
+    ConversionOutcome outcome = StartOutcome(take, wavPath);
+    const conversion::ConversionResult result = Encode(take, bitrateKbps, outcome.diagnostics);
+    outcome.failure = result.failure;
+    outcome.systemError = result.systemError;
+    if (result.code == conversion::kConversionDone) {
+        Step(hook, SaveStep::Mp3Complete);
+        const std::string name =
+            AddMarkers(take, std::string(kTemporaryMp3Name), outcome.markersProblem, hook);
+        outcome.mp3Path = Publish(take, name, stopTime, hook, &outcome.systemError);
+        if (!outcome.mp3Path.empty()) {
+            outcome.converted = true;
+            outcome.movedAside = take.movedAside;
+            return outcome;
+        }
+        outcome.failure = conversion::ConversionFailure::CreateFailed;
+        outcome.diagnostics += "Could not create \"" + FreePath(take, stopTime) + "\".\n";
+    }
+    KeepWav(outcome, take, FreePath(take, stopTime));
+    outcome.movedAside = take.movedAside;
+    return outcome;
+}
+
+platform::FolderHandle FolderOf(const std::string& wavPath)
+{
+    const auto folder = platform::FolderHandle::Open(platform::SplitFolderAndName(wavPath).first);
+    return folder ? folder.value() : platform::FolderHandle();
 }
 
 } // namespace
@@ -157,46 +307,30 @@ ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::S
                                    std::string_view storageFolder, std::int32_t bitrateKbps,
                                    const SaveHook& hook)
 {
-    ConversionOutcome outcome;
-    outcome.wavPath = wavPath;
-    const std::string tempPath = TemporaryMp3Path(storageFolder);
-    const conversion::ConversionResult result =
-        Encode(tempPath, wavPath, bitrateKbps, outcome.diagnostics);
-    outcome.failure = result.failure;
-    if (result.code == conversion::kConversionDone) {
-        Step(hook, SaveStep::Mp3Complete);
-        AddMarkers(tempPath, storageFolder, outcome, hook);
-        outcome.mp3Path = Publish(tempPath, stopTime, wavPath, storageFolder, hook);
-        if (!outcome.mp3Path.empty()) {
-            outcome.converted = true;
-            return outcome;
-        }
-        outcome.failure = conversion::ConversionFailure::CreateFailed;
-        outcome.diagnostics +=
-            "Could not create \"" + FreeRecordingPath(stopTime, storageFolder) + "\".\n";
-    }
-    KeepWav(outcome, FreeRecordingPath(stopTime, storageFolder), storageFolder);
-    return outcome;
+    const Take take = TakeOf(FolderOf(wavPath), storageFolder, BaseName(wavPath));
+    return Convert(take, wavPath, stopTime, bitrateKbps, hook);
 }
 
-ConversionOutcome SaveRecording(const std::string& wavPath, LiveMp3Writer* live, bool liveComplete,
-                                const platform::SystemTime& stopTime,
-                                std::string_view storageFolder, std::int32_t bitrateKbps,
-                                const SaveHook& hook)
+namespace {
+
+ConversionOutcome SaveTake(const Take& take, const std::string& wavPath, LiveMp3Writer* live,
+                           bool liveComplete, const platform::SystemTime& stopTime,
+                           std::int32_t bitrateKbps, const SaveHook& hook)
 {
     if (live != nullptr && liveComplete) {
         Step(hook, SaveStep::Mp3HalfWritten);
         if (live->Finish()) {
             Step(hook, SaveStep::Mp3Complete);
-            ConversionOutcome outcome;
-            AddMarkers(live->Path(), storageFolder, outcome, hook);
-            const std::string mp3Path =
-                Publish(live->Path(), stopTime, wavPath, storageFolder, hook);
+            std::string markersProblem;
+            const std::string name = AddMarkers(take, live->Name(), markersProblem, hook);
+            const std::string mp3Path = Publish(take, name, stopTime, hook);
             if (!mp3Path.empty()) {
-                outcome.wavPath = wavPath;
+                ConversionOutcome outcome = StartOutcome(take, wavPath);
+                outcome.markersProblem = markersProblem;
                 outcome.converted = true;
                 outcome.live = true;
                 outcome.mp3Path = mp3Path;
+                outcome.movedAside = take.movedAside;
                 return outcome;
             }
         }
@@ -204,19 +338,43 @@ ConversionOutcome SaveRecording(const std::string& wavPath, LiveMp3Writer* live,
     if (live != nullptr) {
         live->Discard();
     }
-    return ConvertRecording(wavPath, stopTime, storageFolder, bitrateKbps, hook);
+    return Convert(take, wavPath, stopTime, bitrateKbps, hook);
 }
 
-std::string SavedMp3OfWav(std::string_view storageFolder)
+} // namespace
+
+ConversionOutcome SaveRecording(const platform::FolderHandle& folder, LiveMp3Writer* live,
+                                bool liveComplete, const platform::SystemTime& stopTime,
+                                std::int32_t bitrateKbps, const SaveHook& hook)
+{
+    const Take take = TakeOf(folder, folder.Path(), std::string(kTemporaryWavName));
+    return SaveTake(take, folder.PathOf(kTemporaryWavName), live, liveComplete, stopTime,
+                    bitrateKbps, hook);
+}
+
+ConversionOutcome SaveRecording(const std::string& wavPath, LiveMp3Writer* live, bool liveComplete,
+                                const platform::SystemTime& stopTime,
+                                std::string_view storageFolder, std::int32_t bitrateKbps,
+                                const SaveHook& hook)
+{
+    const Take take = TakeOf(FolderOf(wavPath), storageFolder, BaseName(wavPath));
+    return SaveTake(take, wavPath, live, liveComplete, stopTime, bitrateKbps, hook);
+}
+
+std::string SavedMp3OfWav(const platform::FolderHandle& folder)
 {
     // The note is two short lines; anything longer is not ours.
-    std::array<std::byte, 1024> bytes{};
-    const platform::Result<std::size_t> read =
-        platform::ReadFileStart(SavedNotePath(storageFolder), bytes);
-    if (!read || read.value() == bytes.size()) {
+    std::array<char, 1024> bytes{};
+    const platform::Result<platform::FileStream> note =
+        StreamOf(folder.OpenExisting(kSavedNoteName, platform::OpenFor::Read), "rb");
+    if (!note) {
         return {};
     }
-    const std::string text(reinterpret_cast<const char*>(bytes.data()), read.value());
+    const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), note.value().get());
+    if (read == bytes.size()) {
+        return {};
+    }
+    const std::string text(bytes.data(), read);
     const std::size_t firstEnd = text.find('\n');
     const std::size_t secondEnd =
         firstEnd == std::string::npos ? std::string::npos : text.find('\n', firstEnd + 1);
@@ -227,20 +385,26 @@ std::string SavedMp3OfWav(std::string_view storageFolder)
     if (name.empty() || std::any_of(name.begin(), name.end(), platform::IsPathSeparator)) {
         return {};
     }
-    const std::string wavIdentity = WavIdentity(TemporaryWavPath(storageFolder));
-    const std::string mp3Path = std::string(storageFolder) + name;
-    const platform::Result<platform::FileFacts> mp3 = platform::InspectPath(mp3Path);
+    const std::string wavIdentity = WavIdentity(folder, kTemporaryWavName);
+    const platform::Result<platform::FileFacts> mp3 = folder.Inspect(name);
     if (wavIdentity.empty() || identity != wavIdentity || !mp3 ||
         mp3.value().kind != platform::FileFacts::Kind::Regular) {
         return {};
     }
-    return mp3Path;
+    return folder.PathOf(name);
+}
+
+std::string SavedMp3OfWav(std::string_view storageFolder)
+{
+    const auto folder = platform::FolderHandle::Open(std::string(storageFolder));
+    return folder ? SavedMp3OfWav(folder.value()) : std::string();
 }
 
 namespace {
 
 // What went wrong, in words, to follow "could not be converted to MP3: ".
-std::string FailureInWords(conversion::ConversionFailure failure, std::int32_t bitrateKbps)
+std::string FailureInWords(conversion::ConversionFailure failure, std::int32_t bitrateKbps,
+                           int systemError)
 {
     using Failure = conversion::ConversionFailure;
     switch (failure) {
@@ -250,7 +414,9 @@ std::string FailureInWords(conversion::ConversionFailure failure, std::int32_t b
     case Failure::CreateFailed:
         return "the MP3 file could not be created in the storage folder";
     case Failure::WriteFailed:
-        return "writing the MP3 file failed; the disk may be full";
+        return systemError != 0 ? "writing the MP3 file failed (" +
+                                      platform::ErrnoError(systemError, {}).message + ")"
+                                : "writing the MP3 file failed; the disk may be full";
     case Failure::SameFile:
         return "the MP3 file would have replaced the sound of the recording";
     case Failure::OpenFailed:
@@ -288,7 +454,7 @@ std::pair<std::string, std::string> FolderAndName(const std::string& path)
 std::string DescribeFailedConversion(const ConversionOutcome& outcome, std::int32_t bitrateKbps)
 {
     std::string text = "The recording could not be converted to MP3: " +
-                       FailureInWords(outcome.failure, bitrateKbps) + ".\n\n";
+                       FailureInWords(outcome.failure, bitrateKbps, outcome.systemError) + ".\n\n";
     if (outcome.keptWavPath.empty()) {
         const auto [folder, name] = FolderAndName(outcome.wavPath);
         return text + "The sound is lost: its file \"" + name + "\" is no longer in the folder \"" +
@@ -304,8 +470,7 @@ std::string DescribeFailedConversion(const ConversionOutcome& outcome, std::int3
         text += "Choose one of the bitrates listed in Options before the next recording.";
     } else if (outcome.failure == Failure::CreateFailed ||
                outcome.failure == Failure::WriteFailed) {
-        text += "Free some space on the disk, or choose another storage folder in Options, "
-                "before the next recording.";
+        text += StorageAdvice(outcome.systemError) + ", before the next recording.";
     } else {
         text += "Check the storage folder in Options before the next recording.";
     }

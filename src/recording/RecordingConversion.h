@@ -1,12 +1,14 @@
 #pragma once
 
 #include "conversion/ConversionFailure.h"
+#include "system/FolderHandle.h"
 #include "system/SystemTime.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::recording {
 
@@ -35,7 +37,14 @@ struct ConversionOutcome {
     std::string wavPath;     // the WAV file that was converted
     std::string diagnostics; // the converter's lines (also written to standard error)
     conversion::ConversionFailure failure = conversion::ConversionFailure::None; // why not
-    bool live = false; // the MP3 file is the live encoder's, not a conversion of the WAV file
+    bool live = false;   // the MP3 file is the live encoder's, not a conversion of the WAV file
+    int systemError = 0; // the errno value of a failed create or write, when known
+    // Where the storage folder is now, when it was renamed or moved during the recording: the
+    // recording was saved there (the paths above name it there).
+    std::string folderMovedTo;
+    // Entries that stood at a working name ("wav.mp3.part", "wav.saved") and were no regular
+    // file: moved aside, untouched, under these names in the storage folder.
+    std::vector<std::string> movedAside;
     // For the user, when the recording has markers that could not be written into its MP3 file
     // (saved without them): what happened and why. Empty otherwise.
     std::string markersProblem;
@@ -48,9 +57,13 @@ struct ConversionOutcome {
 // A WAV file that is no longer there (its folder was removed during the recording) keeps
 // nothing: keptWavPath is empty then.
 //
-// The markers made during the recording (MarkerJournalPath) go into the MP3 file's tag before it
-// takes its name: a tagged copy is written and synced (TaggedMp3Path), then renamed over the
-// temporary MP3 file. When that fails the recording is saved without them (markersProblem).
+// Every file is made, renamed and removed relative to the folder, held open for the save: no
+// name is followed through a link, nothing waits on a FIFO, and an entry of a working name that
+// is no regular file is moved aside (FolderHandle::CreateReplacing), never written through.
+// The markers made during the recording (the journal, kMarkerJournalName) go into the MP3 file's
+// tag before it takes its name: a tagged copy is written and synced (kTaggedMp3Name), then
+// renamed over the temporary MP3 file. When that fails the recording is saved without them
+// (markersProblem).
 // The end is atomic: the MP3 file is written under TemporaryMp3Path and synced; the note
 // (SavedNotePath) names the file it will become and the WAV file it holds the sound of; it is
 // renamed (never over another file) and the folder synced; only then is the WAV file deleted,
@@ -69,6 +82,12 @@ ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::S
 // recording's name in the same atomic steps as a conversion, which costs only the last second
 // and the flush; otherwise, or when that fails, the WAV file is converted as by ConvertRecording.
 // `live` is finished or discarded either way. Window thread.
+// The same in the folder held for the recording (its "wav.wav"), whatever its path is by now:
+// a folder renamed or moved during the recording still receives the recording, and the
+// outcome names it where it is (folderMovedTo).
+ConversionOutcome SaveRecording(const platform::FolderHandle& folder, LiveMp3Writer* live,
+                                bool liveComplete, const platform::SystemTime& stopTime,
+                                std::int32_t bitrateKbps, const SaveHook& hook = {});
 ConversionOutcome SaveRecording(const std::string& wavPath, LiveMp3Writer* live, bool liveComplete,
                                 const platform::SystemTime& stopTime,
                                 std::string_view storageFolder, std::int32_t bitrateKbps,
@@ -78,6 +97,7 @@ ConversionOutcome SaveRecording(const std::string& wavPath, LiveMp3Writer* live,
 // of `storageFolder` as it is now: the path of the complete MP3 file that holds its sound. Empty
 // when there is no note, the note is about another WAV file, or its MP3 file is not there.
 std::string SavedMp3OfWav(std::string_view storageFolder);
+std::string SavedMp3OfWav(const platform::FolderHandle& folder);
 
 // The message for the user when a recording could not be converted, in plain words: what
 // happened (from outcome.failure; the converter's own lines stay on standard error), where the

@@ -10,19 +10,17 @@ namespace corvane::recording {
 
 std::string TemporaryWavPath(std::string_view storageFolder)
 {
-    std::string path(storageFolder);
-    path += "wav.wav";
-    return path;
+    return std::string(storageFolder) + std::string(kTemporaryWavName);
 }
 
 std::string TemporaryMp3Path(std::string_view storageFolder)
 {
-    return std::string(storageFolder) + "wav.mp3.part";
+    return std::string(storageFolder) + std::string(kTemporaryMp3Name);
 }
 
 std::string SavedNotePath(std::string_view storageFolder)
 {
-    return std::string(storageFolder) + "wav.saved";
+    return std::string(storageFolder) + std::string(kSavedNoteName);
 }
 
 std::string MarkerJournalPath(std::string_view storageFolder)
@@ -68,6 +66,12 @@ std::string KeptWavPath(std::string_view mp3Path)
 
 std::string FreeRecordingPath(const platform::SystemTime& time, std::string_view storageFolder)
 {
+    return FreeRecordingPath(time, storageFolder, platform::PathExists);
+}
+
+std::string FreeRecordingPath(const platform::SystemTime& time, std::string_view storageFolder,
+                              const std::function<bool(const std::string&)>& taken)
+{
     double variant = 0.0;
     platform::SystemTime probe{};
     const bool dated = platform::SystemTimeToVariantTime(time, &variant) &&
@@ -92,7 +96,7 @@ std::string FreeRecordingPath(const platform::SystemTime& time, std::string_view
                        ? first
                        : first.substr(0, first.size() - 4) + " (" + std::to_string(i + 1) + ").mp3";
         }
-        if (!platform::PathExists(path) && !platform::PathExists(KeptWavPath(path))) {
+        if (!taken(path) && !taken(KeptWavPath(path))) {
             return path;
         }
     }

@@ -2,10 +2,18 @@
 
 #include "system/SystemTime.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace corvane::recording {
+
+// The names a recording works with in the storage folder, besides the recording's own.
+inline constexpr std::string_view kTemporaryWavName = "wav.wav";
+inline constexpr std::string_view kTemporaryMp3Name = "wav.mp3.part";
+inline constexpr std::string_view kSavedNoteName = "wav.saved";
+inline constexpr std::string_view kMarkerJournalName = "wav.markers";
+inline constexpr std::string_view kTaggedMp3Name = "wav.mp3.tagged";
 
 // The temporary WAV file of a recording: the storage folder text (UTF-8) followed directly by
 // "wav.wav", with no separator added (the folder normally ends with "/").
@@ -39,6 +47,10 @@ platform::SystemTime NextSecond(const platform::SystemTime& time);
 // never replaces another, also when two stop in the same second or the clock went back. Names
 // keep their 23-character form. Window thread; reads the file system.
 std::string FreeRecordingPath(const platform::SystemTime& time, std::string_view storageFolder);
+// The same, with `taken(path)` telling whether a path names an entry (a test of the folder the
+// caller holds rather than of the path).
+std::string FreeRecordingPath(const platform::SystemTime& time, std::string_view storageFolder,
+                              const std::function<bool(const std::string&)>& taken);
 
 // `mp3Path` with its ".mp3" replaced by ".wav".
 std::string KeptWavPath(std::string_view mp3Path);

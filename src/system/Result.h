@@ -24,11 +24,15 @@ enum class ErrorCode {
     Unsupported,  // a format or value that this build cannot handle
     Busy,         // held by another program or another operation
     Cancelled,
+    AlreadyExists, // an entry of that name is in the way of a new one
 };
 
 struct Error {
     ErrorCode code = ErrorCode::ReadFailed;
     std::string message;
+    // The errno value of a failed system call (on Windows the nearest one), for advice matched
+    // to the cause; 0 when the failure was not the system's.
+    int systemError = 0;
 };
 
 // The value of an operation, or the Error it ended with. Result<> stands for "done or failed".
@@ -84,10 +88,13 @@ inline Error ErrnoError(int error, ErrorCode otherwise)
     case ECONNREFUSED:
         code = ErrorCode::NoServer;
         break;
+    case EEXIST:
+        code = ErrorCode::AlreadyExists;
+        break;
     default:
         break;
     }
-    return Error{code, std::generic_category().message(error)};
+    return Error{code, std::generic_category().message(error), error};
 }
 
 } // namespace corvane::platform

@@ -1,18 +1,22 @@
 // The whole program as the `corvane` executable runs it (CorvaneProgram::Run), over a scripted
 // sound input, for tests that run it as a process of its own and end it from outside.
 //
-//   corvane_program_child <settings folder> record|record-held-stop|idle [marker file]
+//   corvane_program_child <settings folder>
+//       record|record-held-stop|record-unanswered|record-nothing|idle [marker file]
 //
 // record: starts a recording at once; the input delivers a second of sound every 50 ms.
 // record-held-stop: the same, and Stop then creates the marker file and waits (at most 30 s),
 //   so that the test can send something while the program finishes the recording.
+// record-unanswered: the same at a bitrate the encoder refuses (so Stop has something to say),
+//   and every message after the first is a box that nobody answers: it waits 60 s.
+// record-nothing: starts a recording whose input delivers no sound at all.
 // idle: starts (recovering what an earlier run left) and waits.
 // Every message the program shows is written to standard output, one a line, and answered
 // with its default button. Playback goes into memory.
+#include "MemoryPlaybackDevice.h"
 #include "ScriptedCaptureDevice.h"
 #include "app/CorvaneProgram.h"
 #include "system/Clock.h"
-#include "MemoryPlaybackDevice.h"
 #include "system/Text.h"
 
 #include <QApplication>
@@ -28,6 +32,8 @@ using namespace corvane;
 
 class PrintedMessageBoxes final : public ui::MessageBoxes {
 public:
+    explicit PrintedMessageBoxes(bool answerFirstOnly) : answerFirstOnly_(answerFirstOnly) {}
+
     ui::Answer AskYesNo(ui::Dialog*, std::u16string_view text, std::u16string_view,
                         ui::Answer defaultButton) override
     {
@@ -41,9 +47,15 @@ public:
     void Warn(ui::Dialog*, std::u16string_view text, std::u16string_view) override
     {
         Print("warning", text);
+        if (answerFirstOnly_ && ++shown_ > 1) {
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+        }
     }
 
 private:
+    bool answerFirstOnly_;
+    int shown_ = 0;
+
     static void Print(const char* kind, std::u16string_view text)
     {
         std::printf("%s: %s\n", kind, platform::Utf16ToUtf8(text).c_str());
@@ -66,7 +78,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
 
     test::ScriptedCaptureDevice::Script script;
-    script.blocks = mode == "idle" ? 0 : 1000000;
+    script.blocks = mode == "idle" || mode == "record-nothing" ? 0 : 1000000;
     script.interval = std::chrono::milliseconds(50);
     if (mode == "record-held-stop") {
         script.beforeStop = [marker] {
@@ -76,7 +88,7 @@ int main(int argc, char** argv)
     }
     test::ScriptedCaptureDevice device(script);
     platform::SystemClock clock;
-    PrintedMessageBoxes messages;
+    PrintedMessageBoxes messages(mode == "record-unanswered");
     app::CorvaneProgram program(
         {device,
          clock,
@@ -86,7 +98,10 @@ int main(int argc, char** argv)
     if (mode != "idle") {
         // As a user's click: after the start-up's own first step (the recovery, queued while
         // the window initialises).
-        program.Window().Post([&program] {
+        program.Window().Post([&program, mode] {
+            if (mode == "record-unanswered") {
+                program.Settings().bitrateKbps = 320; // refused at 44,100 Hz
+            }
             program.Window().Post([&program] { program.Window().ToggleRecording(); });
         });
     }

@@ -144,6 +144,8 @@ private slots:
     void folderFailingDuringConversion();
     void storageFolderRemovedWhileRecording();
     void storageFolderRemovedWhileIdle();
+    void storageFolderRenamedWhileRecording_data();
+    void storageFolderRenamedWhileRecording();
 };
 
 void ProgramFaultTest::diskFullWhileRecording()
@@ -323,6 +325,38 @@ void ProgramFaultTest::storageFolderRemovedWhileIdle()
     QVERIFY(!f.device.IsOpen());
     QVERIFY(!fs::exists(f.Storage()));
     QVERIFY(f.WaitForList({})); // the list follows the folder that is gone
+}
+
+void ProgramFaultTest::storageFolderRenamedWhileRecording_data()
+{
+    QTest::addColumn<int>("bitrate");
+    QTest::newRow("live MP3") << 32;
+    QTest::newRow("converted at Stop") << 64;
+}
+
+// The folder renamed under a running recording still receives all of it: the user is told where
+// it went, never that the sound is lost.
+void ProgramFaultTest::storageFolderRenamedWhileRecording()
+{
+    QFETCH(int, bitrate);
+    Fixture f;
+    QVERIFY(f.Start());
+    f.program->Settings().bitrateKbps = 32;
+    f.Click();
+    QVERIFY(f.Recording());
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    // A bitrate changed meanwhile makes Stop convert the WAV file instead of taking the live MP3.
+    f.program->Settings().bitrateKbps = bitrate;
+    const std::string moved = f.folder.Prefix() + "moved/";
+    fs::rename(f.Storage(), moved);
+    f.Click();
+    QVERIFY(!f.Recording());
+    QVERIFY2(!f.Warned("lost"), qPrintable(QString::fromStdU16String(f.Warnings())));
+    QCOMPARE(FilesIn(moved), std::vector<std::string>{kName + ".mp3"});
+    CheckMp3(moved + kName + ".mp3", 3);
+    QVERIFY2(f.Warned("moved") && f.Warned(moved + kName + ".mp3"),
+             qPrintable(QString::fromStdU16String(f.Warnings())));
+    QVERIFY(!fs::exists(f.Storage()));
 }
 
 } // namespace corvane::app

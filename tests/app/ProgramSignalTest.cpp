@@ -150,6 +150,45 @@ TEST_F(ProgramSignalTest, ASecondSignalEndsAtOnceAndTheNextStartRecovers)
     EXPECT_EQ(Count(ReadText(Log()), "has been recovered"), 1u) << ReadText(Log());
 }
 
+// A signal while Stop has something to tell (a bitrate the encoder refuses) must not leave the
+// process waiting for someone to answer a box: what Stop says goes to standard error, and to
+// a message at the next start.
+TEST_F(ProgramSignalTest, ASignalEndsTheProgramWithoutWaitingOnABoxAndTheNextStartTells)
+{
+    test::ChildProcess program = Run("record-unanswered");
+    ASSERT_TRUE(Recorded(2)) << ReadText(Log());
+    EXPECT_EQ(program.Signal(SIGTERM, 5s), std::optional<int>(0)) << ReadText(Log());
+    const std::string said = "could not be converted to MP3";
+    EXPECT_EQ(Count(ReadText(Log()), said), 1u) << ReadText(Log());
+    EXPECT_EQ(Count(ReadText(Log()), "warning: The recording could not be converted"), 0u)
+        << ReadText(Log());
+    EXPECT_FALSE(fs::exists(Wav())); // kept under the recording's name
+
+    test::ChildProcess next = Run("idle");
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Count(ReadText(Log()), "warning: When Corvane last ended") == 1; }, 20s))
+        << ReadText(Log());
+    EXPECT_EQ(next.Signal(SIGTERM, 30s), std::optional<int>(0));
+    EXPECT_EQ(Count(ReadText(Log()), said), 2u) << ReadText(Log());
+}
+
+// Killed before any sound reached the disk (within its first second), a recording leaves only
+// the WAV file's header: the next start says that nothing of it could be kept.
+TEST_F(ProgramSignalTest, AKillBeforeTheFirstSecondIsToldAtTheNextStart)
+{
+    test::ChildProcess program = Run("record-nothing");
+    ASSERT_TRUE(WaitUntil([&] { return SizeOf(Wav()) == kHeader; }, 20s)) << ReadText(Log());
+    EXPECT_EQ(program.Signal(SIGKILL, 5s), std::optional<int>(128 + SIGKILL));
+
+    test::ChildProcess next = Run("idle");
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(Wav()); }, 20s)) << ReadText(Log());
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Count(ReadText(Log()), "nothing of it could be kept") == 1; }, 20s))
+        << ReadText(Log());
+    EXPECT_EQ(next.Signal(SIGTERM, 30s), std::optional<int>(0));
+    EXPECT_TRUE(Mp3sIn(folder_.Path()).empty());
+}
+
 // The executable the user runs wires the same handling: an idle `corvane` ends with 0. It runs
 // with the private home and runtime folder of a sound server that is not started, and without
 // the desktop session, so it reaches no sound server or session bus of the user's.

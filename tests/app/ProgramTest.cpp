@@ -226,8 +226,14 @@ void ProgramTest::interruptedRecordingIsRecoveredAtStart()
 
     QVERIFY(f.Start());
     QVERIFY(QTest::qWaitFor([&] { return !fs::exists(f.Storage() + "wav.wav"); }, 5000));
-    CheckMp3(f.Storage() + "2016-05-17 14.05.09.mp3", 2);
-    QVERIFY(f.Warned("recovered"));
+    // All of it, the half second included.
+    const std::string recovered = f.Storage() + "2016-05-17 14.05.09.mp3";
+    QVERIFY(test::WalkMp3File(recovered).addsUp);
+    const test::DecodedMp3 decoded = test::DecodeMp3File(recovered);
+    QVERIFY2(decoded.ok, decoded.error.c_str());
+    QVERIFY(decoded.samples.size() >= tone.size());
+    QVERIFY(decoded.samples.size() < tone.size() + 4 * 1152);
+    QVERIFY(f.Warned("(2.5 seconds) has been recovered"));
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
     QVERIFY(f.WaitForList({"2016-05-17 14.05.09.mp3"})); // the first list shows it
     QVERIFY(!fs::exists(f.Storage() + "wav.mp3.part"));

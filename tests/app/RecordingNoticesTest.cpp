@@ -23,14 +23,20 @@ struct WhileRecordingCase {
     bool noSound;
     std::u16string text;
     std::u16string alert;
+    std::int32_t dropped = 0; // seconds of sound dropped
 };
 
-TEST(RecordingNoticesTest, WhileRecordingCountsDownWarnsOfSilenceAndTellsTheLimit)
+TEST(RecordingNoticesTest, WhileRecordingCountsDownWarnsOfSilenceAndDropsAndTellsTheLimit)
 {
     const std::u16string noSound =
         u"No sound is arriving. The microphone may be muted or disconnected.";
     const std::u16string limit =
         u"The recording holds 300 seconds, the most it can. Stop Record saves it.";
+    const auto dropped = [](std::u16string_view howMuch) {
+        return u"About " + std::u16string(howMuch) +
+               u" of sound could not be recorded: the computer or the sound server fell behind. "
+               u"The recording goes on.";
+    };
     const std::vector<WhileRecordingCase> cases = {
         {0, false, u"", u""},
         {269, false, u"", u""},
@@ -42,10 +48,16 @@ TEST(RecordingNoticesTest, WhileRecordingCountsDownWarnsOfSilenceAndTellsTheLimi
         // At the limit no more sound is taken: whether any arrives no longer matters.
         {300, true, limit, limit},
         {301, false, limit, limit},
+        // Sound dropped while capture fell behind is told, and the recording goes on.
+        {12, false, dropped(u"10 seconds"), dropped(u"10 seconds"), 10},
+        {290, true,
+         u"10 seconds left: a recording holds at most 300 seconds.\n" + noSound + u"\n" +
+             dropped(u"1 second"),
+         noSound + u"\n" + dropped(u"1 second"), 1},
     };
     for (const WhileRecordingCase& c : cases) {
         SCOPED_TRACE(c.seconds);
-        const RecordingNotice notice = NoticeWhileRecording(c.seconds, Level(c.noSound));
+        const RecordingNotice notice = NoticeWhileRecording(c.seconds, Level(c.noSound), c.dropped);
         EXPECT_EQ(notice.text, c.text);
         EXPECT_EQ(notice.alert, c.alert);
     }

@@ -211,20 +211,37 @@ TEST_F(RecordingsListTest, SelectedLineReachesItsOwnFile)
     EXPECT_TRUE(Exists(prefix() + "memo.mp3 -          3xx"));
 }
 
-TEST_F(RecordingsListTest, KeepsTheFirst31999Entries)
+// A folder of more recordings than the list holds: the newest are listed (the top of the list),
+// the oldest left out, and a last line says how many; it reaches no file.
+TEST_F(RecordingsListTest, KeepsTheNewest31999EntriesAndSaysHowManyAreLeftOut)
 {
-    constexpr int kFiles = kMaxListedEntries + 3;
+    constexpr int kFiles = 32101;
     char name[32];
     for (int i = 0; i < kFiles; ++i) {
         std::snprintf(name, sizeof name, "%05d.mp3", i);
         folder_.MakeFile(name);
     }
     Rebuild();
+    ASSERT_EQ(list_.count(), kMaxListedEntries + 1);
+    EXPECT_EQ(list_.lines.front(), u"32100.mp3 -          0");
+    EXPECT_EQ(list_.lines[kMaxListedEntries - 1], u"00102.mp3 -          0");
+    EXPECT_EQ(list_.lines.back(), Utf8ToUtf16(NotListedText(102)));
+    EXPECT_NE(NotListedText(102).find("102 older recordings are not listed"), std::string::npos);
+    EXPECT_EQ(list_.PathOf(0), prefix() + "32100.mp3");
+    EXPECT_EQ(list_.PathOf(kMaxListedEntries - 1), prefix() + "00102.mp3");
+    EXPECT_EQ(list_.PathOf(kMaxListedEntries), std::nullopt);
+    EXPECT_TRUE(IsNotListedLine(list_.count(), kMaxListedEntries));
+    EXPECT_FALSE(IsNotListedLine(list_.count(), 0));
+
+    // Back within the limit, the line goes.
+    for (int i = 0; i < 102; ++i) {
+        std::snprintf(name, sizeof name, "%05d.mp3", i);
+        fs::remove(folder_.File(name));
+    }
+    Rebuild();
     ASSERT_EQ(list_.count(), kMaxListedEntries);
-    EXPECT_EQ(list_.lines.front(), u"31998.mp3 -          0");
-    EXPECT_EQ(list_.lines.back(), u"00000.mp3 -          0");
-    EXPECT_EQ(list_.PathOf(0), prefix() + "31998.mp3");
-    EXPECT_EQ(list_.PathOf(kMaxListedEntries - 1), prefix() + "00000.mp3");
+    EXPECT_EQ(list_.lines.back(), u"00102.mp3 -          0");
+    EXPECT_FALSE(IsNotListedLine(list_.count(), kMaxListedEntries - 1));
 }
 
 } // namespace

@@ -150,15 +150,5 @@ TEST_F(ChapterTagTest, AKillWhileTaggingLeavesTheFileAsItWasOrAsItIsToBe)
     EXPECT_EQ(listed, 1u);
 }
 
-TEST_F(ChapterTagTest, ACopyForTheSaveIsWholeAndLeavesItsSourceAlone)
-{
-    const std::string copy = folder_.Prefix() + "wav.mp3.tagged";
-    ASSERT_TRUE(WriteMarkedCopy(path_, copy, MarkerList({700})));
-    EXPECT_EQ(test::ReadBytes(path_), plain_);
-    EXPECT_EQ(AudioOf(test::ReadBytes(copy)), plain_);
-    EXPECT_EQ(ReadMarkers(copy).value(), MarkerList({700}));
-    EXPECT_FALSE(WriteMarkedCopy(path_, folder_.Prefix() + "no/such/folder.mp3", MarkerList({1})));
-}
-
 } // namespace
 } // namespace corvane::markers

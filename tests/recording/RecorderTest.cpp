@@ -578,5 +578,41 @@ TEST(RecorderTest, OnlyTheSoundKeptCountsAndTheMeterStopsAtTheLimit)
     }
 }
 
+// Sound dropped while capture fell behind (a stopped process, a stalled server) shows as seconds
+// that arrive late for good; a stall whose sound arrives in a burst afterwards loses nothing.
+// The clock stands in for the arrival of each whole second: one second apart, with the jumps of
+// each case.
+TEST(RecorderTest, SoundThatArrivesLateForGoodIsCountedAsDropped)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> arrivals; // seconds after the first, of each whole second
+        std::int32_t dropped;
+    };
+    const std::vector<Case> cases{
+        {"steady", {0, 1, 2, 3, 4, 5}, 0},
+        {"within the buffers' slack", {0, 1, 2, 4, 5, 6}, 0},
+        {"a stall of 10 s whose sound was dropped", {0, 1, 2, 13, 14, 15}, 10},
+        {"a stall of 6 s whose sound arrived late", {0, 1, 8, 8, 8, 8, 8, 8, 8}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedCaptureDevice::Script script;
+        script.blocks = static_cast<int>(c.arrivals.size());
+        Rig rig(script);
+        std::size_t next = 0;
+        rig.recorder.SetSteadyClock([&] {
+            const int at = c.arrivals[std::min(next++, c.arrivals.size() - 1)];
+            return std::chrono::steady_clock::time_point(std::chrono::seconds(1000 + at));
+        });
+        ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+        ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+        EXPECT_EQ(rig.recorder.SecondsDropped(), c.dropped);
+        rig.recorder.FinishRecording();
+        EXPECT_EQ(next, c.arrivals.size()); // once per whole second
+        EXPECT_EQ(rig.recorder.SecondsRecorded(), static_cast<std::int32_t>(c.arrivals.size()));
+    }
+}
+
 } // namespace
 } // namespace corvane::recording

@@ -1,5 +1,6 @@
 #include "recording/RecordingPaths.h"
 
+#include "FileSizeLimit.h"
 #include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
 #include "ProbeChapters.h"
@@ -8,8 +9,10 @@
 #include "markers/MarkerJournal.h"
 #include "recording/RecordingConversion.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,11 +87,18 @@ TEST(RecordingConversionTest, MarkersGoIntoTheSavedFileOrAreToldLost)
         test::WriteWavFile(dir + "wav.wav", {}, test::MakeTone(1000, 44100, 88200));
         markers::MarkerJournal journal(MarkerJournalPath(dir));
         ASSERT_TRUE(journal.Begin() && journal.Append(1500) && journal.Append(500));
-        if (blocked) {
-            std::filesystem::create_directory(TaggedMp3Path(dir));
-        }
+        // Blocked: the disk fills once the MP3 file is complete, so that its tagged copy (a
+        // little longer) cannot be written.
+        std::unique_ptr<test::FileSizeLimit> full;
+        const SaveHook hook = [&](SaveStep step) {
+            if (blocked && step == SaveStep::Mp3Complete) {
+                full = std::make_unique<test::FileSizeLimit>(
+                    std::filesystem::file_size(TemporaryMp3Path(dir)));
+            }
+        };
         const ConversionOutcome outcome =
-            ConvertRecording(dir + "wav.wav", MakeTime(2016, 2, 3, 9, 5, 7), dir, 32);
+            ConvertRecording(dir + "wav.wav", MakeTime(2016, 2, 3, 9, 5, 7), dir, 32, hook);
+        full.reset();
         ASSERT_TRUE(outcome.converted) << outcome.diagnostics;
         const test::DecodedMp3 decoded = test::DecodeMp3File(outcome.mp3Path);
         ASSERT_TRUE(decoded.ok) << decoded.error;
@@ -177,6 +187,40 @@ TEST(RecordingConversionTest, FailedConversionIsToldInPlainWords)
         }
         EXPECT_EQ(message.find("[ERROR]"), std::string::npos) << message;
         EXPECT_EQ(message.find("corvane-convert"), std::string::npos) << message;
+    }
+}
+
+// The advice follows the cause the system gave: only a full disk is told to free space.
+TEST(RecordingConversionTest, AdviceMatchesTheCause)
+{
+    using conversion::ConversionFailure;
+    const std::string space = "Free some space on the disk";
+    const std::string permission = "Check that you may write to the storage folder";
+    const std::string inTheWay = "A file or folder of that name is in the way";
+    const std::string gone = "The storage folder may have been removed or moved";
+    struct Case {
+        int error;
+        std::string advice;
+    };
+    const std::vector<Case> cases{
+        {ENOSPC, space},     {EDQUOT, space},     {EFBIG, space},     {EACCES, permission},
+        {EPERM, permission}, {EROFS, permission}, {EEXIST, inTheWay}, {EISDIR, inTheWay},
+        {ELOOP, inTheWay},   {ENOENT, gone},      {0, space},
+    };
+    for (const Case& c : cases) {
+        for (const ConversionFailure failure :
+             {ConversionFailure::CreateFailed, ConversionFailure::WriteFailed}) {
+            SCOPED_TRACE(testing::Message() << c.error << " " << static_cast<int>(failure));
+            ConversionOutcome outcome;
+            outcome.failure = failure;
+            outcome.systemError = c.error;
+            outcome.wavPath = outcome.keptWavPath = "/rec/wav.wav";
+            const std::string message = DescribeFailedConversion(outcome, 32);
+            for (const std::string& advice : {space, permission, inTheWay, gone}) {
+                EXPECT_EQ(message.find(advice) != std::string::npos, advice == c.advice)
+                    << advice << "\n in: " << message;
+            }
+        }
     }
 }
 

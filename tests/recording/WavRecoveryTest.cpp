@@ -53,7 +53,7 @@ std::time_t LocalMoment(int y, int mo, int d, int h, int mi, int s)
     return std::mktime(&tm);
 }
 
-TEST(WavRecoveryTest, LeftoverIsRepairedToWholeSecondsAndConvertedUnderItsLastWrite)
+TEST(WavRecoveryTest, LeftoverIsRepairedToItsLengthAndConvertedUnderItsLastWrite)
 {
     test::TempFolder folder;
     const std::string dir = folder.Path() + "/";
@@ -67,6 +67,7 @@ TEST(WavRecoveryTest, LeftoverIsRepairedToWholeSecondsAndConvertedUnderItsLastWr
         const RecoveryOutcome outcome = RecoverLeftoverRecording(dir, 32);
         ASSERT_EQ(outcome.kind, RecoveryOutcome::Kind::Converted) << outcome.message;
         EXPECT_EQ(outcome.seconds, 2);
+        EXPECT_EQ(outcome.soundBytes, 2 * kSecond + 1000);
         EXPECT_FALSE(std::filesystem::exists(dir + "wav.wav"));
         const std::string mp3 = outcome.conversion.mp3Path;
         EXPECT_EQ(std::filesystem::path(mp3).filename(), "2016-05-17 14.05.09.mp3");
@@ -78,14 +79,36 @@ TEST(WavRecoveryTest, LeftoverIsRepairedToWholeSecondsAndConvertedUnderItsLastWr
     }
 }
 
-TEST(WavRecoveryTest, LeftoverWithoutAWholeSecondIsDeleted)
+// A crash within the first second, or half a second after it (the last second's write cut
+// short): what reached the disk is recovered to its last whole sample, and a file without a
+// single sample is deleted with a message saying that nothing could be kept.
+TEST(WavRecoveryTest, PartOfASecondIsRecoveredAndNoSoundAtAllIsSaid)
 {
     test::TempFolder folder;
     const std::string dir = folder.Path() + "/";
-    for (const std::size_t samples : {std::size_t{0}, std::size_t{1}, kSecond - 2}) {
-        WriteLeftover(dir + "wav.wav", {}, samples);
-        EXPECT_EQ(RecoverLeftoverRecording(dir, 32).kind, RecoveryOutcome::Kind::Removed);
+    struct Case {
+        std::size_t bytes;
+        std::uint32_t recovered; // 0: deleted
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{kSecond - 2, kSecond - 2},
+                         Case{kSecond + kSecond / 2 + 1, kSecond + kSecond / 2}}) {
+        SCOPED_TRACE(c.bytes);
+        WriteLeftover(dir + "wav.wav", {}, c.bytes);
+        const RecoveryOutcome outcome = RecoverLeftoverRecording(dir, 32);
         EXPECT_FALSE(std::filesystem::exists(dir + "wav.wav"));
+        if (c.recovered == 0) {
+            EXPECT_EQ(outcome.kind, RecoveryOutcome::Kind::Removed);
+            EXPECT_NE(outcome.message.find("nothing of it could be kept"), std::string::npos)
+                << outcome.message;
+            continue;
+        }
+        ASSERT_EQ(outcome.kind, RecoveryOutcome::Kind::Converted) << outcome.message;
+        EXPECT_EQ(outcome.soundBytes, c.recovered);
+        const test::DecodedMp3 decoded = test::DecodeMp3File(outcome.conversion.mp3Path);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        EXPECT_GE(decoded.samples.size(), c.recovered / 2);
+        EXPECT_LT(decoded.samples.size(), c.recovered / 2 + 3 * 1152);
+        std::filesystem::remove(outcome.conversion.mp3Path);
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
@@ -110,8 +133,8 @@ TEST(WavRecoveryTest, LeftoverThatCannotBeConvertedIsKeptWithAMatchingHeader)
     const std::string kept = dir + "/2016-05-17 14.05.09.wav";
     EXPECT_EQ(outcome.conversion.keptWavPath, kept);
     const auto bytes = test::ReadBytes(kept);
-    ASSERT_EQ(bytes.size(), 44 + kSecond);
-    const auto header = MakeWavHeader(kSecond);
+    ASSERT_EQ(bytes.size(), 44 + kSecond + 6); // the odd last byte cut off
+    const auto header = MakeWavHeader(kSecond + 6);
     EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin()));
     EXPECT_NE(outcome.message.find("100 kbit/s"), std::string::npos) << outcome.message;
 }

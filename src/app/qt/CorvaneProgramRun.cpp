@@ -7,7 +7,7 @@ namespace corvane::app {
 
 int CorvaneProgram::Run()
 {
-    ExitRequests exitRequests([this] { controller_.FinishBeforeExit(); });
+    ExitRequests exitRequests([this] { FinishUnattended(); });
     window_.DoModal();
     return 0;
 }

@@ -7,7 +7,7 @@ namespace corvane::app {
 
 int CorvaneProgram::Run()
 {
-    SessionEnd sessionEnd([this] { controller_.FinishBeforeExit(); });
+    SessionEnd sessionEnd([this] { FinishUnattended(); });
     window_.DoModal();
     return 0;
 }

@@ -211,7 +211,7 @@ void RecordingIndicators::State::Refresh()
         return;
     }
     SetLevel(level.peakDbfs);
-    const RecordingNotice notice = NoticeWhileRecording(seconds, level);
+    const RecordingNotice notice = NoticeWhileRecording(seconds, level, recorder_.SecondsDropped());
     ShowNotice(notice.text, notice.alert);
 }
 
