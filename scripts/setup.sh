@@ -14,6 +14,7 @@ packages=(
   qt6-base-dev libgl-dev
   libasound2-dev libasound2-plugins libpulse-dev
   libshine-dev libmpg123-dev libtag1-dev
+  libwebrtc-audio-processing-dev libsoxr-dev espeak-ng sox
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation
   pulseaudio pulseaudio-utils ffmpeg

@@ -30,14 +30,17 @@ struct InputServices {
     // when the capture device takes the system's default input only.
     std::function<void(const std::string&)> selectSource;
     std::string choicePath; // where the choice is kept; empty: DefaultInputChoicePath()
+    std::string voicePath;  // where the voice options are kept; empty: DefaultVoiceChoicePath()
 };
 
 // The program's choice of input, as the system has one. On Linux (posix/): the choice is kept in
 // its own file, offered in Options as the Input row over `services.inputs`, and every recording
-// is pointed at it through the controller; without `services.inputs` there is none of that. On
+// is pointed at it through the controller; without `services.inputs` there is none of that. The
+// voice options (voice start, less background noise) are kept in a file beside it, offered in
+// Options, and handed to the controller as the take filter of the next recordings. On
 // Windows (win32/) the user chooses the input in the system's own sound settings: Options has no
-// Input row and nothing is stored. Window thread only; the services and the controller must
-// outlive it.
+// Input row and nothing is stored; there is no voice start (its libraries are Linux's). Window
+// thread only; the services and the controller must outlive it.
 class ProgramInput {
 public:
     ProgramInput(const InputServices& services, recording::RecordingController& controller);

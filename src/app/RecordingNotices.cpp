@@ -28,17 +28,25 @@ std::u16string RemainingText(int seconds)
 
 RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
                                      const recording::InputLevel& level,
-                                     std::int32_t secondsDropped)
+                                     std::int32_t secondsDropped,
+                                     recording::TakeFilter::Phase phase)
 {
     const int remaining = recording::Recorder::kMaxSeconds - secondsRecorded;
     RecordingNotice notice;
     std::u16string countdown;
+    // In place of the countdown: while the take waits, the seconds it holds do not run.
+    if (phase == recording::TakeFilter::Phase::Waiting) {
+        countdown = kWaitingForSpeech;
+    } else if (phase == recording::TakeFilter::Phase::Paused) {
+        countdown = kPausedForSpeech;
+    }
     if (remaining <= 0) {
+        countdown.clear(); // a full take waits for nothing more
         notice.alert =
             Ascii("The recording holds " + std::to_string(recording::Recorder::kMaxSeconds) +
                   " seconds, the most it can. Stop Record saves it.");
     } else {
-        if (remaining <= RecordingIndicators::kCountdownSeconds) {
+        if (countdown.empty() && remaining <= RecordingIndicators::kCountdownSeconds) {
             countdown = RemainingText(remaining);
         }
         if (level.noSoundArriving) {

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "recording/LevelMeter.h"
+#include "recording/TakeFilter.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace corvane::app {
 
 // The words of the main window's recording indicators, for every window system alike. Pure
 // functions; any thread.
 
-// What the notice line says while a recording runs: the seconds left once
+// What the notice line says while a recording runs: that a voice-started take waits for speech
+// (`phase` Waiting, or Paused after silence), the seconds left once
 // RecordingIndicators::kCountdownSeconds or fewer remain before the time limit, that the limit is
 // reached (which makes whether sound arrives moot), that no sound is arriving, or that sound was
 // dropped; each on a line of its own. `alert` is the part that needs the user's attention
@@ -21,9 +24,13 @@ struct RecordingNotice {
 };
 // `secondsDropped` (Recorder::SecondsDropped) adds the line that says how much sound was not
 // recorded because capture fell behind.
-RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
-                                     const recording::InputLevel& level,
-                                     std::int32_t secondsDropped = 0);
+RecordingNotice
+NoticeWhileRecording(std::int32_t secondsRecorded, const recording::InputLevel& level,
+                     std::int32_t secondsDropped = 0,
+                     recording::TakeFilter::Phase phase = recording::TakeFilter::Phase::Taking);
+inline constexpr std::u16string_view kWaitingForSpeech = u"Waiting for speech\u2026";
+inline constexpr std::u16string_view kPausedForSpeech =
+    u"Paused after silence: waiting for speech\u2026";
 
 // After a Stop that saved `mp3Path`, which holds no sound at or above the silence floor
 // (`holdsSound` false; only when sound was measured at all: a device without a tap tells

@@ -64,7 +64,7 @@ bool Recorder::BeginRecording(const platform::FolderHandle& folder, std::string_
     }
     {
         std::lock_guard lock(mutex_);
-        SecondsRecorded_ = firstSoundSecond_ = 0;
+        SecondsRecorded_ = firstSoundSecond_ = secondsRead_ = 0;
         capturing_ = stopping_ = false;
     }
     deviceFailed_ = false;
@@ -122,6 +122,12 @@ bool Recorder::BeginRecording(const platform::FolderHandle& folder, std::string_
     if (liveSink != nullptr) {
         liveWorker_.emplace(*liveSink, kBlockBytes, kCapacity, liveBacklogLimit_);
         liveWorker_->Start();
+    }
+    if (nextFilter_ != nullptr) {
+        stage_.emplace(*nextFilter_, static_cast<SoundSink&>(*this));
+        stageWorker_.emplace(*stage_, kBlockBytes, kCapacity);
+        stageWorker_->Start();
+        filter_ = nextFilter_;
     }
     {
         std::lock_guard lock(mutex_);
@@ -200,18 +206,49 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
         CaptureHeader_.bytesRecorded = 0;
         (void)device.AddBuffer(CaptureHeader_);
     }
+    // Only the whole seconds that capture reads on time the arrival: the partly filled block
+    // that Stop hands back ends early.
+    const bool onTime = filled == kBlockBytes && !stopping_;
+    if (stageWorker_) {
+        // The stage takes the sound as it was read; it completes the last second itself.
+        (void)stageWorker_->Push(std::span(CopyBuffer_).first(filled));
+        if (onTime) {
+            TimeArrival(++secondsRead_);
+        }
+        return;
+    }
+    const std::int32_t counted = SecondsRecorded_;
+    HandOnLocked(CopyBuffer_);
+    if (onTime && SecondsRecorded_ != counted) {
+        TimeArrival(SecondsRecorded_);
+    }
+}
+
+bool Recorder::Write(std::span<const std::byte> second)
+{
+    std::lock_guard lock(mutex_);
+    if (!wavWorker_ || wavWriter_.Failed()) {
+        return false;
+    }
+    if (SecondsRecorded_ >= kMaxSeconds) {
+        status_.Set(u"Time Limit");
+        return false;
+    }
+    HandOnLocked(second);
+    return true;
+}
+
+void Recorder::HandOnLocked(std::span<const std::byte> second)
+{
     // The writers copy the second and return at once; the disk is never waited for here.
-    if (!wavWorker_->Push(CopyBuffer_)) {
+    if (!wavWorker_->Push(second)) {
         return; // the file can take no more (disk full): not counted, FileError() says why
     }
     if (liveWorker_) {
-        liveWorker_->Push(CopyBuffer_); // one that fails or gives up is left out at Stop
+        liveWorker_->Push(second); // one that fails or gives up is left out at Stop
     }
     ++SecondsRecorded_;
-    if (filled == kBlockBytes && !stopping_) {
-        TimeArrival();
-    }
-    if (firstSoundSecond_ == 0 && LevelMeter::HasSound(CopyBuffer_)) {
+    if (firstSoundSecond_ == 0 && LevelMeter::HasSound(second)) {
         firstSoundSecond_ = SecondsRecorded_;
     }
     if (SecondsRecorded_ == kMaxSeconds) {
@@ -222,15 +259,15 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
     status_.Set(FormatCount(SecondsRecorded_, digits));
 }
 
-void Recorder::TimeArrival()
+void Recorder::TimeArrival(std::int32_t arrived)
 {
     const auto now = steadyClock_ ? steadyClock_() : std::chrono::steady_clock::now();
-    if (SecondsRecorded_ == 1) {
+    if (arrived == 1) {
         // The first second ends as it arrives; every later one should follow a second after.
         firstSecondAt_ = now;
         return;
     }
-    const auto due = firstSecondAt_ + std::chrono::seconds(SecondsRecorded_ - 1);
+    const auto due = firstSecondAt_ + std::chrono::seconds(arrived - 1);
     const auto behind = std::chrono::duration_cast<std::chrono::milliseconds>(now - due);
     secondsDropped_ =
         behind > kDropTolerance ? static_cast<std::int32_t>((behind.count() + 500) / 1000) : 0;
@@ -266,6 +303,14 @@ std::int32_t Recorder::FinishRecording()
         std::lock_guard lock(mutex_);
         capturing_ = false;
         fd = std::exchange(WavFile_, -1);
+    }
+    if (stageWorker_) {
+        // The stage hands its last seconds to the sinks, which are still running.
+        stageWorker_->Finish();
+        stageWorker_.reset();
+        stage_->Finish();
+        stage_.reset();
+        filter_ = nullptr;
     }
     if (wavWorker_) {
         wavWorker_->Finish();
@@ -329,12 +374,18 @@ bool Recorder::HoldsSound() const
 std::size_t Recorder::SinkBacklog() const
 {
     std::size_t backlog = 0;
-    for (const auto* worker : {&wavWorker_, &liveWorker_}) {
+    for (const auto* worker : {&wavWorker_, &liveWorker_, &stageWorker_}) {
         if (worker->has_value()) {
             backlog = std::max(backlog, (*worker)->Backlog());
         }
     }
     return backlog;
+}
+
+TakeFilter::Phase Recorder::TakePhase() const
+{
+    const TakeFilter* filter = filter_.load();
+    return filter != nullptr ? filter->CurrentPhase() : TakeFilter::Phase::Taking;
 }
 
 std::optional<platform::Error> Recorder::CaptureError() const

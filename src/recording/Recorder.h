@@ -4,6 +4,8 @@
 #include "recording/SinkWorker.h"
 #include "recording/SoundSink.h"
 #include "recording/StatusText.h"
+#include "recording/TakeFilter.h"
+#include "recording/TakeStage.h"
 #include "recording/WavFileWriter.h"
 #include "recording/WavHeader.h"
 #include "sound/CaptureDevice.h"
@@ -35,6 +37,9 @@ namespace corvane::recording {
 // again and hands the copy to the sinks, each on a worker thread of its own (SinkWorker), never
 // waiting for one. The WAV file is written by a WavFileWriter; a caller may add a live sink (the
 // MP3 encoder) for one recording. The level meter taps every period the device reads.
+// With a take filter (voice start, noise suppression), the capture thread hands what it read to
+// one more worker instead, the stage (TakeStage), which runs the filter and hands the take's
+// seconds to the sinks; then the seconds are counted there, as the take keeps them.
 //
 // Threads: BeginRecording, OpenCaptureDevice, FinishRecording and the readers of the results
 // run on the window thread; OnCaptureBlock runs on the capture device's thread; the sinks on
@@ -44,10 +49,11 @@ namespace corvane::recording {
 // device closed with no block queued. SecondsRecorded(), HoldsSound() and Level() may be read
 // from any thread.
 //
-// Lock order where locks nest (the capture thread, in OnCaptureBlock): mutex_, then a
-// SinkWorker's lock (Push) or the device's lock (AddBuffer), never two of the latter at once.
+// Lock order where locks nest (the capture thread, in OnCaptureBlock; the stage's worker, in
+// Write): mutex_, then a SinkWorker's lock (Push) or the device's lock (AddBuffer), never two of
+// the latter at once.
 // StatusText's lock is taken alone. No lock is held while a sink writes.
-class Recorder {
+class Recorder final : private SoundSink {
 public:
     static constexpr std::uint32_t kBlockBytes = platform::wav::kBytesPerSecond; // one second
     static constexpr std::int32_t kMaxSeconds = 300;
@@ -67,7 +73,7 @@ public:
     Recorder(platform::CaptureDevice& device, StatusText& status, std::function<void()> closePlayer,
              WavFileCalls fileCalls = {});
     // Finishes a recording that is still running.
-    ~Recorder();
+    ~Recorder() override;
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
@@ -93,6 +99,13 @@ public:
     // The backlog at which the live sink of the next recordings gives up; 0 for none (tests
     // whose scripted device is far faster than real time). kLiveBacklogLimit at first.
     void SetLiveBacklogLimit(std::size_t seconds) { liveBacklogLimit_ = seconds; }
+    // The filter that the next recordings' sound goes through (nullptr: none, everything
+    // captured is kept as it is); it must outlive them. Window thread, between recordings.
+    void SetTakeFilter(TakeFilter* filter) { nextFilter_ = filter; }
+    // The running recording's filter phase: Waiting while it waits for speech, Paused while it
+    // paused itself after silence; Taking otherwise (also without a filter, and when idle).
+    // Any thread.
+    TakeFilter::Phase TakePhase() const;
     // The clock that times the blocks' arrival (SecondsDropped); std::chrono::steady_clock by
     // default. Tests give one of their own. Set while idle; called on the capture thread.
     using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -119,8 +132,9 @@ public:
                                std::uint32_t bytesFilled);
 
     // Ends the recording: stops and closes the device (appending the partly filled block that
-    // stopping hands back, its unfilled rest zeroed, as one more second within the limit),
-    // waits until the sinks have written every second, writes the final header over the
+    // stopping hands back, its unfilled rest zeroed, as one more second within the limit; with a
+    // filter, the filter's last sound, completed the same way), waits until the sinks have
+    // written every second, writes the final header over the
     // placeholder and closes the file. Returns SecondsRecorded; the header's data size is
     // always SecondsRecorded × 88,200, the number of sample bytes that follow it.
     std::int32_t FinishRecording();
@@ -162,8 +176,13 @@ public:
 private:
     void HandleBlock(platform::CaptureDevice& device, platform::CaptureBlock* block,
                      std::uint32_t bytesFilled);
-    // Capture thread, under mutex_, after a whole second was counted: updates SecondsDropped.
-    void TimeArrival();
+    // A second of the take from the stage's worker (or its Finish).
+    bool Write(std::span<const std::byte> second) override;
+    // Hands one second to the sinks and counts it; mutex_ held.
+    void HandOnLocked(std::span<const std::byte> second);
+    // Capture thread, under mutex_, after a whole second arrived (`arrived` of them so far):
+    // updates SecondsDropped.
+    void TimeArrival(std::int32_t arrived);
 
     platform::CaptureDevice& device_;
     StatusText& status_;
@@ -182,6 +201,7 @@ private:
     std::array<std::byte, kBlockBytes> CopyBuffer_{};
     std::optional<SinkWorker> wavWorker_;
     std::optional<SinkWorker> liveWorker_;
+    std::optional<SinkWorker> stageWorker_;
 
     // The block the device fills; touched by the device and OnCaptureBlock while queued.
     std::array<std::byte, kBlockBytes> CaptureBuffer_{};
@@ -191,8 +211,15 @@ private:
     std::atomic<std::int32_t> secondsDropped_ = 0;
     SteadyClock steadyClock_;
     std::chrono::steady_clock::time_point firstSecondAt_{}; // guarded by mutex_
+    // Whole seconds read with a take filter, kept or not (guarded by mutex_): a take that waits
+    // or pauses drops nothing.
+    std::int32_t secondsRead_ = 0;
+
+    std::atomic<TakeFilter*> filter_ = nullptr; // the running recording's
 
     // Window thread only.
+    std::optional<TakeStage> stage_;
+    TakeFilter* nextFilter_ = nullptr;
     WavHeaderBytes WavHeaderImage_{};
     bool deviceOpen_ = false;
     bool active_ = false;

@@ -115,6 +115,7 @@ void RecordingController::Start()
     // Without a live encoder the recording is converted at Stop, as it always could be.
     auto live = LiveMp3Writer::Open(recordingFolder_, std::string(kTemporaryMp3Name), bitrate);
     live_ = live ? std::move(live.value()) : nullptr;
+    recorder_.SetTakeFilter(takeFilter_);
     const bool fileReady =
         recorder_.BeginRecording(recordingFolder_, kTemporaryWavName, live_.get());
     if (!fileReady || recorder_.CaptureResult() != Recorder::kCaptureRunning) {
@@ -227,7 +228,19 @@ void RecordingController::Stop()
     window_.SetText(res::IDC_STATUS_LABEL, u"0");
     window_.ShowControl(res::IDC_STATUS_LABEL, false);
     const platform::SystemTime stopTime = clock_.LocalTime();
-    recorder_.FinishRecording();
+    const bool waited = recorder_.TakePhase() == TakeFilter::Phase::Waiting;
+    if (recorder_.FinishRecording() == 0 && waited) {
+        // The take never began: there is nothing to keep, and no file is made.
+        live_.reset(); // removes its unfinished file
+        (void)recordingFolder_.Remove(kTemporaryWavName);
+        recordingFolder_ = {};
+        status_.Set(u"");
+        if (const auto captureError = recorder_.CaptureError()) {
+            Tell("The sound input failed while the recording waited for speech (" +
+                 captureError->message + "); nothing was recorded.");
+        }
+        return;
+    }
     status_.Set(u"->Mp3");
 
     // The live MP3 was made at the bitrate of the start; a conversion takes today's.

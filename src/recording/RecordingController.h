@@ -47,6 +47,11 @@ public:
     // device as it is. When the chosen input cannot be used, Start says so in the window's
     // notice (no message box) for as long as that recording runs.
     void SetInputRouting(InputRouting* routing) { inputRouting_ = routing; }
+    // What the sound of the next recordings goes through (voice start, noise suppression; see
+    // Recorder::SetTakeFilter); nullptr: nothing. It must outlive them. A recording that waits
+    // for speech shows 0 and, in the notice line, that it waits (RecordingIndicators); one that
+    // ends before speech began (Stop, Quit, a signal, the session's end) leaves no file.
+    void SetTakeFilter(TakeFilter* filter) { takeFilter_ = filter; }
 
     // res::IDC_RECORD_BUTTON and menu command New Recording: Start when idle, Stop when recording.
     void ToggleRecording();
@@ -91,6 +96,7 @@ private:
     const ui::RefreshRequest listRefresh_;
     const platform::Clock& clock_;
     InputRouting* inputRouting_ = nullptr;
+    TakeFilter* takeFilter_ = nullptr;
 
     bool RecordingActive_ = false;
     // The folder the running recording started in, held open: the recording is finished there

@@ -15,6 +15,7 @@ SinkWorker::SinkWorker(SoundSink& sink, std::size_t secondBytes, std::size_t cap
     : sink_(sink), secondBytes_(secondBytes), backlogLimit_(backlogLimit)
 {
     ring_.resize(std::max<std::size_t>(capacity, 1));
+    sizes_.resize(ring_.size(), secondBytes_);
     // Every buffer is in the ring, in spare_ or being written: capacity + 1 at most.
     spare_.reserve(ring_.size() + 1);
     for (std::size_t i = 0; i < std::min(kBuffersAtStart, ring_.size()); ++i) {
@@ -57,8 +58,11 @@ bool SinkWorker::Push(std::span<const std::byte> second)
         // The sink is further behind than ever before in this recording: one more buffer.
         buffer = std::make_unique_for_overwrite<std::byte[]>(secondBytes_);
     }
-    std::copy_n(second.begin(), std::min(second.size(), secondBytes_), buffer.get());
-    ring_[(head_ + count_) % ring_.size()] = std::move(buffer);
+    const std::size_t size = std::min(second.size(), secondBytes_);
+    std::copy_n(second.begin(), size, buffer.get());
+    const std::size_t slot = (head_ + count_) % ring_.size();
+    ring_[slot] = std::move(buffer);
+    sizes_[slot] = size;
     ++count_;
     largestBacklog_ = std::max(largestBacklog_, count_);
     wake_.notify_all();
@@ -74,11 +78,12 @@ void SinkWorker::Run()
             break; // abandoned, failed, gave up, or finished with nothing left
         }
         Buffer buffer = std::move(ring_[head_]);
+        const std::size_t size = sizes_[head_];
         head_ = (head_ + 1) % ring_.size();
         --count_;
         writing_ = true;
         lock.unlock();
-        const bool ok = sink_.Write(std::span<const std::byte>(buffer.get(), secondBytes_));
+        const bool ok = sink_.Write(std::span<const std::byte>(buffer.get(), size));
         lock.lock();
         writing_ = false;
         spare_.push_back(std::move(buffer));

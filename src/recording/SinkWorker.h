@@ -44,8 +44,9 @@ public:
     SinkWorker& operator=(const SinkWorker&) = delete;
 
     void Start();
-    // Hands one second (secondBytes long) to the sink. False when the sink has failed or the
-    // worker gave up (the second is not taken then).
+    // Hands one second (secondBytes long) to the sink; a shorter span is handed on as it is (a
+    // stage that takes sound in any lengths), a longer one is cut to secondBytes. False when the
+    // sink has failed or the worker gave up (the second is not taken then).
     bool Push(std::span<const std::byte> second);
     // Waits until the sink has written every pushed second, or failed, then ends the thread.
     // True when every second was written.
@@ -70,7 +71,8 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<Buffer> ring_; // `capacity` slots; waiting seconds from head_, count_ of them
+    std::vector<Buffer> ring_;       // `capacity` slots; waiting seconds from head_, count_ of them
+    std::vector<std::size_t> sizes_; // the bytes each slot of ring_ holds
     std::size_t head_ = 0;
     std::size_t count_ = 0;
     std::vector<Buffer>

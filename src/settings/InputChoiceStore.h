@@ -1,7 +1,7 @@
 #pragma once
 
-#include "system/Result.h"
 #include "settings/InputChoice.h"
+#include "system/Result.h"
 
 #include <string>
 

@@ -62,6 +62,9 @@ void Options::SaveOptions()
     if (inputRow_ != nullptr) {
         inputRow_->Save();
     }
+    if (voiceRow_ != nullptr) {
+        voiceRow_->Save();
+    }
     OnOK();
 }
 

@@ -3,6 +3,7 @@
 #include "settings/InputChoiceStore.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
+#include "settings/VoiceChoice.h"
 #include "sound/SoundInput.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
@@ -60,6 +61,18 @@ public:
             ui::Dialog* parent = nullptr);
     ~Options() override;
 
+    // The voice options' texts.
+    static constexpr std::u16string_view kStartOnSpeech = u"Start when speech begins";
+    static constexpr std::u16string_view kPauseAfterSilence =
+        u"and pause after 5 seconds of silence";
+    static constexpr std::u16string_view kReduceNoise = u"Reduce background noise";
+
+    // Adds the voice options below the other controls (Qt Widgets only; a build without voice
+    // start has none): check boxes for `choice`, the pause only while the start is checked. Save
+    // stores them in `choice` and in the file `path` (a failure is told as for Settings.dat);
+    // Cancel keeps the old ones. Before DoModal.
+    void AddVoiceChoices(VoiceChoice& choice, std::string path);
+
     // Save: takes the bitrate text as a number (BitrateFromText) and the folder as typed, cut
     // to 199 units, into the record; writes Settings.dat and creates the folder; asks for the
     // list's rebuild; closes with 1. When the file cannot be written the new values still
@@ -90,6 +103,14 @@ public:
 
 private:
     friend class OptionsInputRow;
+    friend class OptionsVoiceRow;
+
+    // The voice options' row.
+    class VoiceRow {
+    public:
+        virtual ~VoiceRow() = default;
+        virtual void Save() = 0;
+    };
 
     void Warn(const std::string& what, const std::string& file, const std::string& reason,
               const std::string& applies);
@@ -99,6 +120,7 @@ private:
     const ui::RefreshRequest listRefresh_;
     ui::MessageBoxes& messages_;
     std::unique_ptr<InputRow> inputRow_; // none without the Input choice
+    std::unique_ptr<VoiceRow> voiceRow_; // none without the voice options
 };
 
 } // namespace corvane::settings

@@ -28,9 +28,9 @@ struct SettingsRecord {
     std::string StorageFolderUtf8() const;
     // The folder as the program uses it for files (UTF-8): the text with the separator ("/", on
     // Windows "\") added when it names an existing folder without ending in one, and "./" (the
-    // current folder) when it is empty; any other text is returned as it stands, a name prefix in its parent folder. So a
-    // folder typed without its "/" holds, lists and plays its recordings like one typed with it.
-    // Reads the file system.
+    // current folder) when it is empty; any other text is returned as it stands, a name prefix in
+    // its parent folder. So a folder typed without its "/" holds, lists and plays its recordings
+    // like one typed with it. Reads the file system.
     std::string StorageFolderPath() const;
 
     // Copies `folder` (up to its first zero unit), cut to 199 units, and terminates it. A cut

@@ -1,5 +1,6 @@
 // The whole program over the sound server's own protocol, recording the input chosen in Options:
 // a private PulseAudio server per test, with outputs of its own whose monitors are the inputs.
+#include "MemoryPlaybackDevice.h"
 #include "Mp3Decode.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFiles.h"
@@ -8,11 +9,10 @@
 #include "ToneAnalysis.h"
 #include "WavFixture.h"
 #include "app/CorvaneProgram.h"
-#include "MemoryPlaybackDevice.h"
+#include "resources/ResourceIds.h"
 #include "sound/pulse/PulseCaptureDevice.h"
 #include "sound/pulse/PulseInputList.h"
 #include "system/Text.h"
-#include "resources/ResourceIds.h"
 #include "ui/qt/QtDialog.h"
 
 #include <QTest>
@@ -39,13 +39,14 @@ struct Fixture {
             boxes,
             folder.Prefix(),
             {{}, [] { return std::make_unique<test::MemoryPlaybackDevice>(); }},
-            {&inputs, [this](const std::string& source) { device.SetSource(source); },
-             ChoicePath()}});
+            {&inputs, [this](const std::string& source) { device.SetSource(source); }, ChoicePath(),
+             VoicePath()}});
         program->Window().Create();
         // The start-up's own steps (the recovery of an interrupted recording) run first.
         exposed = QTest::qWaitForWindowExposed(ui::qt::Widget(program->Window()));
     }
     std::string ChoicePath() const { return folder.File("config/corvane/input"); }
+    std::string VoicePath() const { return folder.File("config/corvane/voice"); }
     void Click()
     {
         QTest::mouseClick(ui::qt::Control(program->Window(), res::IDC_RECORD_BUTTON),

@@ -3,9 +3,12 @@
 // when something fails.
 #include "ProgramFixture.h"
 #include "WavFixture.h"
+#include "app/qt/QtRecordingIndicators.h"
+#include "settings/VoiceChoice.h"
 #include "system/Text.h"
 #include "ui/qt/QtDialog.h"
 
+#include <QLabel>
 #include <QTest>
 #include <ctime>
 #include <filesystem>
@@ -27,6 +30,25 @@ struct Fixture : test::ScriptedProgram {
         : ProgramFixture("", test::MemoryPlayer(), std::move(script))
     {
     }
+    // The notice line comes to say that the take waits for speech.
+    bool WaitForWaitingNotice()
+    {
+        QLabel* notice = app::Notice(program->Indicators());
+        return QTest::qWaitFor(
+            [&] {
+                return notice->isVisible() &&
+                       notice->text() == QStringLiteral(u"Waiting for speech…");
+            },
+            5000);
+    }
+};
+
+// A voice start that hears no speech: it keeps nothing and waits.
+struct NeverHearsSpeech final : recording::TakeFilter {
+    void Begin() override {}
+    void Process(std::span<const std::int16_t>, recording::TakeOutput&) override {}
+    void Finish(recording::TakeOutput&) override {}
+    Phase CurrentPhase() const override { return Phase::Waiting; }
 };
 
 } // namespace
@@ -44,6 +66,9 @@ private slots:
     void captureFailingMidwayStopsAndConverts();
     void closingWhileRecordingConvertsFirst_data();
     void closingWhileRecordingConvertsFirst();
+    void takeThatNeverHeardSpeechEndsWithoutAFile_data();
+    void takeThatNeverHeardSpeechEndsWithoutAFile();
+    void storedVoiceStartArmsTheTake();
     void recordingFinishesInTheFolderItStartedIn();
     void interruptedRecordingIsRecoveredAtStart();
 };
@@ -186,6 +211,69 @@ void ProgramTest::closingWhileRecordingConvertsFirst()
     QVERIFY(!f.Window().IsOpen());
     QCOMPARE(FilesIn(f.Storage()), (std::vector<std::string>{"2016-02-03 09.05.07.mp3"}));
     CheckMp3(f.Storage() + "2016-02-03 09.05.07.mp3", 3);
+}
+
+void ProgramTest::takeThatNeverHeardSpeechEndsWithoutAFile_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("Stop Record") << 0;
+    QTest::newRow("Quit answered Yes") << 1;
+    QTest::newRow("close button") << 2;
+}
+
+// Armed, the take shows what a recording shows, counts nothing and says it waits; ending it
+// before speech began leaves nothing in the folder and says nothing more.
+void ProgramTest::takeThatNeverHeardSpeechEndsWithoutAFile()
+{
+    QFETCH(int, way);
+    Fixture f;
+    QVERIFY(f.Start());
+    NeverHearsSpeech filter; // after the start-up, which hands on the stored options
+    f.program->Controller().SetTakeFilter(&filter);
+    CCorvaneDlg& w = f.Window();
+    f.Click();
+    QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Stop Record"));
+    QVERIFY(w.IsControlShown(res::IDC_STATUS_LABEL));
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    QVERIFY(f.WaitForWaitingNotice());
+    QCOMPARE(w.GetText(res::IDC_STATUS_LABEL), std::u16string(u"0"));
+    if (way == 0) {
+        f.Click();
+        QCOMPARE(w.GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
+        QVERIFY(!w.IsControlShown(res::IDC_STATUS_LABEL));
+        QVERIFY(QTest::qWaitFor([&] { return !app::Notice(f.program->Indicators())->isVisible(); },
+                                5000));
+    } else if (way == 1) {
+        f.boxes.Script(ui::Answer::Yes);
+        w.SendCommand(res::ID_FILE_QUITPROGRAM);
+        QVERIFY(!w.IsOpen());
+    } else {
+        ui::qt::Widget(w)->close();
+        QVERIFY(!w.IsOpen());
+    }
+    QCOMPARE(FilesIn(f.Storage()), std::vector<std::string>{});
+    if (way == 0) {
+        QVERIFY(f.boxes.shown().empty());
+    }
+}
+
+// The voice options stored beside the settings reach the recordings from the start: with the
+// start on speech, sound that is not speech (the scripted device's steady values) never begins
+// the take.
+void ProgramTest::storedVoiceStartArmsTheTake()
+{
+    Fixture f(Blocks(4));
+    QVERIFY(settings::SaveVoiceChoice(f.VoicePath(), {true, false, true}));
+    f.program = nullptr; // the next start reads the file
+    f.program = std::make_unique<CorvaneProgram>(
+        ProgramServices{f.device, f.clock, f.boxes, f.folder.Prefix(), test::MemoryPlayer(),
+                        InputServices{nullptr, {}, {}, f.VoicePath()}});
+    QVERIFY(f.Start());
+    f.Click();
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    QVERIFY(f.WaitForWaitingNotice());
+    f.Click();
+    QCOMPARE(FilesIn(f.Storage()), std::vector<std::string>{});
 }
 
 void ProgramTest::recordingFinishesInTheFolderItStartedIn()

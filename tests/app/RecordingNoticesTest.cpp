@@ -24,6 +24,7 @@ struct WhileRecordingCase {
     std::u16string text;
     std::u16string alert;
     std::int32_t dropped = 0; // seconds of sound dropped
+    recording::TakeFilter::Phase phase = recording::TakeFilter::Phase::Taking;
 };
 
 TEST(RecordingNoticesTest, WhileRecordingCountsDownWarnsOfSilenceAndDropsAndTellsTheLimit)
@@ -54,10 +55,18 @@ TEST(RecordingNoticesTest, WhileRecordingCountsDownWarnsOfSilenceAndDropsAndTell
          u"10 seconds left: a recording holds at most 300 seconds.\n" + noSound + u"\n" +
              dropped(u"1 second"),
          noSound + u"\n" + dropped(u"1 second"), 1},
+        // A voice-started take that waits says so; a muted microphone would keep it waiting.
+        {0, false, u"Waiting for speech\u2026", u"", 0, recording::TakeFilter::Phase::Waiting},
+        {0, true, u"Waiting for speech\u2026\n" + noSound, noSound, 0,
+         recording::TakeFilter::Phase::Waiting},
+        {280, false, u"Paused after silence: waiting for speech\u2026", u"", 0,
+         recording::TakeFilter::Phase::Paused},
+        {300, false, limit, limit, 0, recording::TakeFilter::Phase::Paused},
     };
     for (const WhileRecordingCase& c : cases) {
         SCOPED_TRACE(c.seconds);
-        const RecordingNotice notice = NoticeWhileRecording(c.seconds, Level(c.noSound), c.dropped);
+        const RecordingNotice notice =
+            NoticeWhileRecording(c.seconds, Level(c.noSound), c.dropped, c.phase);
         EXPECT_EQ(notice.text, c.text);
         EXPECT_EQ(notice.alert, c.alert);
     }

@@ -578,6 +578,118 @@ TEST(RecorderTest, OnlyTheSoundKeptCountsAndTheMeterStopsAtTheLimit)
     }
 }
 
+// A take filter that keeps the captured samples from `skip` on (waiting until then) and holds
+// the last `holdBack` of them until Finish, like a filter with a processing delay.
+class SkippingFilter final : public TakeFilter {
+public:
+    SkippingFilter(std::size_t skip, std::size_t holdBack) : skip_(skip), holdBack_(holdBack) {}
+    void Begin() override
+    {
+        seen_ = 0;
+        held_.clear();
+        ++begun;
+    }
+    void Process(std::span<const std::int16_t> captured, TakeOutput& take) override
+    {
+        for (const std::int16_t sample : captured) {
+            if (seen_++ >= skip_) {
+                held_.push_back(sample);
+            }
+        }
+        processed.push_back(captured.size());
+        if (held_.size() > holdBack_) {
+            const std::size_t ready = held_.size() - holdBack_;
+            take.Take(std::span(held_).first(ready));
+            held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(ready));
+        }
+    }
+    void Finish(TakeOutput& take) override
+    {
+        take.Take(held_);
+        held_.clear();
+    }
+    Phase CurrentPhase() const override { return Phase::Waiting; }
+
+    int begun = 0;
+    std::vector<std::size_t> processed; // the length of each Process call
+private:
+    std::size_t skip_, holdBack_, seen_ = 0;
+    std::vector<std::int16_t> held_;
+};
+
+// With a filter, the file holds what the filter kept, in whole seconds, counted as kept: the
+// partly filled last block reaches the filter as it is (not completed with silence), what the
+// filter held back comes out at the end, and the last second is completed with silence. The
+// live sink gets the same seconds as the file. A filter that keeps nothing leaves a file
+// without sound; the 300-second limit counts what is kept.
+TEST(RecorderTest, TakeFilterDecidesWhatIsKeptAndCounted)
+{
+    struct Sink final : SoundSink {
+        bool Write(std::span<const std::byte> second) override
+        {
+            const auto* data = reinterpret_cast<const std::uint8_t*>(second.data());
+            bytes.insert(bytes.end(), data, data + second.size());
+            return true;
+        }
+        std::vector<std::uint8_t> bytes;
+    };
+    struct Case {
+        const char* name;
+        int blocks;
+        std::size_t skip;
+        std::int32_t seconds;
+        std::u16string status;
+    };
+    for (const Case& c :
+         {Case{"skips 1.5 s", 3, 66150, 2, u"2"}, Case{"keeps nothing", 4, 1'000'000, 0, u""},
+          Case{"the limit", 305, 22050, 300, u"Time Limit"}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedCaptureDevice::Script script;
+        script.blocks = c.blocks;
+        script.partialAtStop = 1000;
+        Rig rig(script);
+        SkippingFilter filter(c.skip, 1000);
+        rig.recorder.SetTakeFilter(&filter);
+        rig.recorder.SetLiveBacklogLimit(0);
+        Sink live;
+        ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav, &live));
+        EXPECT_EQ(filter.begun, 1);
+        EXPECT_EQ(rig.recorder.TakePhase(), TakeFilter::Phase::Waiting);
+        ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+        EXPECT_EQ(rig.recorder.FinishRecording(), c.seconds);
+        EXPECT_EQ(rig.recorder.TakePhase(), TakeFilter::Phase::Taking);
+        EXPECT_EQ(rig.status.Get(), c.status);
+        const auto bytes = test::ReadBytes(rig.wav);
+        ExpectConsistentFile(bytes, c.seconds);
+        EXPECT_TRUE(rig.recorder.LiveSinkComplete());
+        EXPECT_TRUE(
+            std::equal(live.bytes.begin(), live.bytes.end(), bytes.begin() + 44, bytes.end()));
+        EXPECT_EQ(rig.recorder.HoldsSound(), c.seconds > 0);
+        if (c.blocks == 3) {
+            EXPECT_EQ(filter.processed, (std::vector<std::size_t>{44100, 44100, 44100, 500}));
+            EXPECT_EQ(test::SampleAt(bytes, 0), 2); // the second half of the second block
+            EXPECT_EQ(test::SampleAt(bytes, 22049), 2);
+            EXPECT_EQ(test::SampleAt(bytes, 22050), 3);
+            EXPECT_EQ(test::SampleAt(bytes, 66149), 3);
+            EXPECT_EQ(test::SampleAt(bytes, 66150), ScriptedCaptureDevice::kPartialSample);
+            EXPECT_EQ(test::SampleAt(bytes, 66649), ScriptedCaptureDevice::kPartialSample);
+            EXPECT_EQ(test::SampleAt(bytes, 66650), 0);
+            EXPECT_EQ(test::SampleAt(bytes, 88199), 0);
+        }
+    }
+    // Without a filter again, everything is kept as before.
+    ScriptedCaptureDevice::Script script;
+    script.blocks = 2;
+    Rig rig(script);
+    SkippingFilter filter(1'000'000, 0);
+    rig.recorder.SetTakeFilter(&filter);
+    rig.recorder.SetTakeFilter(nullptr);
+    ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+    ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+    EXPECT_EQ(rig.recorder.FinishRecording(), 2);
+    EXPECT_EQ(filter.begun, 0);
+}
+
 // Sound dropped while capture fell behind (a stopped process, a stalled server) shows as seconds
 // that arrive late for good; a stall whose sound arrives in a burst afterwards loses nothing.
 // The clock stands in for the arrival of each whole second: one second apart, with the jumps of
@@ -612,6 +724,20 @@ TEST(RecorderTest, SoundThatArrivesLateForGoodIsCountedAsDropped)
         EXPECT_EQ(next, c.arrivals.size()); // once per whole second
         EXPECT_EQ(rig.recorder.SecondsRecorded(), static_cast<std::int32_t>(c.arrivals.size()));
     }
+    // A take that waits keeps fewer seconds than arrive on time: that is no loss.
+    ScriptedCaptureDevice::Script script;
+    script.blocks = 8;
+    Rig rig(script);
+    int next = 0;
+    rig.recorder.SetSteadyClock(
+        [&] { return std::chrono::steady_clock::time_point(std::chrono::seconds(1000 + next++)); });
+    SkippingFilter filter(5 * 44100, 0);
+    rig.recorder.SetTakeFilter(&filter);
+    ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+    ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+    EXPECT_EQ(rig.recorder.FinishRecording(), 3);
+    EXPECT_EQ(rig.recorder.SecondsDropped(), 0);
+    EXPECT_EQ(next, 8);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ui/qt/QtDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFontInfo>
@@ -51,6 +52,7 @@ private slots:
     void cleanup();
 
     void templateFontGeometryAndTabOrder();
+    void voiceOptionsAreSavedInTheirOwnFile();
     void opensWithTheCurrentValues_data();
     void opensWithTheCurrentValues();
     void saveWithoutChangeCreatesTheFile();
@@ -74,8 +76,14 @@ private:
 
     // The program's state after start-up: a record loaded by a new store.
     void Start();
-    // Opens a new dialog on the current state, shown and active.
-    Options& Open();
+    // Opens a new dialog on the current state, shown and active; with the voice options `voice`
+    // kept in VoiceFile() when given.
+    Options& Open(VoiceChoice* voice = nullptr);
+    std::string VoiceFile() const { return Root() + "/config/corvane/voice"; }
+    QCheckBox* Box(const char* name)
+    {
+        return ui::qt::Widget(*options_)->findChild<QCheckBox*>(QString::fromLatin1(name));
+    }
     QComboBox* Bitrate() { return ui::qt::ControlAs<QComboBox>(*options_, res::IDC_BITRATE_COMBO); }
     QLineEdit* Folder() { return ui::qt::ControlAs<QLineEdit>(*options_, res::IDC_FOLDER_EDIT); }
     // Replaces a field's text the way a user does: focus, select all, type.
@@ -123,11 +131,14 @@ void OptionsTest::Start()
     listDirty_ = 0;
 }
 
-Options& OptionsTest::Open()
+Options& OptionsTest::Open(VoiceChoice* voice)
 {
     options_.reset();
     options_ =
         std::make_unique<Options>(*record_, *store_, ui::RefreshRequest(listDirty_), *messages_);
+    if (voice != nullptr) {
+        options_->AddVoiceChoices(*voice, VoiceFile());
+    }
     options_->Create();
     if (!QTest::qWaitForWindowActive(ui::qt::Widget(*options_))) {
         qWarning("the Options dialog did not become active");
@@ -211,6 +222,47 @@ void OptionsTest::templateFontGeometryAndTabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
+}
+
+// The voice options sit below the template's controls, the pause offered only with the start;
+// Save keeps them in their own file (Settings.dat keeps its size), Cancel changes nothing.
+void OptionsTest::voiceOptionsAreSavedInTheirOwnFile()
+{
+    VoiceChoice voice{false, false, true};
+    Options& dlg = Open(&voice);
+    QCheckBox* start = Box("StartOnSpeech");
+    QCheckBox* pause = Box("PauseAfterSilence");
+    QCheckBox* noise = Box("ReduceNoise");
+    QVERIFY(start != nullptr && pause != nullptr && noise != nullptr);
+    QCOMPARE(start->text(), Q(Options::kStartOnSpeech));
+    QCOMPARE(pause->text(), Q(Options::kPauseAfterSilence));
+    QCOMPARE(noise->text(), Q(Options::kReduceNoise));
+    const QWidget* save = ui::qt::Control(dlg, res::IDC_OPTIONS_SAVE);
+    const auto top = [](const QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)).y(); };
+    QVERIFY(top(start) > top(save));
+    QVERIFY(top(start) < top(pause) && top(pause) < top(noise));
+    QVERIFY(noise->isVisible() && top(noise) + noise->height() <= ui::qt::Widget(dlg)->height());
+    QVERIFY(!start->isChecked() && !pause->isChecked() && noise->isChecked());
+    QVERIFY(!pause->isEnabled());
+
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(pause->isEnabled());
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QTest::mouseClick(noise, Qt::LeftButton);
+    ClickSave();
+    QVERIFY(!dlg.IsOpen());
+    QCOMPARE(voice, (VoiceChoice{true, true, false}));
+    QCOMPARE(LoadVoiceChoice(VoiceFile()), (VoiceChoice{true, true, false}));
+    QCOMPARE(fs::file_size(SettingsFile()), std::uintmax_t{404});
+
+    Open(&voice);
+    QVERIFY(Box("StartOnSpeech")->isChecked() && Box("PauseAfterSilence")->isChecked());
+    QTest::mouseClick(Box("StartOnSpeech"), Qt::LeftButton);
+    QVERIFY(!Box("PauseAfterSilence")->isEnabled());
+    QTest::mouseClick(ui::qt::Control(*options_, res::IDC_OPTIONS_CANCEL), Qt::LeftButton);
+    QCOMPARE(voice, (VoiceChoice{true, true, false}));
+    QCOMPARE(LoadVoiceChoice(VoiceFile()), (VoiceChoice{true, true, false}));
+    QVERIFY(messages_->shown().empty());
 }
 
 void OptionsTest::opensWithTheCurrentValues_data()

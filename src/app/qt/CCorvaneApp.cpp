@@ -67,7 +67,7 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
                             messages,
                             settings::DefaultSettingsFolder(),
                             std::move(player),
-                            {capture.inputs.get(), capture.selectSource, {}}});
+                            {capture.inputs.get(), capture.selectSource, {}, {}}});
     return program.Run();
 }
 

@@ -155,8 +155,8 @@ void RecordingIndicators::State::Refresh()
     meter_->SetLevel(level.peakDbfs);
     // A slice of 10 ms per pixel: the last seconds of the input, scrolling.
     meter_->SetWaveform(recorder_.RecentPeaks(static_cast<std::size_t>(meter_->WaveformColumns())));
-    const RecordingNotice notice =
-        NoticeWhileRecording(recorder_.SecondsRecorded(), level, recorder_.SecondsDropped());
+    const RecordingNotice notice = NoticeWhileRecording(
+        recorder_.SecondsRecorded(), level, recorder_.SecondsDropped(), recorder_.TakePhase());
     ShowNotice(ui::qt::ToQString(notice.text), ui::qt::ToQString(notice.alert));
 }
 

@@ -1,6 +1,7 @@
 #include "settings/qt/OptionsInputRow.h"
 
 #include "settings/Options.h"
+#include "settings/qt/OptionsStrip.h"
 #include "ui/qt/QtDialog.h"
 #include "ui/qt/QtText.h"
 
@@ -89,7 +90,7 @@ OptionsInputRow::OptionsInputRow(Options& options, InputChoiceStore& inputChoice
     row->addWidget(combo_, 1);
     chosen_ = QObject::connect(combo_, &QComboBox::activated, combo_,
                                [this](int) { selected_ = SelectedInput(); });
-    ui::qt::SetBottomStrip(options, strip);
+    AddOptionsRow(options, strip);
 }
 
 // The row goes before the dialog's window, which keeps the widgets and the timer a moment longer.

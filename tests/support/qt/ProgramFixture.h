@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MemoryPlaybackDevice.h"
 #include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
 #include "ScriptedCaptureDevice.h"
@@ -7,9 +8,8 @@
 #include "TestFiles.h"
 #include "TestTime.h"
 #include "app/CorvaneProgram.h"
-#include "MemoryPlaybackDevice.h"
-#include "system/Text.h"
 #include "resources/ResourceIds.h"
+#include "system/Text.h"
 #include "ui/qt/QtDialog.h"
 
 #include <QTest>
@@ -36,10 +36,14 @@ template <class Device> struct ProgramFixture {
         : storage(folder.Prefix() + std::string(storageSubfolder)),
           device(std::forward<DeviceArgs>(deviceArgs)...),
           program(std::make_unique<app::CorvaneProgram>(
-              app::ProgramServices{device, clock, boxes, folder.Prefix(), std::move(player)}))
+              app::ProgramServices{device, clock, boxes, folder.Prefix(), std::move(player),
+                                   // The voice options of the test's own, never the user's.
+                                   app::InputServices{nullptr, {}, {}, VoicePath()}}))
     {
         std::filesystem::create_directories(storage);
     }
+
+    std::string VoicePath() const { return config.File("corvane/voice"); }
 
     // Shows the window; false when it never became exposed.
     bool Start()
@@ -104,6 +108,7 @@ template <class Device> struct ProgramFixture {
     }
 
     TempFolder folder;
+    TempFolder config; // the program's own configuration folder
     std::string storage;
     FixedClock clock;
     ScriptedMessageBoxes boxes;
