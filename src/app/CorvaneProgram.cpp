@@ -22,6 +22,7 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
         // crash interrupted is converted, and appears with the first list.
         window_.Post([this] {
             ShowUnshownMessages();
+            ShowVoiceProblem();
             controller_.RecoverLeftoverRecording();
         });
     };
@@ -40,6 +41,7 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
     };
     hooks.showOptions = [this] {
         input_.ShowOptions(settings_, store_, window_.ListRefresh(), services_.messages, window_);
+        ShowVoiceProblem();
     };
     hooks.beforeClose = [this] { controller_.FinishBeforeExit(); };
     hooks.statusTick = [this] { controller_.CheckCapture(); };
@@ -68,6 +70,14 @@ void CorvaneProgram::ShowUnshownMessages()
                                                       "and had this to say:\n\n" +
                                                       text),
                                 u"Corvane(c)");
+    }
+}
+
+void CorvaneProgram::ShowVoiceProblem()
+{
+    const std::u16string problem = input_.TakeVoiceProblem();
+    if (!problem.empty()) {
+        services_.messages.Warn(&window_, problem, u"Corvane(c)");
     }
 }
 

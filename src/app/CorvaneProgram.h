@@ -65,6 +65,7 @@ private:
     // the session): nothing waits for the user; what Stop says is kept for the next start.
     void FinishUnattended();
     void ShowUnshownMessages();
+    void ShowVoiceProblem();
 
     ProgramServices services_;
     settings::SettingsRecord settings_;

@@ -55,6 +55,10 @@ public:
     void ShowOptions(settings::SettingsRecord& settings, settings::SettingsStore& store,
                      ui::RefreshRequest listRefresh, ui::MessageBoxes& messages,
                      ui::Dialog& window);
+    // Why the voice options that are on cannot work (the library's processing could not start,
+    // so recordings are made without it), told once after each Load or ShowOptions that met
+    // it; empty otherwise.
+    std::u16string TakeVoiceProblem();
     // The stored choice; Linux only (Windows keeps none).
     settings::InputChoiceStore& Choice();
 

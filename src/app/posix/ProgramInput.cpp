@@ -6,6 +6,9 @@
 #include "settings/InputChoiceStore.h"
 #include "settings/Options.h"
 #include "settings/VoiceChoice.h"
+#include "system/Text.h"
+
+#include <utility>
 
 namespace corvane::app {
 
@@ -32,8 +35,13 @@ public:
         options.reduceNoise = voice_.reduceNoise;
         if (options.Any() && filter_ == nullptr) {
             auto made = recording::VoiceTakeFilter::Create(options);
-            // Without the library's processing, recordings are made as they always were.
-            filter_ = made ? std::move(made.value()) : nullptr;
+            // Without the library's processing, recordings are made as they always were, and
+            // the window says why.
+            if (made) {
+                filter_ = std::move(made.value());
+            } else {
+                voiceProblem_ = made.error().message;
+            }
         }
         if (filter_ != nullptr) {
             filter_->SetOptions(options);
@@ -48,6 +56,7 @@ public:
     settings::VoiceChoice voice_;
     recording::RecordingController& controller_;
     std::unique_ptr<recording::VoiceTakeFilter> filter_;
+    std::string voiceProblem_; // not yet told
 };
 
 ProgramInput::ProgramInput(const InputServices& services,
@@ -87,6 +96,17 @@ void ProgramInput::ShowOptions(settings::SettingsRecord& settings, settings::Set
     }
     settings::Options options(settings, store, listRefresh, messages, &window);
     run(options);
+}
+
+std::u16string ProgramInput::TakeVoiceProblem()
+{
+    const std::string problem = std::exchange(state_->voiceProblem_, std::string());
+    if (problem.empty()) {
+        return {};
+    }
+    return platform::Utf8ToUtf16("Speech start and noise reduction cannot run: " + problem +
+                                 "\n\nRecordings are made without them. To stop this message, "
+                                 "turn both options off in Options.");
 }
 
 settings::InputChoiceStore& ProgramInput::Choice()

@@ -18,6 +18,11 @@ ProgramInput::~ProgramInput() = default;
 
 void ProgramInput::Load() {}
 
+std::u16string ProgramInput::TakeVoiceProblem()
+{
+    return {};
+}
+
 void ProgramInput::ShowOptions(settings::SettingsRecord& settings, settings::SettingsStore& store,
                                ui::RefreshRequest listRefresh, ui::MessageBoxes& messages,
                                ui::Dialog& window)
