@@ -2,6 +2,8 @@
 //  - Stop of a 300-second recording, from the command to the MP3 file named and synced, with the
 //    live encoder (the sinks caught up, as they are in real time) and with the conversion of the
 //    WAV file that it replaces;
+//  - a half-hour and a three-hour take: recorded faster than real time with memory flat, and its
+//  Stop;
 //  - the CPU time that recording costs per recorded second with the WAV writer, the live encoder
 //    and the level meter (the scripted device copies a prepared tone, so its own cost is small).
 //  - the same over real capture: ten seconds of a tone from a private PulseAudio server with a
@@ -12,18 +14,19 @@
 #include "TestFiles.h"
 #include "TestSoundServer.h"
 #include "WavFixture.h"
-#include "sound/alsa/AlsaCaptureDevice.h"
-#include "sound/pulse/PulseCaptureDevice.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingConversion.h"
 #include "recording/RecordingPaths.h"
+#include "sound/alsa/AlsaCaptureDevice.h"
+#include "sound/pulse/PulseCaptureDevice.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <numbers>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -77,7 +80,9 @@ struct Session {
     test::TempFolder temp;
     std::string folder = temp.Prefix();
 
-    Session(int seconds, bool withLive, std::chrono::microseconds pace = {})
+    // `limit`: the recording's time limit (the default's 300 seconds unless given).
+    Session(int seconds, bool withLive, std::chrono::microseconds pace = {},
+            std::int32_t limit = recording::Recorder::kDefaultLimitSeconds)
         : device([&] {
               ScriptedCaptureDevice::Script script;
               script.blocks = seconds;
@@ -88,12 +93,13 @@ struct Session {
           }())
     {
         recorder.SetLiveBacklogLimit(0);
+        recorder.SetTimeLimit(limit);
         if (withLive) {
             live = std::move(
                 recording::LiveMp3Writer::Open(recording::TemporaryMp3Path(folder), 128).value());
         }
         recorder.BeginRecording(recording::TemporaryWavPath(folder), live.get());
-        device.WaitUntilIdle(std::chrono::minutes(5));
+        device.WaitUntilIdle(std::chrono::minutes(15));
         for (int i = 0; i < 30000 && recorder.SinkBacklog() > 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -141,6 +147,58 @@ BENCHMARK(BM_StopOf300Seconds)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
+
+// A long take costs nothing extra: half an hour and three hours of the scripted device with the
+// live encoder.
+// Counters: how many times faster than real time it was recorded, how much the process's peak
+// memory grew over the whole take (the buffers are the same as for a short one), and how long its
+// Stop took to the MP3 file named, beside BM_StopOf300Seconds' for a short one.
+void BM_LongTake(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = static_cast<int>(state.range(0));
+    Tone();
+    for (auto _ : state) {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const auto start = Clock::now();
+        // Paced (10 ms a second, 100 times real time) so that the sinks keep up as they do in
+        // real time; a device faster than the encoder piles the take up in its queue (whose
+        // buffers the worker keeps until the end), which real time never does.
+        Session session(seconds, true, std::chrono::microseconds(10000), seconds);
+        const double recorded = std::chrono::duration<double>(Clock::now() - start).count();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        const auto backlog = static_cast<double>(session.recorder.SinkBacklog());
+        const auto stopStart = Clock::now();
+        double toRenamed = 0;
+        const recording::ConversionOutcome outcome = session.Stop([&](recording::SaveStep step) {
+            if (step == recording::SaveStep::Mp3Renamed) {
+                toRenamed =
+                    std::chrono::duration<double, std::milli>(Clock::now() - stopStart).count();
+            }
+        });
+        const double stopMs =
+            std::chrono::duration<double, std::milli>(Clock::now() - stopStart).count();
+        state.counters["to_renamed_ms"] = toRenamed;
+        state.counters["backlog_at_stop_s"] = backlog;
+        if (!outcome.converted || !outcome.live) {
+            state.SkipWithError("the recording was not saved from the live MP3 file");
+        }
+        state.counters["times_real_time"] = seconds / recorded;
+        state.counters["peak_memory_growth_mb"] =
+            static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024;
+        state.counters["stop_ms"] = stopMs;
+    }
+}
+// Half an hour beside the three hours, each best run alone (--benchmark_filter=BM_LongTake/1800),
+// since the memory counter is the growth of the process's peak.
+BENCHMARK(BM_LongTake)
+    ->Arg(30 * 60)
+    ->Arg(3 * 60 * 60)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // CPU time per recorded second: the capture thread's hand-on, the WAV writer with its syncs,
 // the live encoder and the meter. The device is paced (2 ms a second, 500 times real time) so

@@ -32,12 +32,14 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDC_RECORD_BUTTON = 1000;
 inline constexpr int IDC_RECORDINGS_LIST = 1001;
 inline constexpr int IDC_STATUS_LABEL = 1005;
+inline constexpr int IDC_PAUSE_BUTTON = 1010;
 
 // Controls of the Options dialog.
 inline constexpr int IDC_OPTIONS_SAVE = 1;
 inline constexpr int IDC_OPTIONS_CANCEL = 1000;
 inline constexpr int IDC_BITRATE_COMBO = 1007;
 inline constexpr int IDC_FOLDER_EDIT = 1008;
+inline constexpr int IDC_TIME_LIMIT_COMBO = 1009;
 
 // Menu commands of the main window.
 inline constexpr int ID_ITEMS_NEWRECORDING = 32771;
@@ -45,8 +47,11 @@ inline constexpr int ID_ITEMS_DELETEMP3 = 32772;
 inline constexpr int ID_ABOUT_ABOUTCORVANE = 32773;
 inline constexpr int ID_FILE_QUITPROGRAM = 32777;
 inline constexpr int ID_OPTIONS_OPTIONS = 32779;
+inline constexpr int ID_ITEMS_RENAMEMP3 = 32780;
+inline constexpr int ID_ITEMS_UNDODELETE = 32781;
+inline constexpr int ID_FILE_PAUSERECORDING = 32782;
 // Beyond the original menu: a marker at the moment recorded or played.
-inline constexpr int ID_ITEMS_ADDMARKER = 32780;
+inline constexpr int ID_ITEMS_ADDMARKER = 32783;
 
 // System-menu command of the About item.
 inline constexpr int IDM_ABOUTBOX = 16;

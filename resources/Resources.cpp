@@ -51,6 +51,9 @@ const std::array<DialogTemplate, 3>& DialogTemplates()
               TabStop, 0, anchor::Top | anchor::Right},
              {IDC_STATUS_LABEL, ControlKind::StaticText, u"0", 175, 7, 54, 12,
               Hidden | Group | SunkenEdge, 0, anchor::Top | anchor::Right},
+             // Beside the seconds counter while a recording runs ("Resume" while paused).
+             {IDC_PAUSE_BUTTON, ControlKind::PushButton, u"Pause", 133, 6, 40, 13, Hidden | TabStop,
+              0, anchor::Top | anchor::Right},
          },
          true},
         {IDD_OPTIONS,
@@ -59,16 +62,23 @@ const std::array<DialogTemplate, 3>& DialogTemplates()
          10,
          true,
          186,
-         95,
+         117,
          {
-             {IDC_OPTIONS_SAVE, ControlKind::PushButton, u"Save", 7, 69, 82, 19,
-              TabStop | DefaultButton},
-             {-1, ControlKind::StaticText, u"MP3 Bitrate (KBS):", 7, 7, 83, 12, Group | SunkenEdge},
+             // In the order they are seen, which is the tab order: each label before its field
+             // (its mnemonic goes to that field), Save and Cancel last.
+             {-1, ControlKind::StaticText, u"&MP3 Bitrate (KBS):", 7, 7, 83, 12,
+              Group | SunkenEdge},
              {IDC_BITRATE_COMBO, ControlKind::ComboBox, u"", 95, 7, 84, 19, VScroll | TabStop},
-             {IDC_OPTIONS_CANCEL, ControlKind::PushButton, u"Cancel", 98, 70, 81, 18, TabStop},
-             {-1, ControlKind::StaticText, u"Storage Folder:", 7, 31, 172, 10, Group | SunkenEdge},
+             {-1, ControlKind::StaticText, u"S&torage Folder:", 7, 31, 172, 10, Group | SunkenEdge},
              {IDC_FOLDER_EDIT, ControlKind::Edit, u"", 7, 41, 172, 12,
               Border | AutoHScroll | TabStop},
+             {IDC_OPTIONS_SAVE, ControlKind::PushButton, u"Save", 7, 69, 82, 19,
+              TabStop | DefaultButton},
+             {IDC_OPTIONS_CANCEL, ControlKind::PushButton, u"Cancel", 98, 70, 81, 18, TabStop},
+             // How long a recording may run; kept in the preferences, not in Settings.dat.
+             {-1, ControlKind::StaticText, u"Time &limit:", 7, 95, 83, 12, Group | SunkenEdge},
+             {IDC_TIME_LIMIT_COMBO, ControlKind::ComboBox, u"", 95, 95, 84, 80,
+              VScroll | TabStop | DropList},
          }},
     }};
     return templates;
@@ -79,12 +89,16 @@ const MenuTemplate& MainMenu()
     static const MenuTemplate menu{
         IDR_MENU,
         {
-            {u"&File", {{u"&Quit Program", ID_FILE_QUITPROGRAM, u"Ctrl+Q"}}},
+            {u"&File",
+             {{u"&Pause Recording", ID_FILE_PAUSERECORDING, u"Ctrl+P"},
+              {u"&Quit Program", ID_FILE_QUITPROGRAM, u"Ctrl+Q"}}},
             {u"&Items",
              {{u"&New Recording", ID_ITEMS_NEWRECORDING, u"Ctrl+R"},
+              {u"&Rename Mp3", ID_ITEMS_RENAMEMP3, u"F2"},
               {u"&Delete Mp3", ID_ITEMS_DELETEMP3, u"Delete"},
+              {u"&Undo Delete", ID_ITEMS_UNDODELETE, u"Ctrl+Z"},
               {u"Add &Marker", ID_ITEMS_ADDMARKER, u"Ctrl+M"}}},
-            {u"&Options", {{u"&Options", ID_OPTIONS_OPTIONS}}},
+            {u"&Options", {{u"&Options\u2026", ID_OPTIONS_OPTIONS}}},
             {u"&About", {{u"&About Corvane", ID_ABOUT_ABOUTCORVANE, u"F1"}}},
         }};
     return menu;

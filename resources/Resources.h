@@ -33,6 +33,9 @@ inline constexpr std::uint32_t SunkenEdge = 1u << 9; // sunken client edge
 inline constexpr std::uint32_t StaticEdge = 1u << 10;
 inline constexpr std::uint32_t AutoHScroll = 1u << 11; // edit scrolls as the user types
 inline constexpr std::uint32_t Sort = 1u << 12;        // list keeps its lines sorted
+// A combo box whose field cannot be typed in: only an item of its list can be chosen, and
+// setting its text chooses the item of that text.
+inline constexpr std::uint32_t DropList = 1u << 13;
 } // namespace style
 
 // The edges of a resizable dialog that a control keeps its distance to, combined as bits. A

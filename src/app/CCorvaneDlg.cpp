@@ -19,6 +19,8 @@ CCorvaneDlg::CCorvaneDlg(ui::MessageBoxes& messages, ui::Dialog* parent)
     : ui::Dialog(res::IDD_CORVANE_DIALOG, parent), messages_(messages)
 {
     OnCommand(res::IDC_RECORD_BUTTON, [this] { ToggleRecording(); });
+    OnCommand(res::IDC_PAUSE_BUTTON, [this] { Run(hooks_.togglePause); });
+    OnCommand(res::ID_FILE_PAUSERECORDING, [this] { Run(hooks_.togglePause); });
     OnSelChange(res::IDC_RECORDINGS_LIST, [this] { PlaySelected(); });
     OnCommand(res::ID_ITEMS_NEWRECORDING, [this] { OnNewRecording(); });
     OnCommand(res::ID_ITEMS_DELETEMP3, [this] { DeleteSelected(); });
@@ -27,6 +29,8 @@ CCorvaneDlg::CCorvaneDlg(ui::MessageBoxes& messages, ui::Dialog* parent)
             hooks_.addMarker();
         }
     });
+    OnCommand(res::ID_ITEMS_UNDODELETE, [this] { UndoDelete(); });
+    OnCommand(res::ID_ITEMS_RENAMEMP3, [this] { RenameSelected(); });
     OnCommand(res::ID_ABOUT_ABOUTCORVANE, [this] { ShowAboutBox(); });
     OnCommand(res::ID_FILE_QUITPROGRAM, [this] { ConfirmQuit(); });
     OnCommand(res::ID_OPTIONS_OPTIONS, [this] { ShowOptions(); });
@@ -74,6 +78,16 @@ void CCorvaneDlg::PlaySelected()
 void CCorvaneDlg::DeleteSelected()
 {
     Run(hooks_.deleteSelected);
+}
+
+void CCorvaneDlg::UndoDelete()
+{
+    Run(hooks_.undoDelete);
+}
+
+void CCorvaneDlg::RenameSelected()
+{
+    Run(hooks_.renameSelected);
 }
 
 void CCorvaneDlg::RefreshRecordingList()

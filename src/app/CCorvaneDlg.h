@@ -25,9 +25,12 @@ public:
         std::function<void()> loadSettings; // step 4 of the initialisation
         // IDC_RECORD_BUTTON, and ID_ITEMS_NEWRECORDING after its step
         std::function<void()> toggleRecording;
+        std::function<void()> togglePause;          // IDC_PAUSE_BUTTON and ID_FILE_PAUSERECORDING
         std::function<void()> playSelected;         // user's selection change in the list
         std::function<void()> deleteSelected;       // ID_ITEMS_DELETEMP3
         std::function<void()> addMarker;            // ID_ITEMS_ADDMARKER
+        std::function<void()> undoDelete;           // ID_ITEMS_UNDODELETE
+        std::function<void()> renameSelected;       // ID_ITEMS_RENAMEMP3
         std::function<void()> refreshRecordingList; // every tick of TIMER_REFRESH_LIST
         // ID_OPTIONS_OPTIONS (default: an empty IDD_OPTIONS dialog)
         std::function<void()> showOptions;
@@ -57,6 +60,8 @@ public:
     void OnNewRecording();
     void PlaySelected();         // IDC_RECORDINGS_LIST
     void DeleteSelected();       // ID_ITEMS_DELETEMP3
+    void UndoDelete();           // ID_ITEMS_UNDODELETE
+    void RenameSelected();       // ID_ITEMS_RENAMEMP3
     void ShowAboutBox();         // ID_ABOUT_ABOUTCORVANE
     void ConfirmQuit();          // ID_FILE_QUITPROGRAM
     void ShowOptions();          // ID_OPTIONS_OPTIONS

@@ -6,6 +6,8 @@ namespace corvane::app {
 
 CorvaneProgram::CorvaneProgram(ProgramServices services)
     : services_(std::move(services)), store_(services_.settingsFolder, settings_),
+      preferences_(services_.preferencesPath.empty() ? settings::DefaultPreferencesPath()
+                                                     : services_.preferencesPath),
       window_(services_.messages), library_(window_, services_.messages, settings_,
                                             window_.ListDirty(), services_.player, services_.clock),
       recorder_(services_.captureDevice, status_, [this] { library_.ClosePlayer(); }),
@@ -14,10 +16,13 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
       input_(services_.input, controller_), indicators_(window_, recorder_, controller_),
       unshown_(services_.settingsFolder + "Unshown messages.txt")
 {
+    controller_.SetPreferences(&preferences_);
     CCorvaneDlg::Hooks hooks;
     hooks.loadSettings = [this] {
         store_.LoadSettings();
+        preferences_.Load();
         input_.Load();
+        controller_.ShowPauseState(); // the menu bar is in place: nothing to pause yet
         // Once the window is up and before the first tick of the list: a recording that a
         // crash interrupted is converted, and appears with the first list.
         window_.Post([this] {
@@ -30,6 +35,10 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
         controller_.ToggleRecording();
         indicators_.Refresh();
     };
+    hooks.togglePause = [this] {
+        controller_.TogglePause();
+        indicators_.Refresh();
+    };
     hooks.refreshRecordingList = [this] { library_.RefreshRecordingList(); };
     hooks.playSelected = [this] { library_.PlaySelected(); };
     hooks.deleteSelected = [this] { library_.DeleteSelected(); };
@@ -39,8 +48,11 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
             library_.AddMarker();
         }
     };
+    hooks.undoDelete = [this] { library_.UndoDelete(); };
+    hooks.renameSelected = [this] { library_.RenameSelected(); };
     hooks.showOptions = [this] {
-        input_.ShowOptions(settings_, store_, window_.ListRefresh(), services_.messages, window_);
+        input_.ShowOptions(settings_, store_, preferences_, window_.ListRefresh(),
+                           services_.messages, window_);
         ShowVoiceProblem();
     };
     hooks.beforeClose = [this] { controller_.FinishBeforeExit(); };

@@ -8,6 +8,7 @@
 #include "recording/Recorder.h"
 #include "recording/RecordingController.h"
 #include "recording/StatusText.h"
+#include "settings/Preferences.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
 #include "sound/CaptureDevice.h"
@@ -31,6 +32,8 @@ struct ProgramServices {
     std::string settingsFolder; // UTF-8, where Settings.dat lives
     library::PlayerServices player;
     InputServices input = {};
+    // Where the preferences beside Settings.dat are kept; empty: DefaultPreferencesPath().
+    std::string preferencesPath = {};
 };
 
 // The main window with everything it drives, wired together: the settings, the recorder and its
@@ -52,6 +55,7 @@ public:
     CCorvaneDlg& Window() { return window_; }
     settings::SettingsRecord& Settings() { return settings_; }
     settings::SettingsStore& Store() { return store_; }
+    settings::Preferences& Preferences() { return preferences_; }
     recording::StatusText& Status() { return status_; }
     recording::Recorder& Recorder() { return recorder_; }
     recording::RecordingController& Controller() { return controller_; }
@@ -70,6 +74,7 @@ private:
     ProgramServices services_;
     settings::SettingsRecord settings_;
     settings::SettingsStore store_;
+    settings::Preferences preferences_;
     recording::StatusText status_;
     CCorvaneDlg window_;
     library::RecordingsLibrary library_;

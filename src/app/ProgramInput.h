@@ -16,6 +16,7 @@ class RecordingController;
 }
 namespace corvane::settings {
 class InputChoiceStore;
+class Preferences;
 class SettingsRecord;
 class SettingsStore;
 } // namespace corvane::settings
@@ -50,11 +51,11 @@ public:
 
     // With the settings, at the main window's initialisation: reads the stored choice.
     void Load();
-    // Runs the Options dialog over the settings, owned by `window`, with the Input row where
-    // there is a choice of input.
+    // Runs the Options dialog over the settings and the preferences, owned by `window`, with
+    // the Input row where there is a choice of input.
     void ShowOptions(settings::SettingsRecord& settings, settings::SettingsStore& store,
-                     ui::RefreshRequest listRefresh, ui::MessageBoxes& messages,
-                     ui::Dialog& window);
+                     settings::Preferences& preferences, ui::RefreshRequest listRefresh,
+                     ui::MessageBoxes& messages, ui::Dialog& window);
     // Why the voice options that are on cannot work (the library's processing could not start,
     // so recordings are made without it), told once after each Load or ShowOptions that met
     // it; empty otherwise.

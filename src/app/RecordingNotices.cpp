@@ -16,22 +16,21 @@ std::u16string Ascii(const std::string& text)
     return std::u16string(text.begin(), text.end());
 }
 
-std::u16string RemainingText(int seconds)
+std::u16string RemainingText(int seconds, std::int32_t limitSeconds)
 {
     return Ascii(
         (seconds == 1 ? std::string("1 second left") : std::to_string(seconds) + " seconds left") +
-        ": a recording holds at most " + std::to_string(recording::Recorder::kMaxSeconds) +
-        " seconds.");
+        ": a recording holds at most " + std::to_string(limitSeconds) + " seconds.");
 }
 
 } // namespace
 
-RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
+RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded, std::int32_t limitSeconds,
                                      const recording::InputLevel& level,
                                      std::int32_t secondsDropped,
-                                     recording::TakeFilter::Phase phase)
+                                     recording::TakeFilter::Phase phase, bool paused)
 {
-    const int remaining = recording::Recorder::kMaxSeconds - secondsRecorded;
+    const std::int32_t remaining = limitSeconds - secondsRecorded;
     RecordingNotice notice;
     std::u16string countdown;
     // In place of the countdown: while the take waits, the seconds it holds do not run.
@@ -42,12 +41,16 @@ RecordingNotice NoticeWhileRecording(std::int32_t secondsRecorded,
     }
     if (remaining <= 0) {
         countdown.clear(); // a full take waits for nothing more
-        notice.alert =
-            Ascii("The recording holds " + std::to_string(recording::Recorder::kMaxSeconds) +
-                  " seconds, the most it can. Stop Record saves it.");
+        notice.alert = Ascii("The recording holds " + std::to_string(limitSeconds) +
+                             " seconds, the most it can. Stop Record saves it.");
     } else {
         if (countdown.empty() && remaining <= RecordingIndicators::kCountdownSeconds) {
-            countdown = RemainingText(remaining);
+            countdown = RemainingText(remaining, limitSeconds);
+        }
+        if (paused) {
+            notice.text = countdown.empty() ? std::u16string(kPausedText)
+                                            : std::u16string(kPausedText) + u"\n" + countdown;
+            return notice;
         }
         if (level.noSoundArriving) {
             notice.alert = u"No sound is arriving. The microphone may be muted or disconnected.";

@@ -115,4 +115,20 @@ ListLine BuildListLine(std::string_view exactName, std::uint64_t size)
     return line;
 }
 
+std::u16string SizeForPeople(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kKilo = 1024;
+    constexpr std::uint64_t kMega = kKilo * kKilo;
+    std::string text;
+    if (bytes < kMega) {
+        text = std::to_string(bytes / kKilo + (bytes % kKilo != 0 ? 1 : 0)) + " KB";
+    } else if (bytes < 10 * kMega) {
+        const std::uint64_t tenths = (bytes * 10 + kMega / 2) / kMega;
+        text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+    } else {
+        text = std::to_string((bytes + kMega / 2) / kMega) + " MB";
+    }
+    return std::u16string(text.begin(), text.end());
+}
+
 } // namespace corvane::library

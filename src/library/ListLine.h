@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace corvane::library {
@@ -35,6 +36,11 @@ std::size_t FormatSizeRow(std::uint64_t size, std::span<char16_t, kSizeRowUnits>
 // (U+2026).
 std::size_t FormatListLine(std::u16string_view name, std::u16string_view sizeText,
                            std::span<char16_t, kLineUnits> line);
+
+// A file's size for people: whole kilobytes (of 1,024 bytes) below a megabyte, rounded up so
+// that a small file never reads "0 KB" ("0 KB" only for an empty one); from a megabyte on,
+// megabytes with one decimal below 10 MB ("1.4 MB"), whole ones above ("12 MB"), rounded.
+std::u16string SizeForPeople(std::uint64_t bytes);
 
 // One list line, built by the steps above from an entry's exact name and size.
 struct ListLine {

@@ -31,7 +31,8 @@ struct PlayerServices {
 // user by the player itself, naming the file and the reason; nothing is reported back.
 //
 // Keyboard: Tab reaches the buttons and the slider (arrows move by a second, Page Up/Down by five,
-// Home/End); Space plays or pauses wherever the focus is in the player.
+// Home/End); Space plays or pauses wherever the focus is in the window that shows the player,
+// except in a text field.
 //
 // Lifetime: whoever opens the player owns it. The strip itself belongs to the window that shows
 // it: destroying the player stops the sound, releases the output device and the file and takes
@@ -51,6 +52,8 @@ public:
     virtual void Pause() = 0;
     // Silences the output at once and goes back to the start.
     virtual void Stop() = 0;
+    // Moves to `ms` from the start (clamped to the file); while playing, the sound jumps there.
+    virtual void SeekMs(std::int64_t ms) = 0;
     virtual PlayerStatus Status() const = 0;
     // Ctrl+M while the file is open (playing, paused or stopped): a marker at the position. The
     // markers show as ticks on the position slider, Ctrl+Right and Ctrl+Left jump between them,

@@ -1,12 +1,18 @@
 #include "library/RecordingsLibrary.h"
 
 #include "library/ListBoxSink.h"
+#include "library/ListLine.h"
+#include "library/PlayerStrip.h"
 #include "library/RecordingsList.h"
 #include "library/Trash.h"
 #include "markers/ChapterTag.h"
 #include "resources/ResourceIds.h"
+#include "sound/Mp3Decoder.h"
 #include "system/Files.h"
 #include "system/Text.h"
+
+#include <cstdio>
+#include <ctime>
 
 namespace corvane::library {
 
@@ -14,6 +20,58 @@ namespace {
 
 constexpr int kList = res::IDC_RECORDINGS_LIST;
 constexpr std::size_t kNameUnits = 23;
+
+// Where the file's own name starts in its path.
+std::size_t NameStart(const std::string& path)
+{
+    std::size_t start = path.size();
+    while (start > 0 && !platform::IsPathSeparator(path[start - 1])) {
+        --start;
+    }
+    return start;
+}
+
+// The file's own name, without its folder, as the user reads it.
+std::u16string NameOf(const std::string& path)
+{
+    return platform::Utf8ToUtf16(path.substr(NameStart(path)));
+}
+
+std::u16string Quoted(std::u16string_view text)
+{
+    return u"\"" + std::u16string(text) + u"\"";
+}
+
+// Characters that no name of a file may hold here, beside the separators and control characters.
+#ifdef _WIN32
+constexpr std::u16string_view kForbiddenInNames = u"\\/:*?\"<>|";
+#else
+constexpr std::u16string_view kForbiddenInNames = u"/";
+#endif
+
+// Why `name` (without its extension) cannot be a recording's new name; empty when it can.
+std::u16string RefusalOfName(std::u16string_view name)
+{
+    if (name.empty()) {
+        return u"A recording needs a name";
+    }
+    if (name == u"." || name == u"..") {
+        return Quoted(name) + u" cannot be the name of a recording";
+    }
+    for (const char16_t c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            return u"A recording's name cannot hold control characters";
+        }
+        if (kForbiddenInNames.find(c) != std::u16string_view::npos) {
+            std::u16string list;
+            for (const char16_t forbidden : kForbiddenInNames) {
+                list += (list.empty() ? u"" : u" ") + std::u16string(1, forbidden);
+            }
+            return u"A recording's name cannot hold any of " + list;
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -23,6 +81,7 @@ RecordingsLibrary::RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messa
     : window_(window), messages_(messages), settings_(settings), listDirty_(listDirty),
       players_(std::move(players)), clock_(clock), watch_([this] { listDirty_ = 1; })
 {
+    window_.ListOnToolTip(kList, [this](int index) { return ToolTipOf(index); });
 }
 
 RecordingsLibrary::~RecordingsLibrary()
@@ -32,14 +91,15 @@ RecordingsLibrary::~RecordingsLibrary()
 
 void RecordingsLibrary::RefreshRecordingList()
 {
-    if (!tipsSet_) {
-        tipsSet_ = true;
-        window_.ListOnTip(kList, [this](int index) { return LineTip(index); });
-    }
     WatchStorageFolder();
+    const bool rebuilds = listDirty_ == 1;
     ListBoxSink sink(window_, kList);
     library::RefreshRecordingList(listDirty_, platform::Utf8ToUtf16(settings_.StorageFolderPath()),
                                   sink);
+    if (rebuilds && !selectAfterRebuild_.empty()) {
+        SelectListedFile(selectAfterRebuild_);
+        selectAfterRebuild_.clear();
+    }
 }
 
 void RecordingsLibrary::WatchStorageFolder()
@@ -73,24 +133,41 @@ bool RecordingsLibrary::SelectedLine(std::u16string& line, std::optional<std::st
     return true;
 }
 
-std::u16string RecordingsLibrary::LineTip(int index) const
+std::u16string RecordingsLibrary::ToolTipOf(int index) const
 {
-    const int count = window_.ListGetCount(kList);
-    if (index < 0 || index >= count) {
+    const std::optional<std::string> path =
+        PathOfSelectedLine(window_.ListGetCount(kList), index, window_.ListGetText(kList, index));
+    if (!path) {
         return {};
     }
-    std::u16string line = window_.ListGetText(kList, index);
-    const std::optional<std::string> path = PathOfSelectedLine(count, index, line);
+    const platform::Result<platform::FileFacts> facts = platform::InspectPath(*path);
+    if (!facts || facts.value().kind != platform::FileFacts::Kind::Regular) {
+        return {};
+    }
+    // The decoder reads only as far as it needs for the length of one file, when asked.
+    platform::Mp3Decoder decoder;
+    std::u16string tip;
+    if (decoder.Open(*path) && decoder.Format().sampleRate > 0) {
+        tip = u"Duration: " +
+              PlayerStrip::FormatTime(decoder.LengthFrames() * 1000 / decoder.Format().sampleRate) +
+              u"\n";
+    }
+    const platform::SystemTime t =
+        platform::LocalTimeOf(static_cast<std::time_t>(facts.value().modifiedSeconds));
+    char modified[64];
+    std::snprintf(modified, sizeof modified, "%04u-%02u-%02u %02u:%02u:%02u", unsigned{t.wYear},
+                  unsigned{t.wMonth}, unsigned{t.wDay}, unsigned{t.wHour}, unsigned{t.wMinute},
+                  unsigned{t.wSecond});
+    tip += u"Size: " + SizeForPeople(facts.value().size) + u"\nModified: " +
+           platform::Utf8ToUtf16(modified);
     // Read when asked: a tag's first bytes, for the one line under the pointer.
-    const platform::Result<markers::MarkerList> marks =
-        path ? markers::ReadMarkers(*path)
-             : platform::Result<markers::MarkerList>(markers::MarkerList());
+    const platform::Result<markers::MarkerList> marks = markers::ReadMarkers(*path);
     if (marks && !marks.value().Empty()) {
         const std::size_t n = marks.value().Count();
-        line +=
+        tip +=
             u"\n" + platform::Utf8ToUtf16(std::to_string(n)) + (n == 1 ? u" marker" : u" markers");
     }
-    return line;
+    return tip;
 }
 
 void RecordingsLibrary::PlaySelected()
@@ -134,8 +211,11 @@ void RecordingsLibrary::DeleteSelected()
     // A file that has gone already just loses its line at the rebuild; any other failure would
     // leave the recording in place without the user knowing why.
     if (path) {
-        const platform::Result<Removal> removed = Discard(*path, clock_);
-        if (!removed && removed.code() != platform::ErrorCode::NotFound) {
+        TrashedFile where;
+        const platform::Result<Removal> removed = Discard(*path, clock_, &where);
+        if (removed) {
+            OfferUndo(removed.value(), where, NameOf(*path));
+        } else if (removed.code() != platform::ErrorCode::NotFound) {
             messages_.Warn(&window_,
                            platform::Utf8ToUtf16("The recording \"" + *path +
                                                  "\" could not be deleted: " + removed.message() +
@@ -145,6 +225,142 @@ void RecordingsLibrary::DeleteSelected()
         }
     }
     listDirty_ = 1;
+}
+
+void RecordingsLibrary::OfferUndo(Removal removal, const TrashedFile& where,
+                                  const std::u16string& name)
+{
+    lastTrashed_ = where;
+    if (removal == Removal::Deleted) {
+        window_.ShowNotice(u"Deleted \"" + name +
+                           u"\": no Trash could take it, so it cannot be "
+                           u"brought back.");
+    } else if (lastTrashed_.CanRestore()) {
+        window_.ShowNotice(u"Moved \"" + name + u"\" to the Trash.", u"&Undo",
+                           [this] { UndoDelete(); });
+    } else {
+        window_.ShowNotice(u"Moved \"" + name + u"\" to the Trash.");
+    }
+}
+
+void RecordingsLibrary::RenameSelected()
+{
+    std::u16string line;
+    std::optional<std::string> path;
+    if (!SelectedLine(line, path) || !path) {
+        return;
+    }
+    const std::size_t nameStart = NameStart(*path);
+    std::string stem = path->substr(nameStart);
+    std::string extension;
+    if (stem.size() > 4) {
+        std::string tail = stem.substr(stem.size() - 4);
+        for (char& c : tail) {
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        if (tail == ".mp3") {
+            extension = stem.substr(stem.size() - 4); // as the file has it: ".MP3" stays
+            stem.resize(stem.size() - 4);
+        }
+    }
+    window_.ListEditLine(kList, window_.ListGetCurSel(kList), platform::Utf8ToUtf16(stem),
+                         [this, file = *path, nameStart, extension](std::u16string typed) {
+                             FinishRename(file, nameStart, typed, extension);
+                         });
+}
+
+void RecordingsLibrary::FinishRename(const std::string& path, std::size_t nameStart,
+                                     const std::u16string& typed, const std::string& extension)
+{
+    const std::u16string oldName = NameOf(path);
+    const std::u16string keeps = u": " + Quoted(oldName) + u" keeps its name.";
+    if (const std::u16string refusal = RefusalOfName(typed); !refusal.empty()) {
+        window_.ShowNotice(refusal + keeps);
+        return;
+    }
+    const std::string newPath =
+        path.substr(0, nameStart) + platform::Utf16ToUtf8(typed) + extension;
+    if (newPath == path) {
+        return;
+    }
+    // The player lets go of the file while it changes its name, and takes it up again where it was.
+    const Player* player = PlayerWindow();
+    const bool reopen = player != nullptr && player->Path() == path;
+    const PlayerStatus before = reopen ? player->Status() : PlayerStatus{};
+    if (reopen) {
+        ClosePlayer();
+    }
+    const platform::Result<bool> renamed = platform::RenameNoReplace(path, newPath);
+    const bool done = renamed && renamed.value();
+    const std::string& now = done ? newPath : path;
+    if (reopen) {
+        PlaybackPath_ = now;
+        PlayerWindow_ = OpenPlayer(window_, now, players_);
+        // Rounded up to the millisecond, so that nothing heard already is heard again.
+        const std::int64_t at =
+            before.sampleRate > 0
+                ? (before.positionFrames * 1000 + before.sampleRate - 1) / before.sampleRate
+                : 0;
+        PlayerWindow_->SeekMs(at);
+        if (before.state == PlayerState::Playing) {
+            PlayerWindow_->Play();
+        }
+    }
+    if (done) {
+        (void)platform::SyncFolder(path.substr(0, nameStart));
+        window_.ShowNotice(u"");
+    } else if (renamed) {
+        window_.ShowNotice(Quoted(platform::Utf8ToUtf16(newPath.substr(nameStart))) +
+                           u" is the name of another file of the folder already" + keeps);
+    } else {
+        window_.ShowNotice(Quoted(oldName) + u" could not be renamed: " +
+                           platform::Utf8ToUtf16(renamed.message()) +
+                           u". Choose another name, or check that the storage folder can be "
+                           u"written to.");
+    }
+    selectAfterRebuild_ = now;
+    listDirty_ = 1;
+}
+
+void RecordingsLibrary::SelectListedFile(const std::string& path)
+{
+    const int count = window_.ListGetCount(kList);
+    for (int i = 0; i < count; ++i) {
+        if (PathOfSelectedLine(count, i, window_.ListGetText(kList, i)) == path) {
+            window_.ListSetCurSel(kList, i);
+            return;
+        }
+    }
+}
+
+void RecordingsLibrary::UndoDelete()
+{
+    if (!lastTrashed_.CanRestore()) {
+        return;
+    }
+    const std::u16string name = NameOf(lastTrashed_.originalPath);
+    const platform::Result<bool> restored = Restore(lastTrashed_);
+    if (restored && restored.value()) {
+        lastTrashed_ = {};
+        window_.ShowNotice(u"");
+        listDirty_ = 1;
+        return;
+    }
+    if (restored) {
+        window_.ShowNotice(u"\"" + name +
+                               u"\" was not brought back: another file has that name now. "
+                               u"Rename or move that file, then choose Undo Delete again.",
+                           u"&Undo", [this] { UndoDelete(); });
+    } else if (restored.code() == platform::ErrorCode::NotFound) {
+        lastTrashed_ = {};
+        window_.ShowNotice(u"\"" + name +
+                           u"\" was not brought back: it is no longer in the Trash.");
+    } else {
+        window_.ShowNotice(u"\"" + name + u"\" was not brought back: " +
+                               platform::Utf8ToUtf16(restored.message()) +
+                               u". Check that the storage folder can be written to.",
+                           u"&Undo", [this] { UndoDelete(); });
+    }
 }
 
 void RecordingsLibrary::ClosePlayer()

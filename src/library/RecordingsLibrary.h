@@ -2,6 +2,7 @@
 
 #include "library/FolderWatch.h"
 #include "library/Player.h"
+#include "library/Trash.h"
 #include "settings/SettingsRecord.h"
 #include "system/Clock.h"
 #include "ui/Dialog.h"
@@ -38,10 +39,27 @@ public:
     void PlaySelected();
     // Delete Mp3: asks, with the whole line as the question; on Yes closes the player, moves the
     // line's own file to the Trash (deletes it where no Trash can take it), and asks for a
-    // rebuild of the list.
+    // rebuild of the list. A notice below the list says where the file went, with an Undo button
+    // when it can come back.
     void DeleteSelected();
     // Add Marker when no recording runs: a marker at the player's position (Player::AddMarker).
     void AddMarker();
+    // Rename Mp3: opens an edit over the selected line holding the file's name without its
+    // ".mp3"; Enter gives the file the name typed, its extension kept. Refused with a notice, the
+    // file keeping its name: an empty name, "." and "..", a name with a separator or a control
+    // character (on Windows also any of : * ? " < > |), the name of another entry of the folder
+    // (never replaced), a name the folder cannot take. A recording being played goes on playing
+    // from the same position under its new name. The renamed line is selected once the list is
+    // rebuilt.
+    void RenameSelected();
+    // Undo Delete: brings the file of the last delete back from the Trash to its own name, once,
+    // until the next delete. A name taken meanwhile is never replaced: a notice says so, and the
+    // undo stays on offer. Nothing happens when there is nothing to undo.
+    void UndoDelete();
+    // The tooltip of line `index` of the list: the recording's duration (m:ss), size and time of
+    // its last change, and how many markers its file holds when it holds any; empty for a line
+    // whose file the list does not know or that has gone.
+    std::u16string ToolTipOf(int index) const;
     // Stops the player and closes it, if there is one.
     void ClosePlayer();
 
@@ -59,8 +77,10 @@ private:
     // false when no line is selected.
     bool SelectedLine(std::u16string& line, std::optional<std::string>& path) const;
     void WatchStorageFolder();
-    // The tooltip of line `index`: its text, and how many markers its file holds, if any.
-    std::u16string LineTip(int index) const;
+    void FinishRename(const std::string& path, std::size_t nameStart, const std::u16string& typed,
+                      const std::string& extension);
+    void SelectListedFile(const std::string& path);
+    void OfferUndo(Removal removal, const TrashedFile& where, const std::u16string& name);
 
     ui::Dialog& window_;
     ui::MessageBoxes& messages_;
@@ -69,9 +89,10 @@ private:
     const PlayerServices players_;
     const platform::Clock& clock_;
     FolderWatch watch_;
-    std::string watchedFolder_; // the folder of the setting that watch_ was last given
+    std::string watchedFolder_;      // the folder of the setting that watch_ was last given
+    std::string selectAfterRebuild_; // the file whose line the next rebuild selects
+    TrashedFile lastTrashed_;        // what Undo Delete brings back; empty for nothing
     std::unique_ptr<Player> PlayerWindow_;
-    bool tipsSet_ = false;
     std::string PlaybackPath_;
 };
 

@@ -15,14 +15,33 @@ enum class Removal {
     Deleted, // no trash could take it, so it was deleted
 };
 
+// Where a trashed file went, so that it can be put back: the file in the trash and its
+// description (Linux: files/<name> and info/<name>.trashinfo of one trash). Empty when the file
+// was not trashed, or when the system keeps that to itself.
+struct TrashedFile {
+    std::string originalPath; // the path it was removed from, as given
+    std::string trashedPath;
+    std::string infoPath;
+
+    bool CanRestore() const { return !trashedPath.empty(); }
+};
+
 // Removes the file at `path` (UTF-8) the way the desktop lets the user undo: on Linux into the
 // desktop's Trash (MoveToTrash below, with the home trash and `clock`'s local time); on Windows
 // into the Recycle Bin, silently, with no question and no progress window. Windows does not
 // tell whether the bin took the file or removed it for good (too large for the bin, or on a
 // drive without one): that is Trashed too. Errors as MoveToTrash's: NotFound when there is no
 // such file, NotRegularFile for a folder, otherwise the system's reason, with the file still
-// where it was. Any thread (one call at a time per file).
-platform::Result<Removal> Discard(const std::string& path, const platform::Clock& clock);
+// where it was. When `where` is given and the file went to a trash it can be restored from, it
+// says where (otherwise it is left empty). Any thread (one call at a time per file).
+platform::Result<Removal> Discard(const std::string& path, const platform::Clock& clock,
+                                  TrashedFile* where = nullptr);
+
+// Puts a file that Discard trashed back at its original path, under its own name, and removes its
+// description from the trash. An entry that has taken that name meanwhile is never replaced:
+// false then, and the file stays in the trash. NotFound when the file has left the trash (emptied,
+// or restored by a file manager). Any thread (one call at a time per file).
+platform::Result<bool> Restore(const TrashedFile& file);
 
 // Linux: the desktop's Trash as the freedesktop.org Trash standard lays it out, so that a file
 // manager lists what went there and can restore it: each trashed file sits in `files/` of a trash
@@ -41,9 +60,11 @@ std::string HomeTrashFolder();
 // variant of its name. `deletionTime` is the local time written to the description.
 // Errors: NotFound when there is no such file, NotRegularFile for a folder (left alone), and
 // the failure of the deletion itself when even that fails; the file is then where it was.
+// `where`, when given, says where a trashed file went (see Discard).
 // Safe on any thread (one call at a time per file).
 platform::Result<Removal> MoveToTrash(const std::string& path, const std::string& homeTrash,
-                                      const platform::SystemTime& deletionTime);
+                                      const platform::SystemTime& deletionTime,
+                                      TrashedFile* where = nullptr);
 
 // The path as the description's Path key holds it: every byte but the unreserved characters of a
 // URL (letters, digits, "-._~") and "/" written as %XX.

@@ -49,6 +49,11 @@ Recorder::~Recorder()
     device_.SetPeriodTap(nullptr);
 }
 
+void Recorder::SetTimeLimit(std::int32_t seconds)
+{
+    nextLimit_ = std::clamp(seconds, 1, kLongestSeconds);
+}
+
 bool Recorder::BeginRecording(const std::string& wavPath, SoundSink* liveSink)
 {
     const auto [folderText, name] = platform::SplitFolderAndName(wavPath);
@@ -65,7 +70,9 @@ bool Recorder::BeginRecording(const platform::FolderHandle& folder, std::string_
     {
         std::lock_guard lock(mutex_);
         SecondsRecorded_ = firstSoundSecond_ = secondsRead_ = 0;
-        capturing_ = stopping_ = false;
+        capturing_ = stopping_ = paused_ = retime_ = false;
+        assembled_ = 0;
+        limit_ = nextLimit_;
     }
     deviceFailed_ = false;
     secondsDropped_ = 0;
@@ -115,17 +122,17 @@ bool Recorder::BeginRecording(const platform::FolderHandle& folder, std::string_
     }
     // Room for every second of a recording (and the partly filled last one), so no sink ever
     // has to drop one.
-    constexpr std::size_t kCapacity = kMaxSeconds + 2;
+    const std::size_t capacity = static_cast<std::size_t>(limit_) + 2;
     wavWriter_.Begin(fd, kHeaderBytes);
-    wavWorker_.emplace(wavWriter_, kBlockBytes, kCapacity);
+    wavWorker_.emplace(wavWriter_, kBlockBytes, capacity);
     wavWorker_->Start();
     if (liveSink != nullptr) {
-        liveWorker_.emplace(*liveSink, kBlockBytes, kCapacity, liveBacklogLimit_);
+        liveWorker_.emplace(*liveSink, kBlockBytes, capacity, liveBacklogLimit_);
         liveWorker_->Start();
     }
     if (nextFilter_ != nullptr) {
         stage_.emplace(*nextFilter_, static_cast<SoundSink&>(*this));
-        stageWorker_.emplace(*stage_, kBlockBytes, kCapacity);
+        stageWorker_.emplace(*stage_, kBlockBytes, capacity);
         stageWorker_->Start();
         filter_ = nextFilter_;
     }
@@ -187,30 +194,29 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
     if (!capturing_ || block != &CaptureHeader_ || wavWriter_.Failed()) {
         return;
     }
-    if (SecondsRecorded_ >= kMaxSeconds) {
+    if (SecondsRecorded_ >= limit_) {
         status_.Set(u"Time Limit");
         return;
     }
     const std::uint32_t filled = std::min(bytesFilled, kBlockBytes);
+    const bool queueAgain = !stopping_ && !paused_;
     if (filled == 0) {
-        if (!stopping_) {
+        if (queueAgain) {
             (void)device.AddBuffer(CaptureHeader_);
         }
         return;
     }
-    // A block handed back partly filled by a stop keeps what was said; the rest of the buffer
-    // still holds the previous second, so it becomes silence instead.
     std::copy_n(CaptureBuffer_.begin(), filled, CopyBuffer_.begin());
-    std::fill(CopyBuffer_.begin() + filled, CopyBuffer_.end(), std::byte{0});
-    if (!stopping_) {
+    if (queueAgain) {
         CaptureHeader_.bytesRecorded = 0;
         (void)device.AddBuffer(CaptureHeader_);
     }
     // Only the whole seconds that capture reads on time the arrival: the partly filled block
-    // that Stop hands back ends early.
+    // that a pause or Stop hands back ends early.
     const bool onTime = filled == kBlockBytes && !stopping_;
     if (stageWorker_) {
-        // The stage takes the sound as it was read; it completes the last second itself.
+        // The stage takes the sound as it was read, in any lengths (so a pause joins there too);
+        // it completes the last second itself.
         (void)stageWorker_->Push(std::span(CopyBuffer_).first(filled));
         if (onTime) {
             TimeArrival(++secondsRead_);
@@ -218,9 +224,29 @@ void Recorder::HandleBlock(platform::CaptureDevice& device, CaptureBlock* block,
         return;
     }
     const std::int32_t counted = SecondsRecorded_;
-    HandOnLocked(CopyBuffer_);
+    if (filled == kBlockBytes && assembled_ == 0) {
+        HandOnLocked(CopyBuffer_);
+    } else {
+        // A block handed back partly filled by a pause or a stop: what was said is kept, and
+        // completed by what follows the pause (or, at the end, by silence).
+        AppendLocked(std::span<const std::byte>(CopyBuffer_).first(filled));
+    }
     if (onTime && SecondsRecorded_ != counted) {
         TimeArrival(SecondsRecorded_);
+    }
+}
+
+void Recorder::AppendLocked(std::span<const std::byte> piece)
+{
+    while (!piece.empty() && SecondsRecorded_ < limit_) {
+        const std::size_t part = std::min<std::size_t>(piece.size(), kBlockBytes - assembled_);
+        std::copy_n(piece.begin(), part, SecondBuffer_.begin() + assembled_);
+        assembled_ += static_cast<std::uint32_t>(part);
+        piece = piece.subspan(part);
+        if (assembled_ == kBlockBytes) {
+            assembled_ = 0;
+            HandOnLocked(SecondBuffer_);
+        }
     }
 }
 
@@ -230,7 +256,7 @@ bool Recorder::Write(std::span<const std::byte> second)
     if (!wavWorker_ || wavWriter_.Failed()) {
         return false;
     }
-    if (SecondsRecorded_ >= kMaxSeconds) {
+    if (SecondsRecorded_ >= limit_) {
         status_.Set(u"Time Limit");
         return false;
     }
@@ -251,7 +277,7 @@ void Recorder::HandOnLocked(std::span<const std::byte> second)
     if (firstSoundSecond_ == 0 && LevelMeter::HasSound(second)) {
         firstSoundSecond_ = SecondsRecorded_;
     }
-    if (SecondsRecorded_ == kMaxSeconds) {
+    if (SecondsRecorded_ == limit_) {
         // The device reads on until Stop, but none of it is kept: the meter must not show it.
         meter_.Hold();
     }
@@ -259,12 +285,68 @@ void Recorder::HandOnLocked(std::span<const std::byte> second)
     status_.Set(FormatCount(SecondsRecorded_, digits));
 }
 
+bool Recorder::Pause()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!capturing_ || stopping_ || paused_ || captureResult_ != kCaptureRunning ||
+            SecondsRecorded_ >= limit_) {
+            return false;
+        }
+        paused_ = true;
+    }
+    // The block being filled comes back before Stop returns, and is not queued again.
+    if (const platform::Result<> stopped = device_.Stop(); !stopped) {
+        captureError_ = stopped.error();
+        std::lock_guard lock(mutex_);
+        paused_ = false;
+        return false;
+    }
+    return true;
+}
+
+bool Recorder::Resume()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!paused_ || stopping_) {
+            return false;
+        }
+        paused_ = false;
+        retime_ = true;
+    }
+    // A block that held no sound at the pause stayed queued.
+    platform::Result<> resumed;
+    if ((CaptureHeader_.flags & CaptureBlock::kQueued) == 0) {
+        CaptureHeader_.bytesRecorded = 0;
+        resumed = device_.AddBuffer(CaptureHeader_);
+    }
+    if (resumed) {
+        resumed = device_.Start();
+    }
+    if (!resumed) {
+        captureError_ = resumed.error();
+        std::lock_guard lock(mutex_);
+        paused_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool Recorder::Paused() const
+{
+    std::lock_guard lock(mutex_);
+    return paused_;
+}
+
 void Recorder::TimeArrival(std::int32_t arrived)
 {
     const auto now = steadyClock_ ? steadyClock_() : std::chrono::steady_clock::now();
-    if (arrived == 1) {
+    if (arrived == 1 || retime_) {
         // The first second ends as it arrives; every later one should follow a second after.
-        firstSecondAt_ = now;
+        // After a pause the time is counted afresh: paused time is no dropped sound.
+        firstSecondAt_ = now - std::chrono::seconds(arrived - 1);
+        retime_ = false;
         return;
     }
     const auto due = firstSecondAt_ + std::chrono::seconds(arrived - 1);
@@ -278,14 +360,18 @@ std::int32_t Recorder::FinishRecording()
     if (!active_) {
         return SecondsRecorded();
     }
+    bool wasPaused = false;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        wasPaused = paused_;
     }
     if (deviceOpen_) {
         // The device hands back the block it was filling before Stop returns; it is handed on
-        // above but not queued again.
-        (void)device_.Stop();
+        // above but not queued again. A paused device has stopped already.
+        if (!wasPaused) {
+            (void)device_.Stop();
+        }
         if (deviceFailed_ && !captureError_) {
             captureError_ = device_.Failure();
         }
@@ -299,8 +385,14 @@ std::int32_t Recorder::FinishRecording()
     }
     int fd = -1;
     {
-        // From here no block is handed on, counted or queued.
+        // From here no block is handed on, counted or queued. The second left open is
+        // completed with silence, as one more second within the limit.
         std::lock_guard lock(mutex_);
+        if (assembled_ > 0 && wavWorker_ && SecondsRecorded_ < limit_) {
+            std::fill(SecondBuffer_.begin() + assembled_, SecondBuffer_.end(), std::byte{0});
+            assembled_ = 0;
+            HandOnLocked(SecondBuffer_);
+        }
         capturing_ = false;
         fd = std::exchange(WavFile_, -1);
     }
@@ -361,7 +453,7 @@ std::uint32_t Recorder::RecordedMilliseconds() const
     if (meter_.Read().measured) {
         ms = std::max(ms, meter_.SamplesMeasured() * 1000 / 44100);
     }
-    return static_cast<std::uint32_t>(std::min<std::int64_t>(ms, std::int64_t{kMaxSeconds} * 1000));
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(ms, std::int64_t{TimeLimit()} * 1000));
 }
 
 bool Recorder::HoldsSound() const

@@ -28,7 +28,8 @@
 namespace corvane::recording {
 
 // Records the capture device into the temporary WAV file, one second (88,200 bytes of 16-bit
-// mono 44,100 Hz) at a time, at most 300 seconds, and completes the header at the end.
+// mono 44,100 Hz) at a time, up to the recording's limit (300 seconds unless SetTimeLimit says
+// otherwise), and completes the header at the end.
 // The program keeps one Recorder for its whole life; its capture buffers are allocated once,
 // with it. Each recording gives each sink a few buffers of its own at the start; the capture
 // thread allocates one more only when a sink is further behind than that (a stalled disk).
@@ -56,7 +57,12 @@ namespace corvane::recording {
 class Recorder final : private SoundSink {
 public:
     static constexpr std::uint32_t kBlockBytes = platform::wav::kBytesPerSecond; // one second
-    static constexpr std::int32_t kMaxSeconds = 300;
+    static constexpr std::int32_t kDefaultLimitSeconds = 300;
+    // The most a WAV file can hold: its header counts the bytes after the RIFF size's field in
+    // 32 bits (data size + 36), so this many whole seconds, about 13.5 hours (4,294,899,044
+    // bytes with the header).
+    static constexpr std::int32_t kLongestSeconds =
+        static_cast<std::int32_t>((0xFFFFFFFFu - 36u) / kBlockBytes);
     // Results of OpenCaptureDevice.
     static constexpr int kCaptureRunning = 999;
     static constexpr int kOpenFailed = 1;
@@ -99,6 +105,12 @@ public:
     // The backlog at which the live sink of the next recordings gives up; 0 for none (tests
     // whose scripted device is far faster than real time). kLiveBacklogLimit at first.
     void SetLiveBacklogLimit(std::size_t seconds) { liveBacklogLimit_ = seconds; }
+    // The most seconds the next recordings hold, from 1 to kLongestSeconds (a value outside is
+    // taken as the nearest); kDefaultLimitSeconds at first. Once a recording holds that many it
+    // takes no more sound and the status reads "Time Limit". Window thread, between recordings.
+    void SetTimeLimit(std::int32_t seconds);
+    // The limit of the running (or last) recording. Window thread.
+    std::int32_t TimeLimit() const { return limit_; }
     // The filter that the next recordings' sound goes through (nullptr: none, everything
     // captured is kept as it is); it must outlive them. Window thread, between recordings.
     void SetTakeFilter(TakeFilter* filter) { nextFilter_ = filter; }
@@ -131,6 +143,19 @@ public:
                                std::uintptr_t instance, platform::CaptureBlock* block,
                                std::uint32_t bytesFilled);
 
+    // Pauses the running recording: the device stops, the sound it read until then is kept
+    // (its last second left open), and nothing is kept or counted until Resume starts the
+    // device again; the sound after the pause follows the sound before it sample to sample, so
+    // the file holds no paused time and no gap. False when there is nothing to pause (no
+    // capture running, or the recording holds its limit) or the device failed to stop
+    // (CaptureError() says why; the recording goes on). Window thread.
+    bool Pause();
+    // Takes sound again after Pause. False when the device cannot start again (CaptureError()
+    // says why; the recording stays paused). Window thread.
+    bool Resume();
+    // Between Pause and Resume (or the end of the recording). Any thread.
+    bool Paused() const;
+
     // Ends the recording: stops and closes the device (appending the partly filled block that
     // stopping hands back, its unfilled rest zeroed, as one more second within the limit; with a
     // filter, the filter's last sound, completed the same way), waits until the sinks have
@@ -152,7 +177,7 @@ public:
     std::size_t SinkBacklog() const;
     // The input level of the running recording (see LevelMeter); any thread. Between recordings
     // it keeps the last recording's values; a new recording starts it afresh. Once the recording
-    // holds kMaxSeconds it takes no more sound, and the level stops there (LevelMeter::Hold).
+    // holds its limit it takes no more sound, and the level stops there (LevelMeter::Hold).
     InputLevel Level() const { return meter_.Read(); }
     // The input's scrolling waveform (LevelMeter::RecentPeaks); any thread.
     std::vector<float> RecentPeaks(std::size_t slices) const { return meter_.RecentPeaks(slices); }
@@ -176,6 +201,9 @@ public:
 private:
     void HandleBlock(platform::CaptureDevice& device, platform::CaptureBlock* block,
                      std::uint32_t bytesFilled);
+    // Adds sound to the second being assembled (after a pause a second is made of pieces),
+    // handing on each second as it fills, up to the limit; mutex_ held.
+    void AppendLocked(std::span<const std::byte> piece);
     // A second of the take from the stage's worker (or its Finish).
     bool Write(std::span<const std::byte> second) override;
     // Hands one second to the sinks and counts it; mutex_ held.
@@ -199,6 +227,11 @@ private:
     bool stopping_ = false;  // FinishRecording has begun: no block is queued again
     int WavFile_ = -1;       // the temporary WAV file's descriptor
     std::array<std::byte, kBlockBytes> CopyBuffer_{};
+    bool paused_ = false; // between Pause and Resume: no block is queued again
+    // The second being assembled from pieces, of which assembled_ bytes are filled; 0 unless a
+    // pause left a second open.
+    std::array<std::byte, kBlockBytes> SecondBuffer_{};
+    std::uint32_t assembled_ = 0;
     std::optional<SinkWorker> wavWorker_;
     std::optional<SinkWorker> liveWorker_;
     std::optional<SinkWorker> stageWorker_;
@@ -211,6 +244,7 @@ private:
     std::atomic<std::int32_t> secondsDropped_ = 0;
     SteadyClock steadyClock_;
     std::chrono::steady_clock::time_point firstSecondAt_{}; // guarded by mutex_
+    bool retime_ = false; // after a resume: the next whole block times the seconds afresh
     // Whole seconds read with a take filter, kept or not (guarded by mutex_): a take that waits
     // or pauses drops nothing.
     std::int32_t secondsRead_ = 0;
@@ -225,6 +259,8 @@ private:
     bool active_ = false;
     bool liveComplete_ = false;
     std::size_t liveBacklogLimit_ = kLiveBacklogLimit;
+    std::int32_t nextLimit_ = kDefaultLimitSeconds;
+    std::int32_t limit_ = kDefaultLimitSeconds; // the running recording's; read under mutex_ too
     int captureResult_ = 0;
     std::optional<platform::Error> captureError_;
     std::optional<platform::Error> fileError_;

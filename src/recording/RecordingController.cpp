@@ -7,6 +7,7 @@
 #include "recording/StorageAdvice.h"
 #include "recording/WavRecovery.h"
 #include "resources/ResourceIds.h"
+#include "settings/TimeLimit.h"
 #include "system/Files.h"
 #include "system/Text.h"
 #include "system/WavFormat.h"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr std::u16string_view kCaption = u"Corvane(c)";
 constexpr std::int32_t kCaptureRate = platform::wav::kSamplesPerSecond;
+// A recording without a time limit stops while this much more of it still fits on the disk.
+constexpr std::uint64_t kReserveSeconds = 60;
 
 // Recordings are made only in a folder that exists: a storage folder text that names none (a
 // bare prefix, or a folder since removed) would scatter files that the list does not show.
@@ -68,7 +71,7 @@ RecordingController::RecordingController(ui::Dialog& window, ui::MessageBoxes& m
                                          ui::RefreshRequest listRefresh,
                                          const platform::Clock& clock)
     : window_(window), messages_(messages), recorder_(recorder), status_(status),
-      settings_(settings), listRefresh_(listRefresh), clock_(clock)
+      settings_(settings), listRefresh_(listRefresh), clock_(clock), roomQuery_(platform::FreeSpace)
 {
 }
 
@@ -112,6 +115,10 @@ void RecordingController::Start()
     const auto held = platform::FolderHandle::Open(folder);
     recordingFolder_ = held ? held.value() : platform::FolderHandle();
     recordingBitrate_ = bitrate;
+    const std::int32_t limit = preferences_ != nullptr ? settings::StoredTimeLimit(*preferences_)
+                                                       : settings::kDefaultTimeLimitSeconds;
+    unlimited_ = limit == settings::kNoTimeLimit;
+    recorder_.SetTimeLimit(unlimited_ ? Recorder::kLongestSeconds : limit);
     // Without a live encoder the recording is converted at Stop, as it always could be.
     auto live = LiveMp3Writer::Open(recordingFolder_, std::string(kTemporaryMp3Name), bitrate);
     live_ = live ? std::move(live.value()) : nullptr;
@@ -164,6 +171,35 @@ void RecordingController::Start()
                   u"\" cannot be written (" + platform::Utf8ToUtf16(journal.message()) + u").";
     }
     window_.ShowNotice(notice);
+    ShowPauseState();
+}
+
+void RecordingController::TogglePause()
+{
+    if (!RecordingActive_) {
+        return;
+    }
+    if (recorder_.Paused()) {
+        if (!recorder_.Resume()) {
+            Stop(); // says that the sound input failed, and keeps what was recorded
+            return;
+        }
+    } else {
+        (void)recorder_.Pause(); // a device that cannot stop is caught by CheckCapture
+    }
+    ShowPauseState();
+}
+
+void RecordingController::ShowPauseState()
+{
+    const bool paused = RecordingPaused();
+    const bool usable =
+        RecordingActive_ && (paused || recorder_.SecondsRecorded() < recorder_.TimeLimit());
+    window_.SetText(res::IDC_PAUSE_BUTTON, paused ? u"Resume" : u"Pause");
+    window_.EnableControl(res::IDC_PAUSE_BUTTON, usable);
+    window_.ShowControl(res::IDC_PAUSE_BUTTON, RecordingActive_);
+    window_.SetMenuItem(res::ID_FILE_PAUSERECORDING,
+                        paused ? u"&Resume Recording" : u"&Pause Recording", usable);
 }
 
 std::optional<std::size_t> RecordingController::AddMarker()
@@ -220,13 +256,14 @@ bool RecordingController::SaveEarlierRecording(const std::string& folder,
     return true;
 }
 
-void RecordingController::Stop()
+void RecordingController::Stop(const std::string& reason)
 {
     RecordingActive_ = false;
     window_.ShowNotice(u"");
     window_.SetText(res::IDC_RECORD_BUTTON, u"Start Record");
     window_.SetText(res::IDC_STATUS_LABEL, u"0");
     window_.ShowControl(res::IDC_STATUS_LABEL, false);
+    ShowPauseState();
     const platform::SystemTime stopTime = clock_.LocalTime();
     const bool waited = recorder_.TakePhase() == TakeFilter::Phase::Waiting;
     if (recorder_.FinishRecording() == 0 && waited) {
@@ -258,7 +295,7 @@ void RecordingController::Stop()
     listRefresh_.Request();
     status_.Set(u"");
 
-    std::string problems;
+    std::string problems = reason.empty() ? std::string() : reason + "\n\n";
     const std::string saved = outcome.converted ? outcome.mp3Path : outcome.keptWavPath;
     if (!outcome.folderMovedTo.empty() && !saved.empty()) {
         problems += "The storage folder was renamed or moved during the recording; the recording "
@@ -300,7 +337,45 @@ void RecordingController::CheckCapture()
         recorder_.CaptureResult() == Recorder::kCaptureRunning && recorder_.CaptureError();
     if (RecordingActive_ && (deviceFailed || recorder_.FileError())) {
         Stop();
+    } else if (RecordingActive_ && unlimited_) {
+        if (const std::string reason = UnlimitedStopReason(); !reason.empty()) {
+            Stop(reason);
+        }
     }
+    if (RecordingActive_) {
+        ShowPauseState(); // a recording that reached its limit can no longer pause
+    }
+}
+
+std::string RecordingController::UnlimitedStopReason() const
+{
+    const std::int32_t seconds = recorder_.SecondsRecorded();
+    if (seconds >= recorder_.TimeLimit()) {
+        return "The recording has been stopped and saved: it holds " + std::to_string(seconds) +
+               " seconds (about 13.5 hours), the most a recording can hold.";
+    }
+    // Where the folder is now, should it have been moved during the recording.
+    const platform::Result<std::uint64_t> room =
+        roomQuery_(recordingFolder_.CurrentPath().value_or(recordingFolder_.Path()));
+    if (!room) {
+        return {};
+    }
+    // What a second takes: the WAV file's bytes and the MP3 file's; where there is no live MP3
+    // file the whole MP3 file is written at Stop.
+    const bool encodes = conversion::CanEncode(recordingBitrate_, kCaptureRate);
+    const std::uint64_t mp3PerSecond =
+        encodes ? static_cast<std::uint64_t>(recordingBitrate_) * 1000 / 8 : 0;
+    std::uint64_t needed = kReserveSeconds * (platform::wav::kBytesPerSecond + mp3PerSecond);
+    if (live_ == nullptr) {
+        needed += static_cast<std::uint64_t>(seconds) * mp3PerSecond;
+    }
+    if (room.value() >= needed) {
+        return {};
+    }
+    return "The recording has been stopped and saved after " + std::to_string(seconds) +
+           " seconds: the disk of the storage folder \"" + DisplayPath(recordingFolder_.Path()) +
+           "\" has room for less than a minute more.\n\nFree some space on that disk, or choose "
+           "a storage folder on another one in Options, before the next recording.";
 }
 
 void RecordingController::FinishBeforeExit()

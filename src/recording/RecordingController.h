@@ -5,6 +5,7 @@
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
 #include "recording/StatusText.h"
+#include "settings/Preferences.h"
 #include "settings/SettingsRecord.h"
 #include "system/Clock.h"
 #include "system/FolderHandle.h"
@@ -12,6 +13,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/RefreshRequest.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +39,14 @@ namespace corvane::recording {
 // kept as a WAV file named like the recording, or lost with a removed folder), and an earlier
 // recording still in the temporary WAV file at Start (converted first; if it cannot be moved, the
 // new recording does not start).
+//
+// Each recording runs up to the time limit stored in the preferences (SetPreferences; 300
+// seconds without them), as the recorder keeps it: the status reads "Time Limit" and Stop saves
+// what it holds. With "No limit" a recording is bounded by what can be kept: CheckCapture
+// stops and saves it, and says why, once it holds the most a WAV file can (about 13.5 hours),
+// or once the storage folder's disk has room for less than a minute more of it (its WAV file and
+// its MP3 file at the recording's bitrate, and the whole MP3 file where it will be converted at
+// Stop).
 class RecordingController {
 public:
     RecordingController(ui::Dialog& window, ui::MessageBoxes& messages, Recorder& recorder,
@@ -47,6 +57,12 @@ public:
     // device as it is. When the chosen input cannot be used, Start says so in the window's
     // notice (no message box) for as long as that recording runs.
     void SetInputRouting(InputRouting* routing) { inputRouting_ = routing; }
+    // Where the time limit of the recordings is stored; it must outlive the controller.
+    void SetPreferences(const settings::Preferences* preferences) { preferences_ = preferences; }
+    // The room left on the disk of a folder (UTF-8), in bytes; platform::FreeSpace unless a
+    // test sets its own. A query that fails stops nothing.
+    using RoomQuery = std::function<platform::Result<std::uint64_t>(const std::string& folder)>;
+    void SetRoomQuery(RoomQuery query) { roomQuery_ = std::move(query); }
     // What the sound of the next recordings goes through (voice start, noise suppression; see
     // Recorder::SetTakeFilter); nullptr: nothing. It must outlive them. A recording that waits
     // for speech shows 0 and, in the notice line, that it waits (RecordingIndicators); one that
@@ -56,6 +72,17 @@ public:
     // res::IDC_RECORD_BUTTON and menu command New Recording: Start when idle, Stop when recording.
     void ToggleRecording();
     bool RecordingActive() const { return RecordingActive_; }
+    // res::IDC_PAUSE_BUTTON, menu command Pause Recording and its shortcut: pauses the running
+    // recording (the seconds counter stands still, nothing is kept) or resumes the paused one,
+    // whose sound then follows what was kept before sample to sample (Recorder::Pause). Nothing
+    // while idle or once the recording holds its limit. A device that cannot start again stops
+    // the recording, which is saved, and the window says why.
+    void TogglePause();
+    bool RecordingPaused() const { return RecordingActive_ && recorder_.Paused(); }
+    // Brings the pause button (shown while recording, "Pause" or "Resume") and the menu item
+    // ("&Pause Recording" or "&Resume Recording", disabled while nothing is recorded) in line;
+    // after the window's menu is set, and whenever the recording changes.
+    void ShowPauseState();
     // The MP3 file (UTF-8) that the last Stop saved the recording as; empty when it kept none
     // (a WAV file kept instead, or nothing) and from each Start on.
     const std::string& SavedMp3Path() const { return savedMp3Path_; }
@@ -70,7 +97,8 @@ public:
     const markers::MarkerList& Markers() const { return markers_; }
 
     // Once a second (with the status label): stops a recording whose capture device has failed
-    // or whose file can no longer be written (a full disk), converting what it holds.
+    // or whose file can no longer be written (a full disk), and one without a time limit that is
+    // full or short of room, converting what it holds.
     void CheckCapture();
     // Before the program ends: a running recording is finished and converted, so nothing is lost.
     void FinishBeforeExit();
@@ -85,7 +113,10 @@ public:
 private:
     void Start();
     bool SaveEarlierRecording(const std::string& folder, const std::string& wavPath);
-    void Stop();
+    // `reason`: why the recording stopped by itself, told first; empty for the user's Stop.
+    void Stop(const std::string& reason = {});
+    // Why a recording without a time limit must stop now, or empty.
+    std::string UnlimitedStopReason() const;
     void Tell(const std::string& text);
 
     ui::Dialog& window_;
@@ -96,6 +127,8 @@ private:
     const ui::RefreshRequest listRefresh_;
     const platform::Clock& clock_;
     InputRouting* inputRouting_ = nullptr;
+    const settings::Preferences* preferences_ = nullptr;
+    RoomQuery roomQuery_;
     TakeFilter* takeFilter_ = nullptr;
 
     bool RecordingActive_ = false;
@@ -103,6 +136,7 @@ private:
     // even when the storage folder setting changes, or the folder is renamed, meanwhile.
     platform::FolderHandle recordingFolder_;
     std::int32_t recordingBitrate_ = 0; // the live encoder's, fixed at Start
+    bool unlimited_ = false;            // the running recording has no time limit
     std::unique_ptr<LiveMp3Writer> live_;
     std::string savedMp3Path_;
     std::function<void(const std::string&)> unattendedReport_; // set while FinishUnattended runs

@@ -2,7 +2,10 @@
 
 #include "resources/ResourceIds.h"
 #include "settings/BitrateText.h"
+#include "settings/StorageFolderCheck.h"
+#include "settings/TimeLimit.h"
 #include "system/Text.h"
+#include "system/UserFolders.h"
 
 #include <string>
 
@@ -45,6 +48,12 @@ void Options::DoDataExchange()
     const std::string bitrate = std::to_string(settings_.bitrateKbps);
     SetText(res::IDC_BITRATE_COMBO, std::u16string(bitrate.begin(), bitrate.end()));
     SetText(res::IDC_FOLDER_EDIT, settings_.StorageFolder());
+    for (const TimeLimitChoice& choice : kTimeLimitChoices) {
+        ComboAddString(res::IDC_TIME_LIMIT_COMBO, choice.text);
+    }
+    const std::int32_t limit =
+        preferences_ != nullptr ? StoredTimeLimit(*preferences_) : kDefaultTimeLimitSeconds;
+    SetText(res::IDC_TIME_LIMIT_COMBO, TimeLimitChoiceOf(limit).text);
     if (inputRow_ != nullptr) {
         inputRow_->Show();
     }
@@ -52,13 +61,21 @@ void Options::DoDataExchange()
 
 void Options::SaveOptions()
 {
+    // The folder is made and tried first: a folder that cannot hold recordings is never stored.
+    const platform::Result<std::u16string> folder =
+        PrepareStorageFolder(GetText(res::IDC_FOLDER_EDIT), platform::HomeFolder());
+    if (!folder) {
+        messages_.Warn(this, platform::Utf8ToUtf16(folder.message()), u"Options");
+        return;
+    }
     settings_.bitrateKbps = BitrateFromText(GetText(res::IDC_BITRATE_COMBO, kFieldUnits));
-    settings_.SetStorageFolder(GetText(res::IDC_FOLDER_EDIT, kFieldUnits));
+    settings_.SetStorageFolder(folder.value());
     const platform::Result<> saved = store_.SaveSettings();
     listRefresh_.Request();
     if (!saved) {
         Warn("the settings", store_.SettingsFilePath(), saved.message(), "The new settings apply");
     }
+    SaveTimeLimitChoice();
     if (inputRow_ != nullptr) {
         inputRow_->Save();
     }
@@ -66,6 +83,23 @@ void Options::SaveOptions()
         voiceRow_->Save();
     }
     OnOK();
+}
+
+void Options::SaveTimeLimitChoice()
+{
+    if (preferences_ == nullptr) {
+        return;
+    }
+    const std::u16string shown = GetText(res::IDC_TIME_LIMIT_COMBO);
+    for (const TimeLimitChoice& choice : kTimeLimitChoices) {
+        if (choice.text == shown && choice.seconds != StoredTimeLimit(*preferences_)) {
+            if (const platform::Result<> saved = SaveTimeLimit(*preferences_, choice.seconds);
+                !saved) {
+                Warn("the time limit", preferences_->Path(), saved.message(),
+                     "The new time limit applies");
+            }
+        }
+    }
 }
 
 void Options::CloseOptions()

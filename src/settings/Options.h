@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/InputChoiceStore.h"
+#include "settings/Preferences.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
 #include "settings/VoiceChoice.h"
@@ -32,6 +33,11 @@ namespace corvane::settings {
 // is not connected stays listed, and chosen, as "(not connected)". Save stores the choice in its
 // own file (a failure is told as for Settings.dat); Cancel keeps the old one.
 //
+// The "Time limit" row (res::IDC_TIME_LIMIT_COMBO, a drop-down list of kTimeLimitChoices) shows
+// the limit stored in the preferences given to SetPreferences, and Save stores a changed one
+// there (a failure is told as for Settings.dat); without preferences it shows the default and
+// Save stores nothing.
+//
 // Construct one for each opening and run it with DoModal(); every opening starts from the
 // record as it is. `store` must be the store of `settings`; all references must outlive the
 // dialog. Window thread only; the owner's timers keep running while it is open.
@@ -61,6 +67,8 @@ public:
             ui::Dialog* parent = nullptr);
     ~Options() override;
 
+    // The preferences whose time limit the dialog shows and saves; call before DoModal.
+    void SetPreferences(Preferences* preferences) { preferences_ = preferences; }
     // The voice options' texts.
     static constexpr std::u16string_view kStartOnSpeech = u"Start when speech begins";
     static constexpr std::u16string_view kPauseAfterSilence =
@@ -73,11 +81,13 @@ public:
     // Cancel keeps the old ones. Before DoModal.
     void AddVoiceChoices(VoiceChoice& choice, std::string path);
 
-    // Save: takes the bitrate text as a number (BitrateFromText) and the folder as typed, cut
-    // to 199 units, into the record; writes Settings.dat and creates the folder; asks for the
-    // list's rebuild; closes with 1. When the file cannot be written the new values still
-    // hold for the run, the old file is left as it was, and a warning tells the user why before
-    // the dialog closes.
+    // Save: first prepares the folder as typed (PrepareStorageFolder: "~" for the home folder,
+    // missing levels made, tried for writing); when it is refused (too long for the record, a
+    // file in the way, not writable) a warning says why and the dialog stays open with nothing
+    // stored. Otherwise takes the bitrate text as a number (BitrateFromText) and the folder
+    // into the record; writes Settings.dat; asks for the list's rebuild; closes with 1. When the
+    // file cannot be written the new values still hold for the run, the old file is left as it
+    // was, and a warning tells the user why before the dialog closes.
     void SaveOptions();
     // Cancel, Escape, close button: closes with 2; record and file stay as they were, and no
     // rebuild of the list is asked for.
@@ -112,6 +122,7 @@ private:
         virtual void Save() = 0;
     };
 
+    void SaveTimeLimitChoice();
     void Warn(const std::string& what, const std::string& file, const std::string& reason,
               const std::string& applies);
 
@@ -120,6 +131,7 @@ private:
     const ui::RefreshRequest listRefresh_;
     ui::MessageBoxes& messages_;
     std::unique_ptr<InputRow> inputRow_; // none without the Input choice
+    Preferences* preferences_ = nullptr;
     std::unique_ptr<VoiceRow> voiceRow_; // none without the voice options
 };
 

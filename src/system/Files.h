@@ -66,6 +66,10 @@ Result<> RemoveFile(const std::string& path);
 // exists already). Callers that ignore the failure meet it when they write into the folder.
 Result<> CreateFolder(const std::string& path);
 
+// The bytes that the user may still write on the file system that holds the existing folder or
+// file `path` (what the system keeps back for its administrator not counted).
+Result<std::uint64_t> FreeSpace(const std::string& path);
+
 // Whether `path` names an existing folder (a link to one included).
 bool IsFolder(const std::string& path);
 

@@ -168,6 +168,21 @@ bool Dialog::IsControlShown(int id) const
     return window_->IsControlShown(id);
 }
 
+void Dialog::EnableControl(int id, bool enabled)
+{
+    window_->EnableControl(id, enabled);
+}
+
+bool Dialog::IsControlEnabled(int id) const
+{
+    return window_->IsControlEnabled(id);
+}
+
+void Dialog::SetMenuItem(int command, std::u16string_view text, bool enabled)
+{
+    window_->SetMenuItem(command, text, enabled);
+}
+
 void Dialog::ListResetContent(int id)
 {
     window_->ListResetContent(id);
@@ -203,9 +218,19 @@ void Dialog::ListFreeze(int id, bool frozen)
     window_->ListFreeze(id, frozen);
 }
 
-void Dialog::ListOnTip(int id, std::function<std::u16string(int index)> tip)
+void Dialog::ListOnToolTip(int id, ToolTipSource tip)
 {
-    window_->ListOnTip(id, std::move(tip));
+    window_->ListOnToolTip(id, std::move(tip));
+}
+
+bool Dialog::ListEditLine(int id, int index, std::u16string_view text, EditDone done)
+{
+    return window_->ListEditLine(id, index, text, std::move(done));
+}
+
+bool Dialog::ListIsEditing(int id) const
+{
+    return window_->ListIsEditing(id);
 }
 
 int Dialog::ComboAddString(int id, std::u16string_view item)
@@ -275,7 +300,17 @@ int Dialog::IconId() const
 
 void Dialog::ShowNotice(std::u16string_view text)
 {
-    window_->ShowNotice(text);
+    window_->ShowNotice(text, {}, {});
+}
+
+void Dialog::ShowNotice(std::u16string_view text, std::u16string_view actionText, Handler action)
+{
+    window_->ShowNotice(text, actionText, std::move(action));
+}
+
+bool Dialog::ClickNoticeAction()
+{
+    return window_->ClickNoticeAction();
 }
 
 std::u16string Dialog::Notice() const

@@ -78,6 +78,9 @@ public:
     // Visibility of a control as its own style says (true also while the dialog is hidden).
     void ShowControl(int id, bool show);
     bool IsControlShown(int id) const;
+    // Whether the user can use a control: a disabled one is greyed and takes no input.
+    void EnableControl(int id, bool enabled);
+    bool IsControlEnabled(int id) const;
 
     // List box operations. Lines are kept in the order added unless the template sorts the list.
     // ListResetContent drops the lines and the selection without a notification.
@@ -91,10 +94,19 @@ public:
     // Keeps the list from repainting while `frozen` (a rebuild shows no flicker); unfreezing
     // repaints it once.
     void ListFreeze(int id, bool frozen);
-    // What the list box shows as the tooltip of a line when the pointer rests on it: `tip` is
-    // asked then, with the line's index, on the window thread; an empty text shows none. Where
-    // the window system has no tooltips for lines (Win32 here) it is never asked.
-    void ListOnTip(int id, std::function<std::u16string(int index)> tip);
+    // When the user rests the pointer on a line, `tip` is called with that line's index and what
+    // it returns is shown as the line's tooltip (nothing for an empty text). Replaces the
+    // previous source; an empty one shows none.
+    using ToolTipSource = std::function<std::u16string(int index)>;
+    void ListOnToolTip(int id, ToolTipSource tip);
+    // Opens a one-line edit over line `index` holding `text`, all of it selected and with the
+    // focus (an edit open before is closed first). Enter closes it and calls `done` with the
+    // text as edited; Escape, the focus leaving it and a reset of the list close it without a
+    // call. While it is open, Enter and Escape act on it alone, never on the dialog. False when
+    // there is no such line.
+    using EditDone = std::function<void(std::u16string text)>;
+    bool ListEditLine(int id, int index, std::u16string_view text, EditDone done);
+    bool ListIsEditing(int id) const;
 
     // Combo box: appends an item and returns its index; the edit field keeps its text, and no item
     // becomes selected by being added.
@@ -114,6 +126,9 @@ public:
     // dialog's life. Setting the same menu again changes nothing. False when there is no such menu.
     bool SetMenu(int menuId);
     int MenuId() const; // 0 without a menu
+    // Gives the menu bar's item of `command` a new text ("&" marks the mnemonic; its shortcut
+    // stays) and makes it available or not: a disabled item, and its shortcut, send nothing.
+    void SetMenuItem(int command, std::u16string_view text, bool enabled);
     // The caption, and icon res id `iconId` as the window's icon (caption and task bar).
     void SetCaption(std::u16string_view caption);
     std::u16string Caption() const;
@@ -125,7 +140,13 @@ public:
     // hold it; an empty text removes it and gives the space back. For what the user should know
     // without being stopped by a message box.
     void ShowNotice(std::u16string_view text);
+    // The same with a push button `actionText` at the notice's end ("&" marks its mnemonic) that
+    // runs `action` when clicked, from the event loop; the button goes with the notice (any
+    // ShowNotice replaces it).
+    void ShowNotice(std::u16string_view text, std::u16string_view actionText, Handler action);
     std::u16string Notice() const; // empty when none is shown
+    // Clicks the notice's button as the user would; false when the notice has none.
+    bool ClickNoticeAction();
 
     // Calls `listener` after every layout of the controls (the first one and each resize), so
     // that what is added beside them can follow. Replaces the previous listener.

@@ -17,14 +17,17 @@
 #include "system/Text.h"
 #include "ui/qt/QtDialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -49,6 +52,9 @@ struct Players {
         services.messages = &boxes;
         services.makeDevice = [this] {
             auto device = std::make_unique<test::MemoryPlaybackDevice>();
+            if (holdAfter > 0) {
+                device->HoldAfter(holdAfter);
+            }
             devices.push_back(device.get());
             return device;
         };
@@ -65,6 +71,7 @@ struct Players {
     }
     ScriptedMessageBoxes boxes;
     std::vector<test::MemoryPlaybackDevice*> devices; // owned by the players
+    std::size_t holdAfter = 0; // when not 0, each device holds its playback after that many samples
 };
 
 // XDG_DATA_HOME set to a folder of the test's own while it lives, so that deleted recordings go
@@ -130,6 +137,34 @@ struct Fixture {
     }
     QListWidget* List() { return ui::qt::ControlAs<QListWidget>(program.Window(), kList); }
     std::u16string Line(int row) { return program.Window().ListGetText(kList, row); }
+    // The Undo button of the notice below the list, when it shows one.
+    QPushButton* UndoButton()
+    {
+        auto* button = ui::qt::Widget(program.Window())
+                           ->findChild<QPushButton*>(QStringLiteral("noticeAction"));
+        return button != nullptr && button->isVisible() ? button : nullptr;
+    }
+    QLineEdit* LineEdit()
+    {
+        auto* edit = List()->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+        return edit != nullptr && edit->isVisible() ? edit : nullptr;
+    }
+    // F2 on line `row`, then `typed` in place of the name, then Enter.
+    void Rename(int row, const QString& typed)
+    {
+        Select(row);
+        QTest::keyClick(List(), Qt::Key_F2);
+        QLineEdit* edit = LineEdit();
+        QVERIFY(edit != nullptr);
+        edit->setText(typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    void DeleteLine(int row)
+    {
+        Select(row);
+        boxes.Script(ui::Answer::Yes);
+        QTest::keyClick(List(), Qt::Key_Delete);
+    }
     void Select(int row)
     {
         QListWidget* list = List();
@@ -159,11 +194,16 @@ class LibraryTest : public QObject {
 
 private slots:
     void listShowsNewestFirstWithSizes();
+    void eachLineTellsItsDurationSizeAndTimeInItsTooltip();
     void newRecordingAppearsWithinASecondOfStop();
     void newFolderSavedInOptionsIsListedWithinASecond();
     void folderTypedWithoutItsSeparator();
     void selectingALinePlaysItAndAnotherReplacesIt();
     void arrowKeysPlayEachLine();
+    void spacePlaysAndPausesAnywhereButInATextField();
+    void renameInPlaceKeepsTheExtension();
+    void renameRefusalsLeaveTheFileAsItWas();
+    void aRecordingBeingPlayedIsRenamedAndPlaysOn();
     void deleteWithoutSelectionAsksNothing();
     void deleteAnsweredNoLeavesEverything();
     void deleteAnsweredYesClosesThePlayerFirst();
@@ -171,6 +211,8 @@ private slots:
     void fileGoneSinceTheRebuild();
     void startingARecordingClosesThePlayer();
     void whereNoTrashCanTakeItTheRecordingIsDeleted();
+    void undoBringsTheRecordingBackAndEmptiesItsTrashEntry();
+    void undoRefusesANameTakenMeanwhile();
     void filesChangedByAnotherProgramShowWithinTwoSeconds();
     void nameThatIsNotUtf8PlaysAndDeletes();
     void oddFilesAreRefusedWithoutBlockingTheWindow();
@@ -211,7 +253,8 @@ void LibraryTest::addMarkerWhileRecordingAndWhilePlaying()
     QHelpEvent ask(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(list->viewport(), &ask);
     QVERIFY2(QToolTip::text().endsWith("\n2 markers"), qPrintable(QToolTip::text()));
-    QVERIFY(QToolTip::text().startsWith("2016-02-03 09.05.07.mp3"));
+    // The count is a further line below the recording's duration, size and time.
+    QVERIFY(QToolTip::text().startsWith("Duration: 0:0"));
 }
 
 void LibraryTest::listShowsNewestFirstWithSizes()
@@ -229,6 +272,34 @@ void LibraryTest::listShowsNewestFirstWithSizes()
     QCOMPARE(f.Line(2), u"2016-05-17 14.05.09.mp3 - " + std::u16string(10 - size.size(), u' ') +
                             platform::Utf8ToUtf16(size));
     QCOMPARE(f.program.Window().ListGetCurSel(kList), -1);
+}
+
+void LibraryTest::eachLineTellsItsDurationSizeAndTimeInItsTooltip()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3", 3);
+    test::WriteBytes(f.Dir() + "a.mp3", {1, 2, 3}); // no sound in it: no duration
+    const std::time_t when = test::LocalMoment(2016, 5, 17, 14, 5, 9);
+    for (const char* name : {"2016-05-17 14.05.09.mp3", "a.mp3"}) {
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, (f.Dir() + name).c_str(), times, 0), 0);
+    }
+    QVERIFY(f.Start());
+    auto tipOf = [&](int row) {
+        QListWidget* list = f.List();
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const auto size = fs::file_size(f.Dir() + "2016-05-17 14.05.09.mp3");
+    // The list shows a.mp3 on top.
+    QCOMPARE(tipOf(1), QStringLiteral("Duration: 0:03\nSize: %1 KB\nModified: 2016-05-17 14:05:09")
+                           .arg((size + 1023) / 1024));
+    QCOMPARE(tipOf(0), QStringLiteral("Size: 1 KB\nModified: 2016-05-17 14:05:09"));
+    // A file gone since the list was made has no tooltip.
+    fs::remove(f.Dir() + "a.mp3");
+    QCOMPARE(f.program.Library().ToolTipOf(0), std::u16string());
 }
 
 void LibraryTest::newRecordingAppearsWithinASecondOfStop()
@@ -326,6 +397,135 @@ void LibraryTest::arrowKeysPlayEachLine()
     QTest::keyClick(f.List(), Qt::Key_Up);
     QCOMPARE(f.program.Library().PlaybackPath(), f.Dir() + "2016-05-18 08.00.00.mp3");
     QCOMPARE(f.players.devices.size(), std::size_t{3});
+}
+
+void LibraryTest::spacePlaysAndPausesAnywhereButInATextField()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3", 3);
+    QVERIFY(f.Start());
+    f.players.holdAfter = 44100; // it stays playing, a second in
+    f.Select(0);
+    QVERIFY(f.players.devices.back()->WaitUntilHeld(std::chrono::seconds(5)));
+    auto state = [&] { return f.program.Library().PlayerWindow()->Status().state; };
+    QVERIFY(state() == library::PlayerState::Playing);
+    QWidget* record = ui::qt::Control(f.program.Window(), res::IDC_RECORD_BUTTON);
+    // The list, the Start Record button (which does not start a recording then): Space pauses
+    // and plays again.
+    for (QWidget* focus : {static_cast<QWidget*>(f.List()), record}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Space);
+        QVERIFY(state() == library::PlayerState::Paused);
+        QTest::keyClick(focus, Qt::Key_Space);
+        QVERIFY(state() == library::PlayerState::Playing);
+    }
+    QVERIFY(!f.program.Controller().RecordingActive());
+    // A text field in the window takes Space as text.
+    auto* field = new QLineEdit(ui::qt::Widget(f.program.Window()));
+    field->show();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Space);
+    QCOMPARE(field->text(), QStringLiteral(" "));
+    QVERIFY(state() == library::PlayerState::Playing);
+    delete field;
+}
+
+void LibraryTest::renameInPlaceKeepsTheExtension()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3");
+    test::WriteBytes(f.Dir() + "b.MP3", {1});
+    QVERIFY(f.Start());
+    QWidget* window = ui::qt::Widget(f.program.Window());
+    // The menu item opens the edit over the line, the name without ".mp3" selected.
+    f.Select(1);
+    ui::qt::MenuCommand(f.program.Window(), res::ID_ITEMS_RENAMEMP3)->trigger();
+    QLineEdit* edit = f.LineEdit();
+    QVERIFY(edit != nullptr);
+    QCOMPARE(edit->text(), QStringLiteral("2016-05-17 14.05.09"));
+    QCOMPARE(edit->selectedText(), edit->text());
+    QVERIFY(edit->hasFocus());
+    QVERIFY(f.List()->visualItemRect(f.List()->item(1)).intersects(edit->geometry()));
+    // Escape closes the edit alone, and nothing is renamed.
+    QTest::keyClicks(edit, "Other");
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(f.LineEdit() == nullptr);
+    QVERIFY(window->isVisible());
+    QVERIFY(fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
+
+    // Enter renames, and closes only the edit; the line is selected again after the rebuild.
+    f.Rename(1, QStringLiteral("Interview Müller"));
+    QVERIFY(window->isVisible());
+    QVERIFY(f.LineEdit() == nullptr);
+    QVERIFY(!fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
+    QVERIFY(fs::exists(f.Dir() + "Interview Müller.mp3"));
+    QVERIFY(f.program.Window().Notice().empty());
+    QVERIFY(
+        QTest::qWaitFor([&] { return f.Line(0).starts_with(u"Interview Müller.mp3 - "); }, 1500));
+    QCOMPARE(f.program.Window().ListGetCurSel(kList), 0);
+    // An extension in capitals is the file's own, and stays.
+    f.Rename(1, QStringLiteral("c"));
+    QVERIFY(fs::exists(f.Dir() + "c.MP3"));
+}
+
+void LibraryTest::renameRefusalsLeaveTheFileAsItWas()
+{
+    struct Case {
+        QString typed;
+        std::u16string told;
+    };
+    const std::string tooLong(260, 'x');
+    const Case cases[] = {
+        {QString(), u"A recording needs a name"},
+        {QStringLiteral("."), u"\".\" cannot be the name of a recording"},
+        {QStringLiteral(".."), u"\"..\" cannot be the name of a recording"},
+        {QStringLiteral("a/b"), u"cannot hold any of /"},
+        {QStringLiteral("tab\there"), u"cannot hold control characters"},
+        {QStringLiteral("taken"), u"\"taken.mp3\" is the name of another file of the folder"},
+        {QString::fromStdString(tooLong), u"could not be renamed: File name too long"},
+    };
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3");
+    test::WriteBytes(f.Dir() + "taken.mp3", {'t'});
+    QVERIFY(f.Start());
+    const std::vector<std::uint8_t> bytes = test::ReadBytes(f.Dir() + "2016-05-17 14.05.09.mp3");
+    for (const Case& c : cases) {
+        f.Rename(1, c.typed);
+        const std::u16string notice = f.program.Window().Notice();
+        QVERIFY2(notice.find(c.told) != std::u16string::npos &&
+                     notice.find(u"\"2016-05-17 14.05.09.mp3\"") != std::u16string::npos,
+                 qPrintable(QString::fromStdU16String(notice)));
+        QCOMPARE(test::ReadBytes(f.Dir() + "2016-05-17 14.05.09.mp3"), bytes);
+        QCOMPARE(test::ReadBytes(f.Dir() + "taken.mp3"), (std::vector<std::uint8_t>{'t'}));
+        QCOMPARE(std::distance(fs::directory_iterator(f.Dir()), fs::directory_iterator()), 2);
+        QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListDirty() == 0; }, 1500));
+        QVERIFY(ui::qt::Widget(f.program.Window())->isVisible());
+    }
+}
+
+void LibraryTest::aRecordingBeingPlayedIsRenamedAndPlaysOn()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3", 4);
+    QVERIFY(f.Start());
+    f.players.holdAfter = 44100; // each playback stays in the middle, a second in
+    f.Select(0);
+    QVERIFY(f.players.devices.back()->WaitUntilHeld(std::chrono::seconds(5)));
+    const std::int64_t heard = f.program.Library().PlayerWindow()->Status().PositionMs();
+    QVERIFY(heard >= 900);
+    QVERIFY(f.program.Library().PlayerWindow()->Status().state == library::PlayerState::Playing);
+    f.Rename(0, QStringLiteral("Talk"));
+    QVERIFY(fs::exists(f.Dir() + "Talk.mp3"));
+    const library::Player* player = f.program.Library().PlayerWindow();
+    QVERIFY(player != nullptr);
+    QCOMPARE(player->Path(), f.Dir() + "Talk.mp3");
+    QCOMPARE(f.program.Library().PlaybackPath(), f.Dir() + "Talk.mp3");
+    QVERIFY(QTest::qWaitFor([&] { return player->Status().state == library::PlayerState::Playing; },
+                            5000));
+    // On from where it was, not from the start.
+    QVERIFY(player->Status().PositionMs() >= heard);
+    QVERIFY(f.players.devices.back()->WaitUntilHeld(std::chrono::seconds(5)));
+    QVERIFY(f.players.Errors().empty());
 }
 
 void LibraryTest::deleteWithoutSelectionAsksNothing()
@@ -453,6 +653,76 @@ void LibraryTest::whereNoTrashCanTakeItTheRecordingIsDeleted()
     QVERIFY(!fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
     QCOMPARE(f.boxes.shown().size(), std::size_t{1}); // the question, and nothing more
     QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListGetCount(kList) == 0; }, 1500));
+    // Gone for good: the notice says so, and there is nothing to undo.
+    QVERIFY(f.program.Window().Notice().find(u"cannot be brought back") != std::u16string::npos);
+    QVERIFY(f.UndoButton() == nullptr);
+    QTest::keyClick(f.List(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
+}
+
+// Delete, then Undo (the notice's button, Ctrl+Z or the menu item): the file is back under its
+// name and the Trash holds nothing of it, neither the file nor its description.
+void LibraryTest::undoBringsTheRecordingBackAndEmptiesItsTrashEntry()
+{
+    const std::string name = "2016-05-17 14.05.09.mp3";
+    for (const char* way : {"button", "Ctrl+Z", "menu"}) {
+        Fixture f;
+        f.Recording(name);
+        const std::vector<std::uint8_t> bytes = test::ReadBytes(f.Dir() + name);
+        QVERIFY(f.Start());
+        f.DeleteLine(0);
+        QVERIFY(!fs::exists(f.Dir() + name));
+        QCOMPARE(f.program.Window().Notice(),
+                 u"Moved \"" + platform::Utf8ToUtf16(name) + u"\" to the Trash.");
+        QVERIFY(f.UndoButton() != nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListGetCount(kList) == 0; }, 1500));
+        if (std::string_view(way) == "button") {
+            QTest::mouseClick(f.UndoButton(), Qt::LeftButton);
+        } else if (std::string_view(way) == "Ctrl+Z") {
+            QTest::keyClick(f.List(), Qt::Key_Z, Qt::ControlModifier);
+        } else {
+            ui::qt::MenuCommand(f.program.Window(), res::ID_ITEMS_UNDODELETE)->trigger();
+        }
+        QVERIFY2(test::ReadBytes(f.Dir() + name) == bytes, way);
+        QVERIFY2(!fs::exists(f.dataHome.Trash() + "/files/" + name), way);
+        QVERIFY2(!fs::exists(f.dataHome.Trash() + "/info/" + name + ".trashinfo"), way);
+        QVERIFY2(f.program.Window().Notice().empty(), way);
+        QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListGetCount(kList) == 1; }, 1500));
+        // Once only: a second Undo finds nothing to bring back.
+        const std::size_t boxes = f.boxes.shown().size();
+        QTest::keyClick(f.List(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.boxes.shown().size(), boxes);
+        QVERIFY(f.program.Window().Notice().empty());
+    }
+}
+
+void LibraryTest::undoRefusesANameTakenMeanwhile()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3");
+    f.Recording("2016-05-18 08.00.00.mp3");
+    QVERIFY(f.Start());
+    // Only the last delete can be undone.
+    f.DeleteLine(1);
+    QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListGetCount(kList) == 1; }, 1500));
+    f.DeleteLine(0);
+    const std::string name = "2016-05-18 08.00.00.mp3";
+    test::WriteBytes(f.Dir() + name, {'n', 'e', 'w'});
+    QTest::keyClick(f.List(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(test::ReadBytes(f.Dir() + name), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+    QVERIFY(fs::exists(f.dataHome.Trash() + "/files/" + name));
+    QVERIFY(fs::exists(f.dataHome.Trash() + "/info/" + name + ".trashinfo"));
+    const std::u16string notice = f.program.Window().Notice();
+    QVERIFY2(notice.find(u"another file has that name") != std::u16string::npos,
+             qPrintable(QString::fromStdU16String(notice)));
+    // Still on offer once the name is free again.
+    QVERIFY(f.UndoButton() != nullptr);
+    fs::remove(f.Dir() + name);
+    QTest::mouseClick(f.UndoButton(), Qt::LeftButton);
+    QVERIFY(fs::file_size(f.Dir() + name) > 3);
+    QVERIFY(!fs::exists(f.dataHome.Trash() + "/info/" + name + ".trashinfo"));
+    QVERIFY(!fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
+    QVERIFY(fs::exists(f.dataHome.Trash() + "/files/2016-05-17 14.05.09.mp3"));
 }
 
 // The folder is watched: what a file manager or a shell does in it shows without a restart, also

@@ -2,7 +2,7 @@
 // sound input, for tests that run it as a process of its own and end it from outside.
 //
 //   corvane_program_child <settings folder>
-//       record|record-held-stop|record-unanswered|record-nothing|idle [marker file]
+//       record|record-held-stop|record-unanswered|record-nothing|record-paused|idle [marker file]
 //
 // record: starts a recording at once; the input delivers a second of sound every 50 ms.
 // record-held-stop: the same, and Stop then creates the marker file and waits (at most 30 s),
@@ -10,16 +10,20 @@
 // record-unanswered: the same at a bitrate the encoder refuses (so Stop has something to say),
 //   and every message after the first is a box that nobody answers: it waits 60 s.
 // record-nothing: starts a recording whose input delivers no sound at all.
+// record-paused: the same as record, and after about half a second it pauses through the menu
+//   command, then writes the seconds recorded into the marker file and waits.
 // idle: starts (recovering what an earlier run left) and waits.
 // Every message the program shows is written to standard output, one a line, and answered
 // with its default button. Playback goes into memory.
 #include "MemoryPlaybackDevice.h"
 #include "ScriptedCaptureDevice.h"
 #include "app/CorvaneProgram.h"
+#include "resources/ResourceIds.h"
 #include "system/Clock.h"
 #include "system/Text.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -103,6 +107,14 @@ int main(int argc, char** argv)
                 program.Settings().bitrateKbps = 320; // refused at 44,100 Hz
             }
             program.Window().Post([&program] { program.Window().ToggleRecording(); });
+        });
+    }
+    if (mode == "record-paused") {
+        QTimer::singleShot(500, [&program, marker] {
+            program.Window().SendCommand(res::ID_FILE_PAUSERECORDING);
+            // Whole, or not at all, for the test that reads it.
+            std::ofstream(marker + ".part") << program.Recorder().SecondsRecorded();
+            std::rename((marker + ".part").c_str(), marker.c_str());
         });
     }
     return program.Run();

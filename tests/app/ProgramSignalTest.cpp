@@ -127,6 +127,24 @@ TEST_F(ProgramSignalTest, EachSignalWhileRecordingFinishesItAndExitsZero)
     EXPECT_EQ(Count(ReadText(Log()), "warning:"), 0u) << ReadText(Log());
 }
 
+// Paused, the program ended by a signal saves what was recorded before the pause, and nothing
+// of the paused time.
+TEST_F(ProgramSignalTest, ASignalWhilePausedSavesWhatWasRecorded)
+{
+    test::ChildProcess program = Run("record-paused");
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(Marker()); }, 20s)) << ReadText(Log());
+    const int seconds = std::stoi(ReadText(Marker()));
+    ASSERT_GT(seconds, 0);
+    EXPECT_EQ(program.Signal(SIGTERM, 30s), std::optional<int>(0)) << ReadText(Log());
+    EXPECT_FALSE(fs::exists(Wav()));
+    const std::vector<std::string> mp3s = Mp3sIn(folder_.Path());
+    ASSERT_EQ(mp3s.size(), 1u);
+    ExpectCompleteMp3(mp3s[0], static_cast<std::uintmax_t>(seconds));
+    const test::DecodedMp3 decoded = test::DecodeMp3File(mp3s[0]);
+    EXPECT_LT(decoded.samples.size(), static_cast<std::size_t>(seconds) * 44100 + 4 * 1152);
+    EXPECT_EQ(Count(ReadText(Log()), "warning:"), 0u) << ReadText(Log());
+}
+
 TEST_F(ProgramSignalTest, ASecondSignalEndsAtOnceAndTheNextStartRecovers)
 {
     test::ChildProcess program = Run("record-held-stop");

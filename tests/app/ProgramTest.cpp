@@ -3,11 +3,13 @@
 // when something fails.
 #include "ProgramFixture.h"
 #include "WavFixture.h"
+#include "app/qt/LevelMeterBar.h"
 #include "app/qt/QtRecordingIndicators.h"
 #include "settings/VoiceChoice.h"
 #include "system/Text.h"
 #include "ui/qt/QtDialog.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QTest>
 #include <ctime>
@@ -36,8 +38,9 @@ struct Fixture : test::ScriptedProgram {
         QLabel* notice = app::Notice(program->Indicators());
         return QTest::qWaitFor(
             [&] {
-                return notice->isVisible() &&
-                       notice->text() == QStringLiteral(u"Waiting for speech…");
+                // An input that has fallen silent adds its own alert on a line below.
+                return notice->isVisible() && notice->text().split(u'\n').first() ==
+                                                  QStringLiteral(u"Waiting for speech…");
             },
             5000);
     }
@@ -71,6 +74,10 @@ private slots:
     void storedVoiceStartArmsTheTake();
     void recordingFinishesInTheFolderItStartedIn();
     void interruptedRecordingIsRecoveredAtStart();
+    void recordingsRunToTheStoredTimeLimit_data();
+    void recordingsRunToTheStoredTimeLimit();
+    void withoutALimitARecordingStopsWhileItsDiskHasRoom();
+    void pauseAndResumeByButtonMenuAndShortcut();
 };
 
 void ProgramTest::startAndStopThroughTheButton()
@@ -300,15 +307,7 @@ void ProgramTest::interruptedRecordingIsRecoveredAtStart()
     const auto* raw = reinterpret_cast<const std::uint8_t*>(tone.data());
     leftover.insert(leftover.end(), raw, raw + tone.size() * 2);
     test::WriteBytes(f.Storage() + "wav.wav", leftover);
-    std::tm tm{};
-    tm.tm_year = 2016 - 1900;
-    tm.tm_mon = 4;
-    tm.tm_mday = 17;
-    tm.tm_hour = 14;
-    tm.tm_min = 5;
-    tm.tm_sec = 9;
-    tm.tm_isdst = -1;
-    const std::time_t when = std::mktime(&tm);
+    const std::time_t when = test::LocalMoment(2016, 5, 17, 14, 5, 9);
     const timeval times[2] = {{when, 0}, {when, 0}};
     QCOMPARE(::utimes((f.Storage() + "wav.wav").c_str(), times), 0);
 
@@ -325,6 +324,137 @@ void ProgramTest::interruptedRecordingIsRecoveredAtStart()
     QCOMPARE(f.boxes.shown().size(), std::size_t{1});
     QVERIFY(f.WaitForList({"2016-05-17 14.05.09.mp3"})); // the first list shows it
     QVERIFY(!fs::exists(f.Storage() + "wav.mp3.part"));
+}
+
+} // namespace corvane::app
+
+namespace corvane::app {
+namespace {
+
+void StorePreferences(const std::string& path, const std::string& lines)
+{
+    const std::string text = "# Corvane: preferences\n" + lines;
+    test::WriteBytes(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+} // namespace
+
+void ProgramTest::recordingsRunToTheStoredTimeLimit_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("nothing stored") << "" << 300;
+    QTest::newRow("3 hours") << "time-limit=10800\n" << 10800;
+    QTest::newRow("no limit: what a WAV file holds") << "time-limit=none\n"
+                                                     << recording::Recorder::kLongestSeconds;
+    QTest::newRow("damaged") << "time-limit=3 hours\n" << 300;
+}
+
+void ProgramTest::recordingsRunToTheStoredTimeLimit()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, limit);
+    Fixture f;
+    if (!stored.isEmpty()) {
+        StorePreferences(f.folder.Prefix() + "preferences", stored.toStdString());
+    }
+    QVERIFY(f.Start());
+    f.Click();
+    QVERIFY(f.Recording());
+    QCOMPARE(f.program->Recorder().TimeLimit(), limit);
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    f.Click();
+    CheckMp3(f.Storage() + "2016-02-03 09.05.07.mp3", 3);
+}
+
+void ProgramTest::withoutALimitARecordingStopsWhileItsDiskHasRoom()
+{
+    Fixture f(Blocks(5));
+    StorePreferences(f.folder.Prefix() + "preferences", "time-limit=none\n");
+    std::uint64_t room = std::uint64_t{1} << 40;
+    std::string askedFor;
+    f.program->Controller().SetRoomQuery([&](const std::string& folder) {
+        askedFor = folder;
+        return platform::Result<std::uint64_t>(room);
+    });
+    QVERIFY(f.Start());
+    f.Click();
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    // Plenty of room: the recording runs on past several checks.
+    QTest::qWait(2500);
+    QVERIFY(f.Recording());
+    QCOMPARE(askedFor, f.Storage());
+
+    // A minute of the WAV file (88,200 bytes a second) and of the live MP3 file (32 kbit/s) no
+    // longer fits: within a check the recording stops, everything is kept and the window says why.
+    room = 60 * (88'200 + 4'000) - 1;
+    QVERIFY(QTest::qWaitFor([&] { return !f.Recording(); }, 5000));
+    QCOMPARE(f.Window().GetText(res::IDC_RECORD_BUTTON), std::u16string(u"Start Record"));
+    QCOMPARE(f.boxes.shown().size(), std::size_t{1});
+    QVERIFY2(f.Warned("stopped and saved after 5 seconds: the disk of the storage folder \"" +
+                      f.Storage() + "\" has room for less than a minute more."),
+             qPrintable(QString::fromStdU16String(f.Warnings())));
+    QVERIFY(f.WaitForList({"2016-02-03 09.05.07.mp3"}));
+    CheckMp3(f.Storage() + "2016-02-03 09.05.07.mp3", 5);
+    QVERIFY(!fs::exists(f.Storage() + "wav.wav"));
+}
+
+} // namespace corvane::app
+
+namespace corvane::app {
+
+// The button beside the seconds counter, File > Pause Recording and Ctrl+P pause and resume
+// alike; paused seconds are not counted and not kept, and a Stop while paused saves the rest.
+void ProgramTest::pauseAndResumeByButtonMenuAndShortcut()
+{
+    test::ScriptedCaptureDevice::Script script = Blocks(2);
+    script.partialAtStop = 22050 * 2; // half a second at each pause and at the end
+    Fixture f(script);
+    QVERIFY(f.Start());
+    CCorvaneDlg& w = f.Window();
+    QAction* item = ui::qt::MenuCommand(w, res::ID_FILE_PAUSERECORDING);
+    QVERIFY(item != nullptr);
+    QCOMPARE(item->text(), QStringLiteral("&Pause Recording"));
+    QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    QVERIFY(!item->isEnabled()); // nothing is recorded
+    QVERIFY(!w.IsControlShown(res::IDC_PAUSE_BUTTON));
+
+    f.Click();
+    QVERIFY(w.IsControlShown(res::IDC_PAUSE_BUTTON));
+    QVERIFY(w.IsControlEnabled(res::IDC_PAUSE_BUTTON));
+    QCOMPARE(w.GetText(res::IDC_PAUSE_BUTTON), std::u16string(u"Pause"));
+    QVERIFY(item->isEnabled());
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+
+    QTest::mouseClick(ui::qt::Control(w, res::IDC_PAUSE_BUTTON), Qt::LeftButton);
+    QVERIFY(f.program->Controller().RecordingPaused());
+    QCOMPARE(w.GetText(res::IDC_PAUSE_BUTTON), std::u16string(u"Resume"));
+    QCOMPARE(item->text(), QStringLiteral("&Resume Recording"));
+    QCOMPARE(Meter(f.program->Indicators())->ValueText(), QStringLiteral("Paused"));
+    QCOMPARE(Notice(f.program->Indicators())->text(), QStringLiteral("Paused"));
+    // The input would deliver more, but nothing is read while paused; the counter stands.
+    f.device.AllowBlocks(4);
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    QCOMPARE(f.device.BlocksDelivered(), 2);
+    QVERIFY(f.WaitForStatus(u"2", 5000));
+
+    QTest::keyClick(ui::qt::Widget(w), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(!f.program->Controller().RecordingPaused());
+    QCOMPARE(w.GetText(res::IDC_PAUSE_BUTTON), std::u16string(u"Pause"));
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    QCOMPARE(f.device.BlocksDelivered(), 4);
+    QVERIFY(f.WaitForStatus(u"4", 5000)); // 2 + the half second + 2 whole seconds, 1 left open
+
+    item->trigger();
+    QVERIFY(f.program->Controller().RecordingPaused());
+    f.Click(); // Stop while paused
+    QVERIFY(!f.Recording());
+    QVERIFY(!w.IsControlShown(res::IDC_PAUSE_BUTTON));
+    QVERIFY(!item->isEnabled());
+    QCOMPARE(item->text(), QStringLiteral("&Pause Recording"));
+    QVERIFY(f.boxes.shown().empty());
+    // 4 whole seconds and two halves: 5 seconds.
+    CheckMp3(f.Storage() + "2016-02-03 09.05.07.mp3", 5);
 }
 
 } // namespace corvane::app

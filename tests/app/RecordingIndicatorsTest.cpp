@@ -340,7 +340,12 @@ void RecordingIndicatorsTest::indicatorsFollowTheControls()
     list->setGeometry(list->geometry().adjusted(0, 10, -20, -30));
     button->setGeometry(button->geometry().adjusted(-20, 0, 0, -10));
     QCOMPARE(f.Meter()->x(), list->x());
-    QCOMPARE(f.Meter()->width(), list->width());
+    // Across the list, up to the pause button beside the seconds counter.
+    const QWidget* pause = ui::qt::Control(f.Window(), res::IDC_PAUSE_BUTTON);
+    QCOMPARE(
+        f.Meter()->geometry().right(),
+        std::min(list->geometry().right(),
+                 pause->geometry().left() - ui::DluToPixelsX(ui::qt::BaseUnits(f.Window()), 2)));
     QVERIFY(f.Meter()->geometry().bottom() < list->geometry().top());
     QCOMPARE(f.Notice()->y(), button->geometry().bottom() + 1);
     QCOMPARE(f.Notice()->geometry().right(), button->geometry().right());

@@ -66,7 +66,36 @@ TEST(RecordingNoticesTest, WhileRecordingCountsDownWarnsOfSilenceAndDropsAndTell
     for (const WhileRecordingCase& c : cases) {
         SCOPED_TRACE(c.seconds);
         const RecordingNotice notice =
-            NoticeWhileRecording(c.seconds, Level(c.noSound), c.dropped, c.phase);
+            NoticeWhileRecording(c.seconds, 300, Level(c.noSound), c.dropped, c.phase);
+        EXPECT_EQ(notice.text, c.text);
+        EXPECT_EQ(notice.alert, c.alert);
+    }
+}
+
+struct LimitNoticeCase {
+    std::int32_t seconds;
+    bool paused;
+    std::u16string text;
+    std::u16string alert;
+};
+
+// A chosen limit counts down and is told like the default one; while paused the line says so,
+// and a silent input is not warned of (nothing is recorded then).
+TEST(RecordingNoticesTest, TheCountdownScalesToTheLimitAndAPauseIsTold)
+{
+    const std::u16string full =
+        u"The recording holds 900 seconds, the most it can. Stop Record saves it.";
+    const std::vector<LimitNoticeCase> cases = {
+        {869, false, u"", u""},
+        {870, false, u"30 seconds left: a recording holds at most 900 seconds.", u""},
+        {900, false, full, full},
+        {10, true, u"Paused", u""},
+        {890, true, u"Paused\n10 seconds left: a recording holds at most 900 seconds.", u""},
+    };
+    for (const LimitNoticeCase& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const RecordingNotice notice = NoticeWhileRecording(
+            c.seconds, 900, Level(c.paused), 0, recording::TakeFilter::Phase::Taking, c.paused);
         EXPECT_EQ(notice.text, c.text);
         EXPECT_EQ(notice.alert, c.alert);
     }

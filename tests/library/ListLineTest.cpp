@@ -99,5 +99,24 @@ TEST(ListLineTest, AnyBytesStayWithinTheirRows)
     }
 }
 
+TEST(ListLineTest, SizeForPeopleAtTheUnitsEdges)
+{
+    const std::pair<std::uint64_t, std::u16string> cases[] = {
+        {0, u"0 KB"},
+        {1, u"1 KB"},
+        {1024, u"1 KB"},
+        {1025, u"2 KB"},
+        {1024 * 1024 - 1, u"1024 KB"},
+        {1024 * 1024, u"1.0 MB"},
+        {1468006, u"1.4 MB"}, // 1.39999 MB
+        {10 * 1024 * 1024 - 1, u"10.0 MB"},
+        {10 * 1024 * 1024, u"10 MB"},
+        {12345678901, u"11774 MB"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(SizeForPeople(bytes), text) << bytes;
+    }
+}
+
 } // namespace
 } // namespace corvane::library

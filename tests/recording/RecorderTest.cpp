@@ -113,6 +113,130 @@ TEST(RecorderTest, StopsAtThreeHundredSecondsWithTimeLimit)
     }
 }
 
+struct LimitCase {
+    const char* what;
+    std::int32_t set;      // given to SetTimeLimit
+    std::int32_t expected; // the seconds the recording holds
+    bool discardWrites;    // the sound is not written (a WAV file of 4 GiB), only counted
+};
+
+// Any limit behaves as the 300-second default: it holds exactly that many seconds, the block
+// after them turns the status into "Time Limit" and is not queued again, a partly filled block
+// at the stop does not pass it, and the header counts the seconds held. The longest a WAV file
+// can hold keeps its header's 32-bit sizes right.
+TEST(RecorderTest, AnyTimeLimitHoldsExactlyItsSeconds)
+{
+    const std::vector<LimitCase> cases = {
+        {"15 minutes", 900, 900, false},
+        {"beyond what a WAV file holds", Recorder::kLongestSeconds + 1000,
+         Recorder::kLongestSeconds, true},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedCaptureDevice::Script script;
+        script.blocks = c.expected + 5;
+        script.partialAtStop = 1000;
+        WavFileCalls calls;
+        if (c.discardWrites) {
+            calls.write = [](int, const void*, std::size_t size) {
+                return static_cast<std::int64_t>(size);
+            };
+            calls.datasync = [](int) { return platform::Result<>(); };
+        }
+        Rig rig(script, calls);
+        rig.recorder.SetLiveBacklogLimit(0);
+        rig.recorder.SetTimeLimit(c.set);
+        ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+        EXPECT_EQ(rig.recorder.TimeLimit(), c.expected);
+        ASSERT_TRUE(rig.device.WaitUntilIdle(std::chrono::minutes(5)));
+        EXPECT_EQ(rig.device.BlocksDelivered(), c.expected + 1);
+        EXPECT_FALSE(rig.device.BlockQueued());
+        EXPECT_EQ(rig.status.Get(), u"Time Limit");
+        EXPECT_EQ(rig.recorder.FinishRecording(), c.expected);
+        const auto bytes = test::ReadBytes(rig.wav);
+        const std::uint64_t data = static_cast<std::uint64_t>(c.expected) * kSecond;
+        EXPECT_EQ(test::U32At(bytes, 40), data);
+        EXPECT_EQ(test::U32At(bytes, 4), data + 36);
+        EXPECT_LT(data + 44, std::uint64_t{1} << 32);
+        if (!c.discardWrites) {
+            ExpectConsistentFile(bytes, c.expected);
+        }
+    }
+}
+
+// A sample that tells where it was read: the n-th sample since the device opened.
+std::int16_t NthSample(std::int64_t n)
+{
+    return static_cast<std::int16_t>(n % 30000 + 1);
+}
+
+struct PauseCase {
+    const char* what;
+    std::uint32_t partialBytes; // what each stop (a pause, the end) finds in the block
+    int blocksBefore;           // full blocks before the pause
+    int blocksAfter;            // ... and after the resume
+};
+
+// Paused time is neither kept nor counted: the file holds every sample read before the pause
+// and after it, in order and with nothing between them, the last second completed with silence.
+TEST(RecorderTest, PauseJoinsTheSoundSampleToSample)
+{
+    const std::vector<PauseCase> cases = {
+        {"a pause inside a second", 1000, 2, 3},
+        {"a pause at a second's end", 0, 2, 2},
+        {"a pause before the first block", 88198, 0, 1},
+    };
+    for (const PauseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedCaptureDevice::Script script;
+        script.blocks = c.blocksBefore;
+        script.partialAtStop = c.partialBytes;
+        script.fill = [](std::int64_t first, std::span<std::int16_t> samples) {
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                samples[i] = NthSample(first + static_cast<std::int64_t>(i));
+            }
+        };
+        Rig rig(script);
+        // Each whole block a second after the last; ten minutes pass while paused, which is
+        // no sound dropped.
+        std::int64_t clockSeconds = 0;
+        rig.recorder.SetSteadyClock([&clockSeconds] {
+            return std::chrono::steady_clock::time_point(
+                std::chrono::seconds(1000 + clockSeconds++));
+        });
+        ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+        ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+        ASSERT_TRUE(rig.recorder.Pause());
+        clockSeconds += 600;
+        EXPECT_TRUE(rig.recorder.Paused());
+        EXPECT_FALSE(rig.recorder.Pause());
+        // While paused the device reads nothing, however much the script would give.
+        rig.device.AllowBlocks(c.blocksBefore + c.blocksAfter);
+        ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+        EXPECT_EQ(rig.device.BlocksDelivered(), c.blocksBefore);
+        EXPECT_EQ(rig.recorder.SecondsRecorded(), c.blocksBefore);
+
+        ASSERT_TRUE(rig.recorder.Resume());
+        EXPECT_FALSE(rig.recorder.Paused());
+        ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+        EXPECT_EQ(rig.device.BlocksDelivered(), c.blocksBefore + c.blocksAfter);
+        EXPECT_EQ(rig.recorder.SecondsDropped(), 0);
+
+        const std::int64_t read = std::int64_t{c.blocksBefore + c.blocksAfter} * 44100 +
+                                  2 * std::int64_t{c.partialBytes / 2};
+        const auto seconds = static_cast<std::int32_t>((read + 44099) / 44100);
+        EXPECT_EQ(rig.recorder.FinishRecording(), seconds);
+        const auto bytes = test::ReadBytes(rig.wav);
+        ExpectConsistentFile(bytes, seconds);
+        std::int64_t wrong = 0;
+        for (std::int64_t n = 0; n < std::int64_t{seconds} * 44100; ++n) {
+            const std::int16_t expected = n < read ? NthSample(n) : 0;
+            wrong += test::SampleAt(bytes, static_cast<std::size_t>(n)) != expected ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(RecorderTest, SecondRecordingStartsWithPreviousFinalHeaderAsPlaceholder)
 {
     ScriptedCaptureDevice::Script script;
@@ -336,7 +460,7 @@ TEST(RecorderTest, StopRacingBlockDeliveryKeepsFileConsistent)
         ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
         const std::int32_t seconds = rig.recorder.FinishRecording();
-        EXPECT_LE(seconds, Recorder::kMaxSeconds);
+        EXPECT_LE(seconds, Recorder::kDefaultLimitSeconds);
         EXPECT_FALSE(rig.device.IsOpen());
         EXPECT_FALSE(rig.device.BlockQueued());
         ExpectConsistentFile(test::ReadBytes(rig.wav), seconds);
@@ -568,7 +692,7 @@ TEST(RecorderTest, OnlyTheSoundKeptCountsAndTheMeterStopsAtTheLimit)
         Rig rig(script, calls);
         ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
         ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
-        if (c.seconds == Recorder::kMaxSeconds) {
+        if (c.seconds == Recorder::kDefaultLimitSeconds) {
             const InputLevel level = rig.recorder.Level();
             EXPECT_EQ(level.peakDbfs, -INFINITY);
             EXPECT_FALSE(level.noSoundArriving);

@@ -3,6 +3,7 @@
 #include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
 #include "ScriptedCaptureDevice.h"
+#include "TestTime.h"
 #include "WavFixture.h"
 #include "recording/Recorder.h"
 #include "recording/WavHeader.h"
@@ -40,18 +41,7 @@ void SetModificationTime(const std::string& path, std::time_t when)
     ASSERT_EQ(::utimes(path.c_str(), times), 0);
 }
 
-std::time_t LocalMoment(int y, int mo, int d, int h, int mi, int s)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
+using test::LocalMoment;
 
 TEST(WavRecoveryTest, LeftoverIsRepairedToItsLengthAndConvertedUnderItsLastWrite)
 {

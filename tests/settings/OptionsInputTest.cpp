@@ -66,6 +66,7 @@ private slots:
 
     void choiceSitsBelowTheExistingControls();
     void listsInputsAndFollowsTheServer();
+    void inputsOfOneDescriptionAreToldApart();
     void saveStoresAndCancelKeeps();
     void inputNotConnectedStaysChosen();
     void failedSaveWarnsAndKeepsTheChoiceForTheRun();
@@ -208,17 +209,20 @@ void OptionsInputTest::choiceSitsBelowTheExistingControls()
     QVERIFY(input != nullptr);
     QVERIFY(!input->isEditable());
     QCOMPARE(ui::qt::ClientArea(dlg)->size(), QSize(ui::DluToPixelsX(ui::qt::BaseUnits(dlg), 186),
-                                                    ui::DluToPixelsY(ui::qt::BaseUnits(dlg), 95)));
+                                                    ui::DluToPixelsY(ui::qt::BaseUnits(dlg), 117)));
     const QPoint top = input->mapTo(ui::qt::Widget(dlg), QPoint(0, 0));
     QVERIFY(top.y() >= ui::qt::ClientArea(dlg)->geometry().bottom());
     QVERIFY(ui::qt::Widget(dlg)->rect().contains(input->geometry().translated(top - input->pos())));
     QCOMPARE(input->font().family(), ui::qt::DialogFont(dlg).family());
 
     auto* save = ui::qt::ControlAs<QPushButton>(dlg, res::IDC_OPTIONS_SAVE);
-    QCOMPARE(QApplication::focusWidget(), save);
-    const std::vector<QWidget*> order{ui::qt::Control(dlg, res::IDC_BITRATE_COMBO),
+    QCOMPARE(QApplication::focusWidget(), ui::qt::Control(dlg, res::IDC_BITRATE_COMBO));
+    const std::vector<QWidget*> order{ui::qt::Control(dlg, res::IDC_FOLDER_EDIT),
+                                      save,
                                       ui::qt::Control(dlg, res::IDC_OPTIONS_CANCEL),
-                                      ui::qt::Control(dlg, res::IDC_FOLDER_EDIT), input, save};
+                                      ui::qt::Control(dlg, res::IDC_TIME_LIMIT_COMBO),
+                                      input,
+                                      ui::qt::Control(dlg, res::IDC_BITRATE_COMBO)};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -251,6 +255,22 @@ void OptionsInputTest::listsInputsAndFollowsTheServer()
     QVERIFY(server_->UnloadModule(*headset));
     QVERIFY(WaitFor([this] { return !Items().contains("Monitor of USB Headset"); }));
     QCOMPARE(InputCombo(*options_)->currentText(), QStringLiteral("Desk Microphone"));
+}
+
+// Two inputs of one description show their names beside it; the choice keeps the description.
+void OptionsInputTest::inputsOfOneDescriptionAreToldApart()
+{
+    QVERIFY(server_->LoadModule("module-sine-source",
+                                {"source_name=desk_mic_2", "frequency=880",
+                                 "source_properties=\"device.description='Desk Microphone'\""}));
+    Open();
+    QVERIFY(WaitFor([this] { return Items().contains("Desk Microphone (desk_mic_2)"); }));
+    QVERIFY(Items().contains("Desk Microphone (desk_mic)"));
+    QVERIFY(!Items().contains("Desk Microphone"));
+    QVERIFY(Items().contains("Monitor of Speakers")); // alone with its description: as it is
+    Choose("Desk Microphone (desk_mic_2)");
+    ClickSave();
+    QCOMPARE(choice_->Choice(), (InputChoice{"desk_mic_2", "Desk Microphone"}));
 }
 
 // Save writes the choice, which the next opening and the next start show; Cancel leaves it.

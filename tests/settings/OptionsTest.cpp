@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 #include "resources/ResourceIds.h"
 #include "settings/SettingsStore.h"
+#include "settings/TimeLimit.h"
 #include "system/Text.h"
 #include "ui/qt/QtDialog.h"
 
@@ -67,7 +68,10 @@ private slots:
     void closingWithoutSaveChangesNothing();
     void failedSaveWarnsAndKeepsTheValues_data();
     void failedSaveWarnsAndKeepsTheValues();
+    void refusedFolderKeepsOptionsOpenAndStoresNothing_data();
+    void refusedFolderKeepsOptionsOpenAndStoresNothing();
     void runsModally();
+    void timeLimitIsKeptBesideTheSettings();
 
 private:
     std::string Root() const { return dir_->Path(); }
@@ -86,6 +90,11 @@ private:
     }
     QComboBox* Bitrate() { return ui::qt::ControlAs<QComboBox>(*options_, res::IDC_BITRATE_COMBO); }
     QLineEdit* Folder() { return ui::qt::ControlAs<QLineEdit>(*options_, res::IDC_FOLDER_EDIT); }
+    QComboBox* TimeLimit()
+    {
+        return ui::qt::ControlAs<QComboBox>(*options_, res::IDC_TIME_LIMIT_COMBO);
+    }
+    std::string PreferencesFile() const { return Root() + "/config/corvane/preferences"; }
     // Replaces a field's text the way a user does: focus, select all, type.
     void Type(QWidget* field, const QString& text);
     void ClickSave()
@@ -99,6 +108,7 @@ private:
     QString previousCwd_;
     std::unique_ptr<SettingsRecord> record_;
     std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<Preferences> preferences_;
     int listDirty_ = 0;
     std::unique_ptr<test::ScriptedMessageBoxes> messages_;
     std::unique_ptr<Options> options_;
@@ -128,6 +138,8 @@ void OptionsTest::Start()
     record_ = std::make_unique<SettingsRecord>();
     store_ = std::make_unique<SettingsStore>(SettingsFolder(), *record_);
     store_->LoadSettings();
+    preferences_ = std::make_unique<Preferences>(PreferencesFile());
+    preferences_->Load();
     listDirty_ = 0;
 }
 
@@ -136,6 +148,7 @@ Options& OptionsTest::Open(VoiceChoice* voice)
     options_.reset();
     options_ =
         std::make_unique<Options>(*record_, *store_, ui::RefreshRequest(listDirty_), *messages_);
+    options_->SetPreferences(preferences_.get());
     if (voice != nullptr) {
         options_->AddVoiceChoices(*voice, VoiceFile());
     }
@@ -183,24 +196,26 @@ void OptionsTest::templateFontGeometryAndTabOrder()
     QVERIFY(QFontInfo(font).bold());
 
     // Courier New 10 bold is drawn as Liberation Mono 13 pixels high: 7.8-pixel glyphs give an
-    // average width of 8, ascent 11 plus descent 4 a height of 15. 186 x 95 dialog units:
-    // 372 x 178.125 pixels.
+    // average width of 8, ascent 11 plus descent 4 a height of 15. 186 x 117 dialog units (the
+    // template's 95 and the Time limit row below the buttons): 372 x 219.375 pixels.
     QCOMPARE(ui::qt::BaseUnits(dlg).avgCharWidth, 8);
     QCOMPARE(ui::qt::BaseUnits(dlg).charHeight, 15);
-    QCOMPARE(ui::qt::ClientArea(dlg)->size(), QSize(372, 178));
+    QCOMPARE(ui::qt::ClientArea(dlg)->size(), QSize(372, 219));
     struct Expected {
         int id;
         QRect pixels; // from the template's dialog units, rounded half away from zero
     };
     for (const Expected& e :
-         {Expected{res::IDC_OPTIONS_SAVE, QRect(14, 129, 164, 36)},    // 7, 69, 82, 19
-          Expected{res::IDC_BITRATE_COMBO, QRect(190, 13, 168, 36)},   // 95, 7, 84, 19
-          Expected{res::IDC_OPTIONS_CANCEL, QRect(196, 131, 162, 34)}, // 98, 70, 81, 18
-          Expected{res::IDC_FOLDER_EDIT, QRect(14, 77, 344, 23)}}) {   // 7, 41, 172, 12
+         {Expected{res::IDC_OPTIONS_SAVE, QRect(14, 129, 164, 36)},        // 7, 69, 82, 19
+          Expected{res::IDC_BITRATE_COMBO, QRect(190, 13, 168, 36)},       // 95, 7, 84, 19
+          Expected{res::IDC_OPTIONS_CANCEL, QRect(196, 131, 162, 34)},     // 98, 70, 81, 18
+          Expected{res::IDC_FOLDER_EDIT, QRect(14, 77, 344, 23)},          // 7, 41, 172, 12
+          Expected{res::IDC_TIME_LIMIT_COMBO, QRect(190, 178, 168, 0)}}) { // 95, 95, 84, -
         const QRect got = ui::qt::Control(dlg, e.id)->geometry();
         QCOMPARE(got.topLeft(), e.pixels.topLeft());
         QCOMPARE(got.width(), e.pixels.width());
-        if (e.id != res::IDC_BITRATE_COMBO) { // the combo's height includes its dropped list
+        // A combo's height in the template includes its dropped list.
+        if (e.id != res::IDC_BITRATE_COMBO && e.id != res::IDC_TIME_LIMIT_COMBO) {
             QCOMPARE(got.height(), e.pixels.height());
         }
         QCOMPARE(ui::qt::Control(dlg, e.id)->font().family(), font.family());
@@ -215,9 +230,10 @@ void OptionsTest::templateFontGeometryAndTabOrder()
     QVERIFY(Bitrate()->isEditable());
     QCOMPARE(Bitrate()->insertPolicy(), QComboBox::NoInsert);
 
-    // The first tab stop has the focus; Tab walks the template's order and comes round.
-    QCOMPARE(QApplication::focusWidget(), save);
-    const std::vector<QWidget*> order{Bitrate(), cancel, Folder(), save};
+    // The first tab stop has the focus; Tab walks the controls in the order they are seen and
+    // comes round.
+    QCOMPARE(QApplication::focusWidget(), Bitrate());
+    const std::vector<QWidget*> order{Folder(), save, cancel, TimeLimit(), Bitrate()};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -381,7 +397,7 @@ void OptionsTest::folderIsStoredAsTyped_data()
     QTest::newRow("no trailing separator") << "<root>/plain" << -1 << true;
     QTest::newRow("relative") << "rel/" << -1 << true;
     QTest::newRow("empty") << "" << -1 << false;
-    QTest::newRow("250 characters keep 199") << "<root>/<long>" << 199 << true;
+    QTest::newRow("nested levels are made") << "<root>/a/b/c/" << -1 << true;
 }
 
 void OptionsTest::folderIsStoredAsTyped()
@@ -403,6 +419,51 @@ void OptionsTest::folderIsStoredAsTyped()
     QCOMPARE(listDirty_, 1);
     // Settings.dat stays in the settings folder whatever the storage folder.
     QVERIFY(fs::is_regular_file(SettingsFile()));
+}
+
+void OptionsTest::refusedFolderKeepsOptionsOpenAndStoresNothing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("260 characters") << "<root>/<long>"
+                                    << "at most 199";
+    QTest::newRow("a file in the way") << "<root>/file/sub/"
+                                       << "is a file, not a folder";
+    QTest::newRow("not writable") << "/proc/self/"
+                                  << "cannot be written to";
+}
+
+void OptionsTest::refusedFolderKeepsOptionsOpenAndStoresNothing()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, told);
+    const QString root = QString::fromStdString(dir_->Path());
+    typed.replace("<root>", root);
+    typed.replace("<long>", QString(260 - root.size() - 1, u'x'));
+    test::WriteBytes(Root() + "/file", {'f'});
+    record_->bitrateKbps = 48;
+    QVERIFY(store_->SaveSettings().ok());
+    const SettingsRecord before = *record_;
+    const std::string oldFile = test::ReadText(SettingsFile());
+
+    Options& dlg = Open();
+    Type(Bitrate(), "128");
+    Type(Folder(), typed);
+    ClickSave();
+    QVERIFY(dlg.IsOpen());
+    QCOMPARE(messages_->shown().size(), std::size_t{1});
+    const auto& box = messages_->shown().front();
+    QVERIFY(box.kind == Kind::Warning);
+    QCOMPARE(box.owner, static_cast<ui::Dialog*>(&dlg));
+    QVERIFY2(Q(box.text).contains(told), qPrintable(Q(box.text)));
+    // Never cut, never stored: the record, the file and the list are as they were, and the
+    // field still holds what was typed, to be mended.
+    QCOMPARE(record_->bitrateKbps, 48);
+    QVERIFY(record_->StorageFolder() == before.StorageFolder());
+    QCOMPARE(test::ReadText(SettingsFile()), oldFile);
+    QCOMPARE(listDirty_, 0);
+    QCOMPARE(Folder()->text(), typed);
+    QVERIFY(!fs::exists(typed.toStdString()) || typed.startsWith("/proc"));
 }
 
 void OptionsTest::enterInEitherFieldSaves_data()
@@ -538,3 +599,53 @@ void OptionsTest::runsModally()
 
 QTEST_MAIN(corvane::settings::OptionsTest)
 #include "OptionsTest.moc"
+
+namespace corvane::settings {
+
+void OptionsTest::timeLimitIsKeptBesideTheSettings()
+{
+    Open();
+    QVERIFY(!TimeLimit()->isEditable());
+    QCOMPARE(TimeLimit()->currentText(), QStringLiteral("5 minutes"));
+    QStringList items;
+    for (int i = 0; i < TimeLimit()->count(); ++i) {
+        items << TimeLimit()->itemText(i);
+    }
+    QCOMPARE(items, QStringList({"5 minutes", "15 minutes", "30 minutes", "1 hour", "3 hours",
+                                 "No limit"}));
+    TimeLimit()->setFocus();
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    QCOMPARE(TimeLimit()->currentText(), QStringLiteral("1 hour"));
+    ClickSave();
+    QVERIFY(messages_->shown().empty());
+    QCOMPARE(test::ReadText(SettingsFile()).size(), std::size_t{404});
+    QCOMPARE(test::ReadText(PreferencesFile()),
+             std::string("# Corvane: preferences\ntime-limit=3600\n"));
+
+    // Cancel keeps the stored limit; the next start shows it.
+    Start();
+    QCOMPARE(StoredTimeLimit(*preferences_), 3600);
+    Open();
+    QCOMPARE(TimeLimit()->currentText(), QStringLiteral("1 hour"));
+    TimeLimit()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QCOMPARE(TimeLimit()->currentText(), QStringLiteral("No limit"));
+    options_->CloseOptions();
+    Start();
+    QCOMPARE(StoredTimeLimit(*preferences_), 3600);
+
+    // A preferences file that cannot be written is told of; the choice holds for the run.
+    fs::remove_all(Root() + "/config");
+    test::WriteBytes(Root() + "/config", {'x'}); // a file where the folder should be
+    Open();
+    TimeLimit()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    ClickSave();
+    QCOMPARE(messages_->shown().size(), std::size_t{1});
+    QVERIFY(messages_->shown()[0].text.find(u"Could not save the time limit to \"") == 0);
+    QCOMPARE(StoredTimeLimit(*preferences_), kNoTimeLimit);
+}
+
+} // namespace corvane::settings

@@ -194,6 +194,13 @@ bool ScriptedCaptureDevice::WaitUntilIdle(std::chrono::milliseconds timeout)
     return changed_.wait_for(lock, timeout, [this] { return IdleLocked(); });
 }
 
+void ScriptedCaptureDevice::AllowBlocks(int blocks)
+{
+    std::lock_guard lock(mutex_);
+    script_.blocks = blocks;
+    changed_.notify_all();
+}
+
 int ScriptedCaptureDevice::BlocksDelivered() const
 {
     std::lock_guard lock(mutex_);

@@ -71,6 +71,9 @@ public:
     // Waits (at most `timeout`) until the device has nothing left to do: the script is played
     // out, no block is queued, or it has failed. False on timeout.
     bool WaitUntilIdle(std::chrono::milliseconds timeout);
+    // Raises the script's count of full blocks to deliver (for a recording that goes on after
+    // a pause).
+    void AllowBlocks(int blocks);
     int BlocksDelivered() const; // since the last Open
     bool IsOpen() const;
     bool BlockQueued() const;

@@ -47,10 +47,18 @@ const Control* WindowView::Find(int id) const
 
 const Control* WindowView::FindText(const std::string& kind, const std::string& text) const
 {
-    const auto match = std::find_if(controls.begin(), controls.end(), [&](const Control& c) {
-        return c.kind == kind && c.text == text;
-    });
-    return match == controls.end() ? nullptr : &*match;
+    // A shown control before a hidden one of the same text (the player's Pause button before
+    // the recording's, which is hidden while nothing is recorded).
+    const Control* hidden = nullptr;
+    for (const Control& c : controls) {
+        if (c.kind == kind && c.text == text) {
+            if (c.shown) {
+                return &c;
+            }
+            hidden = hidden != nullptr ? hidden : &c;
+        }
+    }
+    return hidden;
 }
 
 const Control* WindowView::FindKind(const std::string& kind) const

@@ -35,7 +35,7 @@ struct WindowView {
     static constexpr int kListId = 1001;
 
     const Control* Find(int id) const;
-    // The first control of a kind whose text is `text`.
+    // The first shown control of a kind whose text is `text`, else the first hidden one.
     const Control* FindText(const std::string& kind, const std::string& text) const;
     const Control* FindKind(const std::string& kind) const;
     std::string TextOf(int id) const; // "<no control>" when there is none

@@ -80,11 +80,12 @@ void ProgramInput::Load()
 }
 
 void ProgramInput::ShowOptions(settings::SettingsRecord& settings, settings::SettingsStore& store,
-                               ui::RefreshRequest listRefresh, ui::MessageBoxes& messages,
-                               ui::Dialog& window)
+                               settings::Preferences& preferences, ui::RefreshRequest listRefresh,
+                               ui::MessageBoxes& messages, ui::Dialog& window)
 {
     const auto run = [&](settings::Options& options) {
         options.AddVoiceChoices(state_->voice_, state_->voicePath_);
+        options.SetPreferences(&preferences);
         options.DoModal();
         state_->ApplyVoice();
     };

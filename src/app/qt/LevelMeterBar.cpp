@@ -93,8 +93,22 @@ void LevelMeterBar::SetLevel(double dbfs)
     QAccessible::updateAccessibility(&event);
 }
 
+void LevelMeterBar::SetPaused(bool paused)
+{
+    if (paused == paused_) {
+        return;
+    }
+    paused_ = paused;
+    update();
+    QAccessibleValueChangeEvent event(this, Clamped(dbfs_));
+    QAccessible::updateAccessibility(&event);
+}
+
 QString LevelMeterBar::ValueText() const
 {
+    if (paused_) {
+        return QStringLiteral("Paused");
+    }
     if (!std::isfinite(dbfs_)) {
         return QStringLiteral("silence");
     }

@@ -30,6 +30,8 @@ public:
     // Shows `dbfs`; minus infinity for digital silence (and before any sound has been measured).
     void SetLevel(double dbfs);
     double Level() const { return dbfs_; }
+    // While paused the value reads "Paused" (set the level to silence first: the bar empties).
+    void SetPaused(bool paused);
     // The value as shown and read out.
     QString ValueText() const;
     // The colour of the bar where it shows `dbfs`.
@@ -52,6 +54,7 @@ private:
 
     double dbfs_ = -std::numeric_limits<double>::infinity();
     std::vector<float> waveform_;
+    bool paused_ = false;
 };
 
 } // namespace corvane::app

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 
 namespace corvane::app {
 namespace {
@@ -120,8 +121,13 @@ void RecordingIndicators::State::Place()
     const ui::DialogBaseUnits& units = ui::qt::BaseUnits(window_);
     const int meterBottom = list->geometry().top() - ui::DluToPixelsY(units, kMeterGap);
     const int meterHeight = ui::DluToPixelsY(units, kMeterHeight);
-    meter_->setGeometry(list->geometry().left(), meterBottom - meterHeight, list->width(),
-                        meterHeight);
+    // It ends before the pause button, which sits beside the seconds counter above the list.
+    int meterRight = list->geometry().right();
+    if (const QWidget* pause = ui::qt::Control(window_, res::IDC_PAUSE_BUTTON)) {
+        meterRight = std::min(meterRight, pause->geometry().left() - ui::DluToPixelsX(units, 2));
+    }
+    meter_->setGeometry(list->geometry().left(), meterBottom - meterHeight,
+                        meterRight + 1 - list->geometry().left(), meterHeight);
     const int noticeTop = std::max(list->geometry().bottom(), button->geometry().bottom()) + 1;
     notice_->setGeometry(list->geometry().left(), noticeTop,
                          button->geometry().right() + 1 - list->geometry().left(),
@@ -134,7 +140,7 @@ void RecordingIndicators::State::Refresh()
     const recording::InputLevel level = recorder_.Level();
     const std::int32_t seconds = recorder_.SecondsRecorded();
     // A full recording takes no more sound, so its input level is no longer shown.
-    meter_->setVisible(recording && seconds < recording::Recorder::kMaxSeconds);
+    meter_->setVisible(recording && seconds < recorder_.TimeLimit());
     if (recording != wasRecording_) {
         if (recording) {
             silentNote_.clear();
@@ -152,11 +158,22 @@ void RecordingIndicators::State::Refresh()
         return;
     }
 
-    meter_->SetLevel(level.peakDbfs);
-    // A slice of 10 ms per pixel: the last seconds of the input, scrolling.
-    meter_->SetWaveform(recorder_.RecentPeaks(static_cast<std::size_t>(meter_->WaveformColumns())));
-    const RecordingNotice notice = NoticeWhileRecording(
-        recorder_.SecondsRecorded(), level, recorder_.SecondsDropped(), recorder_.TakePhase());
+    const bool paused = controller_.RecordingPaused();
+    if (paused) {
+        // A pause takes no sound: the bar empties, with no waveform over it.
+        meter_->SetWaveform({});
+        meter_->SetLevel(-std::numeric_limits<double>::infinity());
+        meter_->SetPaused(true);
+    } else {
+        meter_->SetPaused(false);
+        meter_->SetLevel(level.peakDbfs);
+        // A slice of 10 ms per pixel: the last seconds of the input, scrolling.
+        meter_->SetWaveform(
+            recorder_.RecentPeaks(static_cast<std::size_t>(meter_->WaveformColumns())));
+    }
+    const RecordingNotice notice =
+        NoticeWhileRecording(seconds, recorder_.TimeLimit(), level, recorder_.SecondsDropped(),
+                             recorder_.TakePhase(), paused);
     ShowNotice(ui::qt::ToQString(notice.text), ui::qt::ToQString(notice.alert));
 }
 

@@ -24,10 +24,11 @@ std::u16string ProgramInput::TakeVoiceProblem()
 }
 
 void ProgramInput::ShowOptions(settings::SettingsRecord& settings, settings::SettingsStore& store,
-                               ui::RefreshRequest listRefresh, ui::MessageBoxes& messages,
-                               ui::Dialog& window)
+                               settings::Preferences& preferences, ui::RefreshRequest listRefresh,
+                               ui::MessageBoxes& messages, ui::Dialog& window)
 {
     settings::Options options(settings, store, listRefresh, messages, &window);
+    options.SetPreferences(&preferences);
     options.DoModal();
 }
 

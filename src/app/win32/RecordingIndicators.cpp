@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <windows.h>
 // Need windows.h before them.
 #include <commctrl.h>
@@ -59,7 +60,8 @@ public:
 
     void Refresh();
     void Place();
-    void SetLevel(double dbfs);
+    // `paused`: the value reads "Paused" instead.
+    void SetLevel(double dbfs, bool paused);
     // Shows `text`; `alert` is the part of it that needs attention, or empty.
     void ShowNotice(const std::u16string& text, const std::u16string& alert);
 
@@ -153,7 +155,12 @@ void RecordingIndicators::State::Place()
 
     const int meterBottom = listRect.top - units.right;
     const int meterTop = meterBottom - units.bottom;
-    const int width = listRect.right - listRect.left;
+    // It ends before the pause button, which sits beside the seconds counter above the list.
+    LONG meterRight = listRect.right;
+    if (const HWND pause = ui::win32::ControlHandle(window_, res::IDC_PAUSE_BUTTON)) {
+        meterRight = std::min(meterRight, ClientRectOf(pause, dialog_).left - units.right);
+    }
+    const int width = meterRight - listRect.left;
     const int barWidth = std::max(0, width - static_cast<int>(valueSize.cx));
     ::MoveWindow(meter_, listRect.left, meterTop + 1, barWidth, units.bottom - 2, TRUE);
     ::MoveWindow(value_, listRect.left + barWidth, meterTop, width - barWidth, units.bottom, TRUE);
@@ -162,7 +169,7 @@ void RecordingIndicators::State::Place()
                  2 * metrics.tmHeight + 2, TRUE);
 }
 
-void RecordingIndicators::State::SetLevel(double dbfs)
+void RecordingIndicators::State::SetLevel(double dbfs, bool paused)
 {
     const int zone = !std::isfinite(dbfs) || dbfs <= kAmberDbfs ? 0 : dbfs <= kRedDbfs ? 1 : 2;
     if (zone != zone_) {
@@ -174,7 +181,7 @@ void RecordingIndicators::State::SetLevel(double dbfs)
         zone_ = zone;
     }
     ::SendMessageW(meter_, PBM_SETPOS, static_cast<WPARAM>(MeterPosition(dbfs)), 0);
-    const std::u16string text = LevelText(dbfs);
+    const std::u16string text = paused ? std::u16string(kPausedText) : LevelText(dbfs);
     if (text != valueText_) {
         valueText_ = text;
         ::SetWindowTextW(value_, ui::win32::ToWide(text).c_str());
@@ -187,7 +194,7 @@ void RecordingIndicators::State::Refresh()
     const recording::InputLevel level = recorder_.Level();
     const std::int32_t seconds = recorder_.SecondsRecorded();
     // A full recording takes no more sound, so its input level is no longer shown.
-    const bool showMeter = recording && seconds < recording::Recorder::kMaxSeconds;
+    const bool showMeter = recording && seconds < recorder_.TimeLimit();
     if (showMeter != meterShown_) {
         meterShown_ = showMeter;
         for (const HWND control : {meter_, value_}) {
@@ -210,8 +217,11 @@ void RecordingIndicators::State::Refresh()
         ShowNotice(silentNote_, silentNote_);
         return;
     }
-    SetLevel(level.peakDbfs);
-    const RecordingNotice notice = NoticeWhileRecording(seconds, level, recorder_.SecondsDropped());
+    const bool paused = controller_.RecordingPaused();
+    SetLevel(paused ? -std::numeric_limits<double>::infinity() : level.peakDbfs, paused);
+    const RecordingNotice notice =
+        NoticeWhileRecording(seconds, recorder_.TimeLimit(), level, recorder_.SecondsDropped(),
+                             recorder_.TakePhase(), paused);
     ShowNotice(notice.text, notice.alert);
 }
 

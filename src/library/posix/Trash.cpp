@@ -123,7 +123,7 @@ std::string TrashName(const std::string& name, int n)
 // Moves the file into trash folder `trash`, its description naming `originalPath`. The
 // description is made first, exclusively, so that no other program takes the same name.
 bool MoveInto(const std::string& trash, const std::string& path, const std::string& originalPath,
-              const platform::SystemTime& deletionTime)
+              const platform::SystemTime& deletionTime, TrashedFile* where)
 {
     const std::string files = trash + "/files";
     const std::string infos = trash + "/info";
@@ -148,6 +148,9 @@ bool MoveInto(const std::string& trash, const std::string& path, const std::stri
         const platform::Result<platform::FileFacts> existing = platform::InspectPath(target);
         if (!existing && existing.code() == ErrorCode::NotFound) {
             if (platform::RenameFile(path, target)) {
+                if (where != nullptr) {
+                    *where = TrashedFile{path, target, info};
+                }
                 return true;
             }
             (void)platform::RemoveFile(info);
@@ -161,7 +164,8 @@ bool MoveInto(const std::string& trash, const std::string& path, const std::stri
 // The trash of another file system: "$topdir/.Trash/$uid" when "$topdir/.Trash" is a real folder
 // with the sticky bit, else "$topdir/.Trash-$uid". The original path is kept relative to $topdir.
 bool MoveIntoVolumeTrash(const std::string& top, const std::string& path,
-                         const std::string& absolutePath, const platform::SystemTime& deletionTime)
+                         const std::string& absolutePath, const platform::SystemTime& deletionTime,
+                         TrashedFile* where)
 {
     const std::string prefix = top == "/" ? top : top + "/";
     const std::string relative = absolutePath.substr(prefix.size());
@@ -172,7 +176,7 @@ bool MoveIntoVolumeTrash(const std::string& top, const std::string& path,
         platform::InspectOwnership(shared);
     if (sharedFacts && sharedFacts.value().kind == platform::FileFacts::Kind::Folder &&
         sharedOwnership && sharedOwnership.value().sticky &&
-        MoveInto(shared + "/" + uid, path, relative, deletionTime)) {
+        MoveInto(shared + "/" + uid, path, relative, deletionTime, where)) {
         return true;
     }
     const std::string own = prefix + ".Trash-" + uid;
@@ -183,14 +187,31 @@ bool MoveIntoVolumeTrash(const std::string& top, const std::string& path,
     if (!ownOwnership || ownOwnership.value().owner != platform::CurrentUserId()) {
         return false;
     }
-    return MoveInto(own, path, relative, deletionTime);
+    return MoveInto(own, path, relative, deletionTime, where);
 }
 
 } // namespace
 
-platform::Result<Removal> Discard(const std::string& path, const platform::Clock& clock)
+platform::Result<Removal> Discard(const std::string& path, const platform::Clock& clock,
+                                  TrashedFile* where)
 {
-    return MoveToTrash(path, HomeTrashFolder(), clock.LocalTime());
+    return MoveToTrash(path, HomeTrashFolder(), clock.LocalTime(), where);
+}
+
+platform::Result<bool> Restore(const TrashedFile& file)
+{
+    if (!file.CanRestore()) {
+        return MakeError(ErrorCode::NotFound, "not in the trash");
+    }
+    const platform::Result<bool> renamed =
+        platform::RenameNoReplace(file.trashedPath, file.originalPath);
+    if (!renamed || !renamed.value()) {
+        return renamed;
+    }
+    // Back in place; a description left behind would only make a file manager list a ghost.
+    (void)platform::RemoveFile(file.infoPath);
+    (void)platform::SyncFolder(FolderOf(file.originalPath));
+    return true;
 }
 
 std::string HomeTrashFolder()
@@ -207,7 +228,7 @@ std::string HomeTrashFolder()
 }
 
 platform::Result<Removal> MoveToTrash(const std::string& path, const std::string& homeTrash,
-                                      const platform::SystemTime& deletionTime)
+                                      const platform::SystemTime& deletionTime, TrashedFile* where)
 {
     const platform::Result<platform::FileFacts> file = platform::InspectPath(path);
     if (!file) {
@@ -228,11 +249,12 @@ platform::Result<Removal> MoveToTrash(const std::string& path, const std::string
         const std::string& resolved = folder.value();
         const std::string absolutePath = (resolved == "/" ? "" : resolved) + "/" + NameOf(path);
         if (*trashVolume == file.value().volume) {
-            if (EnsureFolders(homeTrash) && MoveInto(homeTrash, path, absolutePath, deletionTime)) {
+            if (EnsureFolders(homeTrash) &&
+                MoveInto(homeTrash, path, absolutePath, deletionTime, where)) {
                 return Removal::Trashed;
             }
         } else if (MoveIntoVolumeTrash(MountTop(resolved, file.value().volume), path, absolutePath,
-                                       deletionTime)) {
+                                       deletionTime, where)) {
             return Removal::Trashed;
         }
     }

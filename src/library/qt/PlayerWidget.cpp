@@ -82,6 +82,11 @@ public:
         if (strip_ != nullptr)
             strip_->Stop();
     }
+    void SeekMs(std::int64_t ms) override
+    {
+        if (strip_ != nullptr)
+            strip_->SeekMs(ms);
+    }
     PlayerStatus Status() const override
     {
         return strip_ != nullptr ? strip_->Status() : PlayerStatus{};
@@ -193,8 +198,10 @@ PlayerWidget::PlayerWidget(ui::Dialog& window, std::string path, PlayerServices 
 
     auto* playKey = new QShortcut(QKeySequence(Qt::Key_MediaTogglePlayPause), this);
     connect(playKey, &QShortcut::activated, this, togglePlay);
+    // Anywhere in the window that shows the strip; a text field keeps Space for its text (it
+    // claims the key before any shortcut).
     auto* spaceKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
-    spaceKey->setContext(Qt::WidgetWithChildrenShortcut);
+    spaceKey->setContext(Qt::WindowShortcut);
     connect(spaceKey, &QShortcut::activated, this, togglePlay);
     auto* stopKey = new QShortcut(QKeySequence(Qt::Key_MediaStop), this);
     connect(stopKey, &QShortcut::activated, this, [this] {
@@ -293,6 +300,12 @@ void PlayerWidget::Play()
 void PlayerWidget::Pause()
 {
     engine_->Pause();
+    Refresh();
+}
+
+void PlayerWidget::SeekMs(std::int64_t ms)
+{
+    engine_->SeekMs(ms);
     Refresh();
 }
 

@@ -45,6 +45,7 @@ public:
     void Play();
     void Pause();
     void Stop();
+    void SeekMs(std::int64_t ms);
     PlayerStatus Status() const;
     const std::string& Path() const { return path_; }
 

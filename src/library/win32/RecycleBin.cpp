@@ -10,8 +10,8 @@
 namespace corvane::library {
 namespace {
 
-using platform::ErrorCode;
 using platform::ErrnoError;
+using platform::ErrorCode;
 
 // The Error of a file that is not (or no longer) there, or cannot be reached.
 platform::Error Missing(DWORD error)
@@ -24,7 +24,8 @@ platform::Error Missing(DWORD error)
 
 } // namespace
 
-platform::Result<Removal> Discard(const std::string& path, const platform::Clock&)
+// The Recycle Bin keeps where its files went to itself, so `where` stays empty.
+platform::Result<Removal> Discard(const std::string& path, const platform::Clock&, TrashedFile*)
 {
     const std::wstring wide = platform::win32::Wide(path);
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -59,6 +60,11 @@ platform::Result<Removal> Discard(const std::string& path, const platform::Clock
         return platform::win32::ErrorOfSystem(static_cast<DWORD>(result), ErrorCode::AccessDenied);
     }
     return ErrnoError(EACCES, ErrorCode::AccessDenied);
+}
+
+platform::Result<bool> Restore(const TrashedFile&)
+{
+    return platform::MakeError(ErrorCode::NotFound, "not in the Recycle Bin");
 }
 
 } // namespace corvane::library

@@ -98,6 +98,12 @@ public:
             player_->Stop();
         }
     }
+    void SeekMs(std::int64_t ms) override
+    {
+        if (player_ != nullptr) {
+            player_->SeekMs(ms);
+        }
+    }
     PlayerStatus Status() const override
     {
         return player_ != nullptr ? player_->Status() : PlayerStatus{};
@@ -426,6 +432,12 @@ void Win32Player::Layout()
 void Win32Player::Play()
 {
     engine_->Play();
+    Refresh();
+}
+
+void Win32Player::SeekMs(std::int64_t ms)
+{
+    engine_->SeekMs(ms);
     Refresh();
 }
 

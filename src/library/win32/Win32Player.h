@@ -51,6 +51,7 @@ private:
 
     void Play();
     void Pause();
+    void SeekMs(std::int64_t ms);
     void Stop();
     // Takes the strip off its parent and ends it: at once, or once the strip's handlers return.
     void Destroy();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "system/Result.h"
 #include "recording/webrtc/AudioProcessing.h"
 #include "recording/webrtc/Resampler.h"
+#include "system/Result.h"
 
 #include <cstdint>
 #include <span>

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStandardItemModel>
+#include <map>
 
 // The Input choice of Options, in Qt Widgets.
 
@@ -17,6 +18,8 @@ namespace corvane::settings {
 namespace {
 
 constexpr int kInputTimer = 1;
+// Where an item keeps the input's own description (its text may add the input's name).
+constexpr int kDescriptionRole = Qt::UserRole + 1;
 
 QString Q(const std::string& utf8)
 {
@@ -137,6 +140,11 @@ void OptionsInputRow::Fill()
     int selected = 0;
     bool found = selected_.IsDefault();
     bool headed = false;
+    // Two inputs of one description (two of the same microphone) are told apart by their names.
+    std::map<std::string, int> sameDescription;
+    for (const platform::SoundInput& input : inputs) {
+        ++sameDescription[input.description];
+    }
     for (const platform::SoundInput& input : inputs) {
         if (input.monitor && !headed) {
             combo->insertSeparator(combo->count());
@@ -146,7 +154,11 @@ void OptionsInputRow::Fill()
             }
             headed = true;
         }
-        combo->addItem(Q(input.description), Q(input.name));
+        const std::string shown = sameDescription[input.description] > 1
+                                      ? input.description + " (" + input.name + ")"
+                                      : input.description;
+        combo->addItem(Q(shown), Q(input.name));
+        combo->setItemData(combo->count() - 1, Q(input.description), kDescriptionRole);
         if (input.name == selected_.name) {
             selected = combo->count() - 1;
             found = true;
@@ -177,7 +189,7 @@ InputChoice OptionsInputRow::SelectedInput() const
     if (name == selected_.name) {
         return selected_; // keeps the description of one not connected
     }
-    return {name, combo_->itemText(index).toStdString()};
+    return {name, combo_->itemData(index, kDescriptionRole).toString().toStdString()};
 }
 
 } // namespace corvane::settings

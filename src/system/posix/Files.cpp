@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -99,6 +100,15 @@ Result<> CreateFolder(const std::string& path)
         return ErrnoError(ENOENT, ErrorCode::WriteFailed);
     }
     return Done(::mkdir(path.c_str(), 0777) == 0, ErrorCode::WriteFailed);
+}
+
+Result<std::uint64_t> FreeSpace(const std::string& path)
+{
+    struct statvfs info {};
+    if (::statvfs(path.c_str(), &info) != 0) {
+        return ErrnoError(errno, ErrorCode::ReadFailed);
+    }
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
 bool IsFolder(const std::string& path)

@@ -161,6 +161,15 @@ Result<> CreateFolder(const std::string& path)
     return Done(::CreateDirectoryW(Wide(path).c_str(), nullptr) != 0, ErrorCode::WriteFailed);
 }
 
+Result<std::uint64_t> FreeSpace(const std::string& path)
+{
+    ULARGE_INTEGER available{};
+    if (::GetDiskFreeSpaceExW(Wide(path).c_str(), &available, nullptr, nullptr) == 0) {
+        return ErrorOfSystem(::GetLastError(), ErrorCode::ReadFailed);
+    }
+    return static_cast<std::uint64_t>(available.QuadPart);
+}
+
 bool IsFolder(const std::string& path)
 {
     const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());

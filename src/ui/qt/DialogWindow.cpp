@@ -71,6 +71,22 @@ void DialogWindow::Build(const res::DialogTemplate& t)
     }
     // The menu bar keeps the desktop's font, as menus do; the controls take the template's.
     UseFont(TemplateFont(t.fontFace, t.pointSize, t.bold));
+    // A label's mnemonic ("&") goes to the next control of the template that takes the focus,
+    // as the system's dialog manager does.
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        auto* label = qobject_cast<QLabel*>(it->widget);
+        if (label == nullptr || it->tmpl.kind != res::ControlKind::StaticText ||
+            !label->text().contains(u'&')) {
+            continue;
+        }
+        const auto buddy = std::find_if(std::next(it), entries_.end(), [](const Entry& e) {
+            return e.widget->focusPolicy() != Qt::NoFocus;
+        });
+        if (buddy != entries_.end()) {
+            label->setTextFormat(Qt::AutoText); // plain text would show the "&" itself
+            label->setBuddy(buddy->widget);
+        }
+    }
     // The template's order is the tab order.
     QWidget* previous = nullptr;
     for (const Entry& e : entries_) {
@@ -103,7 +119,9 @@ void DialogWindow::StyleNotice()
     notice_->setFont(font_);
     const int x = DluToPixelsX(units_, 7);
     const int y = DluToPixelsY(units_, 3);
-    notice_->setContentsMargins(x, y, x, y);
+    // The text wraps before the button, which stands at the right end.
+    const int button = noticeButton_->isHidden() ? 0 : noticeButton_->sizeHint().width() + x;
+    notice_->setContentsMargins(x, y, x + button, y);
 }
 
 QRect DialogWindow::TemplateRect(const Entry& e) const
@@ -143,6 +161,8 @@ QWidget* DialogWindow::MakeControl(const res::ControlTemplate& ct)
                                                                          : Qt::ScrollBarAlwaysOff);
         list->setSortingEnabled((s & res::style::Sort) != 0);
         list->setUniformItemSizes(true);
+        // A list box's lines are edited only through ListEditLine; F2 stays the menu's.
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
         list->setFocusPolicy(focus);
         if (s & res::style::Notify) {
             connect(list, &QListWidget::itemSelectionChanged, this, [this, id] {
@@ -172,7 +192,7 @@ QWidget* DialogWindow::MakeControl(const res::ControlTemplate& ct)
     }
     case res::ControlKind::ComboBox: {
         auto* combo = new QComboBox(client_);
-        combo->setEditable(true);
+        combo->setEditable((s & res::style::DropList) == 0);
         combo->setInsertPolicy(QComboBox::NoInsert); // Enter must not add the typed text
         combo->setFocusPolicy(focus);
         combo->setEditText(qt::ToQString(ct.text));
@@ -313,6 +333,12 @@ void DialogWindow::ArrangeChildren()
     int bottom = menuHeight + clientHeight;
     if (noticeHeight > 0) {
         notice_->setGeometry(0, bottom, width(), noticeHeight);
+        if (!noticeButton_->isHidden()) {
+            const QSize button = noticeButton_->sizeHint();
+            noticeButton_->setGeometry(width() - DluToPixelsX(units_, 7) - button.width(),
+                                       std::max(0, (noticeHeight - button.height()) / 2),
+                                       button.width(), std::min(button.height(), noticeHeight));
+        }
         bottom += noticeHeight;
     }
     if (bottomStrip_ != nullptr) {
@@ -337,7 +363,8 @@ void DialogWindow::OnLayout(Handler listener)
     layoutListener_ = std::move(listener);
 }
 
-void DialogWindow::ShowNotice(std::u16string_view text)
+void DialogWindow::ShowNotice(std::u16string_view text, std::u16string_view actionText,
+                              Handler action)
 {
     if (notice_ == nullptr) {
         notice_ = new QLabel(this);
@@ -345,11 +372,33 @@ void DialogWindow::ShowNotice(std::u16string_view text)
         notice_->setTextFormat(Qt::PlainText);
         notice_->setWordWrap(true);
         notice_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        StyleNotice();
+        noticeButton_ = new QPushButton(notice_);
+        noticeButton_->setObjectName(QStringLiteral("noticeAction"));
+        noticeButton_->setAutoDefault(false);
+        connect(noticeButton_, &QPushButton::clicked, this, [this] {
+            // A copy: the action may replace the notice, and with it itself.
+            const Handler act = noticeAction_;
+            if (act) {
+                act();
+            }
+        });
     }
+    noticeAction_ = std::move(action);
+    noticeButton_->setText(qt::ToQString(actionText));
+    noticeButton_->setVisible(!actionText.empty() && noticeAction_);
+    StyleNotice();
     notice_->setText(qt::ToQString(text));
     notice_->setVisible(!text.empty());
     LayOut();
+}
+
+bool DialogWindow::ClickNoticeAction()
+{
+    if (notice_ == nullptr || notice_->isHidden() || noticeButton_->isHidden()) {
+        return false;
+    }
+    noticeButton_->click();
+    return true;
 }
 
 std::u16string DialogWindow::Notice() const
@@ -485,7 +534,11 @@ void DialogWindow::SetText(int id, std::u16string_view text)
         button->setText(q);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         ProgramChange change(programChange_);
-        combo->setEditText(q);
+        if (combo->isEditable()) {
+            combo->setEditText(q);
+        } else {
+            combo->setCurrentIndex(combo->findText(q, Qt::MatchExactly));
+        }
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(q);
     }
@@ -524,6 +577,9 @@ bool DialogWindow::IsControlShown(int id) const
 
 void DialogWindow::ListResetContent(int id)
 {
+    if (ListIsEditing(id)) {
+        CloseLineEdit();
+    }
     if (auto* list = ControlAs<QListWidget>(id)) {
         ProgramChange change(programChange_);
         list->clear();
@@ -581,57 +637,123 @@ void DialogWindow::ListSetCurSel(int id, int index)
     }
 }
 
-namespace {
-
-// Answers the tooltip requests of a list's viewport with its line's text.
-class LineTips final : public QObject {
-public:
-    LineTips(QListWidget* list, std::function<std::u16string(int)> tip)
-        : QObject(list), list_(list), tip_(std::move(tip))
-    {
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::ToolTip) {
-            return QObject::eventFilter(watched, event);
-        }
-        const auto* help = static_cast<QHelpEvent*>(event);
-        const int row = list_->row(list_->itemAt(help->pos()));
-        const std::u16string text = row >= 0 ? tip_(row) : std::u16string();
-        if (text.empty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            QToolTip::showText(help->globalPos(), qt::ToQString(text), list_->viewport());
-        }
-        return true;
-    }
-
-private:
-    QListWidget* list_;
-    std::function<std::u16string(int)> tip_;
-};
-
-} // namespace
-
-void DialogWindow::ListOnTip(int id, std::function<std::u16string(int index)> tip)
-{
-    if (auto* list = ControlAs<QListWidget>(id)) {
-        // Found by name: the filter has no meta-object of its own to be found by.
-        const QString name = QStringLiteral("corvaneLineTips");
-        delete list->findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
-        auto* tips = new LineTips(list, std::move(tip));
-        tips->setObjectName(name);
-        list->viewport()->installEventFilter(tips);
-    }
-}
-
 void DialogWindow::ListFreeze(int id, bool frozen)
 {
     if (auto* list = ControlAs<QListWidget>(id)) {
         list->setUpdatesEnabled(!frozen);
     }
+}
+
+void DialogWindow::ListOnToolTip(int id, std::function<std::u16string(int)> tip)
+{
+    auto* list = ControlAs<QListWidget>(id);
+    if (list == nullptr) {
+        return;
+    }
+    QWidget* viewport = list->viewport();
+    if (tip) {
+        listTips_[viewport] = std::move(tip);
+        viewport->installEventFilter(this);
+    } else {
+        listTips_.erase(viewport);
+    }
+}
+
+bool DialogWindow::ListEditLine(int id, int index, std::u16string_view text,
+                                std::function<void(std::u16string)> done)
+{
+    auto* list = ControlAs<QListWidget>(id);
+    QListWidgetItem* item = list != nullptr ? list->item(index) : nullptr;
+    if (item == nullptr) {
+        return false;
+    }
+    CloseLineEdit();
+    list->scrollToItem(item);
+    auto* edit = new QLineEdit(list->viewport());
+    edit->setObjectName(QStringLiteral("lineEdit"));
+    edit->setFont(list->font());
+    edit->setText(qt::ToQString(text));
+    edit->selectAll();
+    const QRect line = list->visualItemRect(item);
+    const int height = std::max(line.height(), edit->sizeHint().height());
+    edit->setGeometry(line.x(), line.center().y() - height / 2, list->viewport()->width(), height);
+    edit->installEventFilter(this);
+    lineEdit_ = edit;
+    lineEditDone_ = std::move(done);
+    edit->show();
+    edit->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool DialogWindow::ListIsEditing(int id) const
+{
+    const auto* list = ControlAs<QListWidget>(id);
+    return lineEdit_ != nullptr && list != nullptr && lineEdit_->parentWidget() == list->viewport();
+}
+
+void DialogWindow::CloseLineEdit()
+{
+    if (lineEdit_ == nullptr) {
+        return;
+    }
+    QLineEdit* edit = lineEdit_;
+    lineEdit_ = nullptr;
+    lineEditDone_ = nullptr;
+    edit->removeEventFilter(this);
+    edit->setObjectName(QString()); // until it is deleted, it is no list's edit
+    // The list takes the focus back, as it had it when the edit opened.
+    if (edit->hasFocus()) {
+        edit->parentWidget()->parentWidget()->setFocus(Qt::OtherFocusReason);
+    }
+    edit->hide();
+    edit->deleteLater(); // it may be in its own event handler
+}
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (lineEdit_ != nullptr && watched == lineEdit_) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                const std::u16string text = lineEdit_->text().toStdU16String();
+                const std::function<void(std::u16string)> done = std::move(lineEditDone_);
+                CloseLineEdit();
+                if (done) {
+                    done(text);
+                }
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                CloseLineEdit();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            // A menu or another window taking the focus for a moment leaves the edit open.
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+                CloseLineEdit();
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (event->type() != QEvent::ToolTip) {
+        return QDialog::eventFilter(watched, event);
+    }
+    const auto tip = listTips_.find(qobject_cast<const QWidget*>(watched));
+    auto* list = tip != listTips_.end() ? qobject_cast<QListWidget*>(watched->parent()) : nullptr;
+    if (list == nullptr) {
+        return QDialog::eventFilter(watched, event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    QListWidgetItem* item = list->itemAt(help->pos());
+    const QString text = item != nullptr ? qt::ToQString(tip->second(list->row(item))) : QString();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        // Shown until the pointer leaves the line.
+        QToolTip::showText(help->globalPos(), text, list->viewport(), list->visualItemRect(item));
+    }
+    return true;
 }
 
 int DialogWindow::ComboAddString(int id, std::u16string_view item)
@@ -733,6 +855,27 @@ bool DialogWindow::SetMenu(int menuId)
     menuBar_->show();
     LayOut();
     return true;
+}
+
+void DialogWindow::SetMenuItem(int command, std::u16string_view text, bool enabled)
+{
+    if (QAction* action = MenuCommand(command)) {
+        action->setText(qt::ToQString(text));
+        action->setEnabled(enabled);
+    }
+}
+
+void DialogWindow::EnableControl(int id, bool enabled)
+{
+    if (QWidget* w = Control(id)) {
+        w->setEnabled(enabled);
+    }
+}
+
+bool DialogWindow::IsControlEnabled(int id) const
+{
+    const QWidget* w = Control(id);
+    return w != nullptr && w->isEnabled();
 }
 
 QAction* DialogWindow::MenuCommand(int command) const

@@ -13,7 +13,9 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenuBar;
+class QPushButton;
 class QTimer;
 
 namespace corvane::ui {
@@ -48,6 +50,8 @@ public:
     std::u16string GetText(int id) const;
     void ShowControl(int id, bool show);
     bool IsControlShown(int id) const;
+    void EnableControl(int id, bool enabled);
+    bool IsControlEnabled(int id) const;
 
     void ListResetContent(int id);
     int ListAddString(int id, std::u16string_view line);
@@ -56,7 +60,10 @@ public:
     std::u16string ListGetText(int id, int index) const;
     void ListSetCurSel(int id, int index);
     void ListFreeze(int id, bool frozen);
-    void ListOnTip(int id, std::function<std::u16string(int index)> tip);
+    void ListOnToolTip(int id, std::function<std::u16string(int)> tip);
+    bool ListEditLine(int id, int index, std::u16string_view text,
+                      std::function<void(std::u16string)> done);
+    bool ListIsEditing(int id) const;
 
     int ComboAddString(int id, std::u16string_view item);
     int ComboGetCount(int id) const;
@@ -68,13 +75,15 @@ public:
     void Post(Handler task);
 
     bool SetMenu(int menuId);
+    void SetMenuItem(int command, std::u16string_view text, bool enabled);
     int MenuId() const { return menuId_; }
     void SetCaption(std::u16string_view caption);
     std::u16string Caption() const;
     void SetIcon(int iconId);
     int IconId() const { return iconId_; }
 
-    void ShowNotice(std::u16string_view text);
+    void ShowNotice(std::u16string_view text, std::u16string_view actionText, Handler action);
+    bool ClickNoticeAction();
     std::u16string Notice() const;
     void OnLayout(Handler listener);
 
@@ -92,6 +101,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override; // the lists' tooltips
     void reject() override; // Escape and the caption's close button
     void accept() override;
 
@@ -121,6 +131,8 @@ private:
     QWidget* client_ = nullptr;
     QPointer<QWidget> bottomStrip_;
     QLabel* notice_ = nullptr;
+    QPushButton* noticeButton_ = nullptr; // a child of notice_
+    Handler noticeAction_;
     QMenuBar* menuBar_ = nullptr;
     int menuId_ = 0;
     int iconId_ = 0;
@@ -136,6 +148,11 @@ private:
     std::map<int, QTimer*> timers_;
     std::map<int, QAction*> menuCommands_;
     Handler layoutListener_;
+    std::map<const QWidget*, std::function<std::u16string(int)>> listTips_; // by list viewport
+    // The one open line edit of a list (a child of its viewport), and what Enter hands its text to.
+    QPointer<QLineEdit> lineEdit_;
+    std::function<void(std::u16string)> lineEditDone_;
+    void CloseLineEdit();
     bool programChange_ = false; // set while the program itself changes a control
 };
 

@@ -98,7 +98,7 @@ DWORD ControlStyle(const res::ControlTemplate& control)
         result |= SS_ICON;
         break;
     case res::ControlKind::ComboBox:
-        result |= CBS_DROPDOWN | CBS_AUTOHSCROLL;
+        result |= (s & style::DropList) != 0 ? CBS_DROPDOWNLIST : CBS_DROPDOWN | CBS_AUTOHSCROLL;
         break;
     case res::ControlKind::Edit:
         result |= ES_LEFT;

@@ -9,6 +9,8 @@
 #include "ui/win32/Win32Dialog.h"
 
 #include <algorithm>
+// After windows.h (through the headers above), which it needs.
+#include <commctrl.h>
 
 namespace corvane::ui {
 namespace {
@@ -19,6 +21,9 @@ constexpr UINT kRunPostedTask = WM_APP + 1;
 // Margins of the notice, in dialog units.
 constexpr int kNoticeMarginX = 7;
 constexpr int kNoticeMarginY = 3;
+// The notice's button: no template control has this id.
+constexpr int kNoticeActionId = 0x7FF0;
+constexpr int kNoticeButtonHeight = 14; // dialog units
 
 // A drop-down list shows at least this many lines, whatever height the template gives the combo
 // box (its height there includes the list).
@@ -288,6 +293,7 @@ bool DialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         entries_.clear();
         byId_.clear();
         noticeHwnd_ = nullptr;
+        noticeButtonHwnd_ = nullptr;
         strip_ = nullptr;
         open_ = false;
         ended_ = true;
@@ -299,6 +305,14 @@ bool DialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
 
 void DialogWindow::HandleCommand(int id, int code, HWND control)
 {
+    if (control != nullptr && control == noticeButtonHwnd_) {
+        if (code == BN_CLICKED && noticeAction_) {
+            // A copy: the action may replace the notice, and with it itself.
+            const Handler act = noticeAction_;
+            act();
+        }
+        return;
+    }
     if (control == nullptr) {
         // A menu item (code 0), a shortcut (code 1), or IDOK/IDCANCEL of the keyboard interface.
         if (code == 0 || code == 1) {
@@ -550,7 +564,15 @@ void DialogWindow::SetText(int id, std::u16string_view text)
     const std::wstring wide = win32::ToWide(text);
     if (e->tmpl.kind == res::ControlKind::ComboBox) {
         ProgramChange change(programChange_);
-        ::SetWindowTextW(e->hwnd, wide.c_str());
+        if ((e->tmpl.styles & res::style::DropList) != 0) {
+            // A field that cannot be typed in shows the item chosen, or none.
+            const LRESULT index =
+                ::SendMessageW(e->hwnd, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                               reinterpret_cast<LPARAM>(wide.c_str()));
+            ::SendMessageW(e->hwnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        } else {
+            ::SetWindowTextW(e->hwnd, wide.c_str());
+        }
     } else {
         ::SetWindowTextW(e->hwnd, wide.c_str());
     }
@@ -626,7 +648,20 @@ void DialogWindow::ListSetCurSel(int id, int index)
                    inRange ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1), 0);
 }
 
-void DialogWindow::ListOnTip(int, std::function<std::u16string(int)>) {}
+void DialogWindow::ListOnToolTip(int, std::function<std::u16string(int)>)
+{
+    // Win32 list boxes show no tooltips of their lines yet.
+}
+
+bool DialogWindow::ListEditLine(int, int, std::u16string_view, std::function<void(std::u16string)>)
+{
+    return false; // no edit over a Win32 list box's line yet
+}
+
+bool DialogWindow::ListIsEditing(int) const
+{
+    return false;
+}
 
 void DialogWindow::ListFreeze(int id, bool frozen)
 {
@@ -726,6 +761,44 @@ bool DialogWindow::SetMenu(int menuId)
     return true;
 }
 
+void DialogWindow::SetMenuItem(int command, std::u16string_view text, bool enabled)
+{
+    const res::MenuTemplate* menu = res::FindMenuTemplate(menuId_);
+    if (menu_ == nullptr || menu == nullptr) {
+        return;
+    }
+    // The shortcut is shown after a tab, as the menu bar was made.
+    std::u16string shown(text);
+    for (const res::PopupTemplate& popup : menu->popups) {
+        for (const res::MenuItemTemplate& item : popup.items) {
+            if (item.command == command && !item.shortcut.empty()) {
+                shown += u"\t" + item.shortcut;
+            }
+        }
+    }
+    std::wstring wide = win32::ToWide(shown);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING | MIIM_STATE;
+    info.fState = enabled ? MFS_ENABLED : MFS_DISABLED;
+    info.dwTypeData = wide.data();
+    ::SetMenuItemInfoW(menu_->Menu(), static_cast<UINT>(command), FALSE, &info);
+    ::DrawMenuBar(hwnd_);
+}
+
+void DialogWindow::EnableControl(int id, bool enabled)
+{
+    if (const HWND c = Control(id)) {
+        ::EnableWindow(c, enabled ? TRUE : FALSE);
+    }
+}
+
+bool DialogWindow::IsControlEnabled(int id) const
+{
+    const HWND c = Control(id);
+    return c != nullptr && ::IsWindowEnabled(c) != FALSE;
+}
+
 void DialogWindow::SetCaption(std::u16string_view caption)
 {
     if (hwnd_ != nullptr) {
@@ -758,12 +831,15 @@ void DialogWindow::SetIcon(int iconId)
     smallIcon_ = smallIcon;
 }
 
-void DialogWindow::ShowNotice(std::u16string_view text)
+void DialogWindow::ShowNotice(std::u16string_view text, std::u16string_view actionText,
+                              Handler action)
 {
     if (hwnd_ == nullptr) {
         return;
     }
     notice_ = std::u16string(text);
+    noticeAction_ = std::move(action);
+    noticeActionText_ = noticeAction_ ? std::u16string(actionText) : std::u16string();
     if (noticeHwnd_ == nullptr && !notice_.empty()) {
         // Plain text: a path with "&" in it shows as it is.
         noticeHwnd_ =
@@ -771,11 +847,46 @@ void DialogWindow::ShowNotice(std::u16string_view text)
                               0, 0, 0, hwnd_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
         ::SendMessageW(noticeHwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     }
+    if (noticeButtonHwnd_ == nullptr && !noticeActionText_.empty()) {
+        noticeButtonHwnd_ =
+            ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+                              hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoticeActionId)),
+                              ::GetModuleHandleW(nullptr), nullptr);
+        ::SendMessageW(noticeButtonHwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
     if (noticeHwnd_ != nullptr) {
         ::SetWindowTextW(noticeHwnd_, win32::ToWide(notice_).c_str());
         ::ShowWindow(noticeHwnd_, notice_.empty() ? SW_HIDE : SW_SHOWNA);
     }
+    if (noticeButtonHwnd_ != nullptr) {
+        ::SetWindowTextW(noticeButtonHwnd_, win32::ToWide(noticeActionText_).c_str());
+        ::ShowWindow(noticeButtonHwnd_,
+                     notice_.empty() || noticeActionText_.empty() ? SW_HIDE : SW_SHOWNA);
+    }
     LayOut();
+}
+
+bool DialogWindow::ClickNoticeAction()
+{
+    if (notice_.empty() || noticeActionText_.empty() || noticeButtonHwnd_ == nullptr) {
+        return false;
+    }
+    HandleCommand(kNoticeActionId, BN_CLICKED, noticeButtonHwnd_);
+    return true;
+}
+
+int DialogWindow::NoticeButtonWidth() const
+{
+    if (notice_.empty() || noticeActionText_.empty() || noticeButtonHwnd_ == nullptr) {
+        return 0;
+    }
+    SIZE ideal{};
+    if (::SendMessageW(noticeButtonHwnd_, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) ==
+            FALSE ||
+        ideal.cx <= 0) {
+        ideal.cx = MulDiv(40, units_.x, 4);
+    }
+    return std::max<int>(ideal.cx + MulDiv(8, units_.x, 4), MulDiv(40, units_.x, 4));
 }
 
 void DialogWindow::OnLayout(Handler listener)
@@ -816,7 +927,10 @@ int DialogWindow::NoticeHeight(int clientWidth) const
     const int marginX = MulDiv(kNoticeMarginX, units_.x, 4);
     const int marginY = MulDiv(kNoticeMarginY, units_.y, 8);
     const int edge = ::GetSystemMetrics(SM_CXBORDER);
-    RECT text{0, 0, std::max(1, clientWidth - 2 * marginX - 2 * edge), 0};
+    const int button = NoticeButtonWidth();
+    RECT text{
+        0, 0,
+        std::max(1, clientWidth - 2 * marginX - 2 * edge - (button > 0 ? button + marginX : 0)), 0};
     const HDC dc = ::GetDC(noticeHwnd_);
     const HGDIOBJ old = ::SelectObject(dc, font_);
     const std::wstring wide = win32::ToWide(notice_);
@@ -825,7 +939,8 @@ int DialogWindow::NoticeHeight(int clientWidth) const
                 DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
     ::SelectObject(dc, old);
     ::ReleaseDC(noticeHwnd_, dc);
-    return Height(text) + 2 * edge + 2 * marginY;
+    const int buttonHeight = button > 0 ? MulDiv(kNoticeButtonHeight, units_.y, 8) : 0;
+    return std::max<int>(Height(text) + 2 * edge, buttonHeight) + 2 * marginY;
 }
 
 SIZE DialogWindow::FrameSize() const
@@ -922,6 +1037,9 @@ void DialogWindow::UseFont(HFONT ownFont)
     if (noticeHwnd_ != nullptr) {
         ::SendMessageW(noticeHwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     }
+    if (noticeButtonHwnd_ != nullptr) {
+        ::SendMessageW(noticeButtonHwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
     if (previous != nullptr) {
         ::DeleteObject(previous);
     }
@@ -997,8 +1115,14 @@ void DialogWindow::ArrangeChildren()
     if (noticeHwnd_ != nullptr && noticeHeight > 0) {
         const int marginX = MulDiv(kNoticeMarginX, units_.x, 4);
         const int marginY = MulDiv(kNoticeMarginY, units_.y, 8);
-        place(noticeHwnd_, marginX, controlsHeight + marginY, client.right - 2 * marginX,
-              noticeHeight - 2 * marginY, 0);
+        const int button = NoticeButtonWidth();
+        const int textWidth = client.right - 2 * marginX - (button > 0 ? button + marginX : 0);
+        place(noticeHwnd_, marginX, controlsHeight + marginY, textWidth, noticeHeight - 2 * marginY,
+              0);
+        if (button > 0) {
+            place(noticeButtonHwnd_, client.right - marginX - button, controlsHeight + marginY,
+                  button, noticeHeight - 2 * marginY, 0);
+        }
     }
     if (strip_ != nullptr && stripHeight_ > 0) {
         place(strip_, 0, controlsHeight + noticeHeight, client.right, stripHeight_, 0);

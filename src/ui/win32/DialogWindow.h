@@ -53,6 +53,8 @@ public:
     std::u16string GetText(int id) const;
     void ShowControl(int id, bool show);
     bool IsControlShown(int id) const;
+    void EnableControl(int id, bool enabled);
+    bool IsControlEnabled(int id) const;
 
     void ListResetContent(int id);
     int ListAddString(int id, std::u16string_view line);
@@ -61,7 +63,10 @@ public:
     std::u16string ListGetText(int id, int index) const;
     void ListSetCurSel(int id, int index);
     void ListFreeze(int id, bool frozen);
-    void ListOnTip(int id, std::function<std::u16string(int index)> tip);
+    void ListOnToolTip(int id, std::function<std::u16string(int)> tip);
+    bool ListEditLine(int id, int index, std::u16string_view text,
+                      std::function<void(std::u16string)> done);
+    bool ListIsEditing(int id) const;
 
     int ComboAddString(int id, std::u16string_view item);
     int ComboGetCount(int id) const;
@@ -73,13 +78,15 @@ public:
     void Post(Handler task);
 
     bool SetMenu(int menuId);
+    void SetMenuItem(int command, std::u16string_view text, bool enabled);
     int MenuId() const { return menuId_; }
     void SetCaption(std::u16string_view caption);
     std::u16string Caption() const;
     void SetIcon(int iconId);
     int IconId() const { return iconId_; }
 
-    void ShowNotice(std::u16string_view text);
+    void ShowNotice(std::u16string_view text, std::u16string_view actionText, Handler action);
+    bool ClickNoticeAction();
     std::u16string Notice() const { return notice_; }
     void OnLayout(Handler listener);
 
@@ -175,6 +182,10 @@ private:
     HICON smallIcon_ = nullptr;
     std::u16string notice_;
     HWND noticeHwnd_ = nullptr;
+    HWND noticeButtonHwnd_ = nullptr; // the notice's action, at its right end
+    std::u16string noticeActionText_;
+    Handler noticeAction_;
+    int NoticeButtonWidth() const; // 0 without a button
     HWND strip_ = nullptr;
     int stripHeight_ = 0;
     int belowHeight_ = 0; // notice and strip at the last layout

@@ -35,10 +35,10 @@ template <class Device> struct ProgramFixture {
                    DeviceArgs&&... deviceArgs)
         : storage(folder.Prefix() + std::string(storageSubfolder)),
           device(std::forward<DeviceArgs>(deviceArgs)...),
-          program(std::make_unique<app::CorvaneProgram>(
-              app::ProgramServices{device, clock, boxes, folder.Prefix(), std::move(player),
-                                   // The voice options of the test's own, never the user's.
-                                   app::InputServices{nullptr, {}, {}, VoicePath()}}))
+          program(std::make_unique<app::CorvaneProgram>(app::ProgramServices{
+              device, clock, boxes, folder.Prefix(), std::move(player),
+              // The voice options of the test's own, never the user's.
+              app::InputServices{nullptr, {}, {}, VoicePath()}, folder.Prefix() + "preferences"}))
     {
         std::filesystem::create_directories(storage);
     }

@@ -271,6 +271,7 @@ int Layout(int templateId)
             flag((childStyle & SS_TYPEMASK) == SS_LEFT, "left");
         } else if (kind == L"ComboBox") {
             flag((childStyle & 3) == CBS_DROPDOWN, "dropdown");
+            flag((childStyle & 3) == CBS_DROPDOWNLIST, "droplist");
         } else if (kind == L"Edit") {
             flag(childStyle & ES_AUTOHSCROLL, "autohscroll");
         }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "system/Result.h"
+
+#include <string>
+#include <string_view>
+
+namespace corvane::settings {
+
+// What Save in Options makes of the storage folder as typed, before anything is stored:
+// a leading "~" or "~/" (on Windows also "~\") stands for `home`; every missing level of the
+// folder is made (as mkdir -p does); the folder must then take a new file. An empty text (the
+// current folder) is taken as it is. Returns the text to store: the typed one with the home
+// folder in place of "~". Errors, each with a message that says what happened and what to do,
+// and with nothing stored:
+// - Unsupported: the text is longer than Settings.dat holds (199 UTF-16 units); never cut.
+// - NotRegularFile: a file (not a folder) stands where a level of the folder should be.
+// - NotFound: "~" with no home folder known.
+// - otherwise the system's reason why a level could not be made or the folder not written.
+// Window thread (reads and writes the file system).
+platform::Result<std::u16string> PrepareStorageFolder(std::u16string_view typed,
+                                                      const std::string& home);
+
+} // namespace corvane::settings
