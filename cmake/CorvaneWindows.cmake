@@ -1,5 +1,5 @@
-# The Windows build (cross-built with cmake/windows/mingw-w64-x86_64.cmake): libshine and
-# libmpg123 from Debian's source packages as DLLs, and every program with its DLLs in one folder,
+# The Windows build (cross-built with cmake/windows/mingw-w64-x86_64.cmake): libshine,
+# libmpg123 and TagLib from Debian's source packages as DLLs, and every program with its DLLs in one folder,
 # ${CMAKE_BINARY_DIR}/program. There is no Qt for Windows here: the windows are Win32's (the
 # window parts build whenever WIN32 is set), and the Qt parts stay out.
 set(CORVANE_BUILD_GUI OFF CACHE BOOL "" FORCE)
@@ -13,8 +13,11 @@ elseif(DEFINED ENV{XDG_CACHE_HOME})
 else()
   set(_corvane_cache "$ENV{HOME}/.cache/corvane")
 endif()
-set(CORVANE_WINDOWS_DEPS "${_corvane_cache}/windows-deps" CACHE PATH
-    "Where the Windows builds of libshine and libmpg123 are kept (built when out of date)")
+# Where the Windows builds of the libraries are kept (built when out of date): one folder per lock
+# file, so that worktrees on different locks do not rebuild each other's.
+file(SHA256 ${CMAKE_SOURCE_DIR}/cmake/windows/sources.lock _corvane_lock_sum)
+string(SUBSTRING "${_corvane_lock_sum}" 0 12 _corvane_lock_sum)
+set(CORVANE_WINDOWS_DEPS "${_corvane_cache}/windows-deps-${_corvane_lock_sum}")
 
 # Built once into the cache; later runs find them current and return at once.
 execute_process(
@@ -37,6 +40,7 @@ function(corvane_windows_library target dll implib)
 endfunction()
 corvane_windows_library(PkgConfig::SHINE libshine-3.dll libshine.dll.a)
 corvane_windows_library(PkgConfig::MPG123 libmpg123.dll libmpg123.dll.a)
+corvane_windows_library(PkgConfig::TAGLIB libtag.dll libtag.dll.a)
 # This libmpg123 offers only its 64-bit file offset functions (mpg123_seek_64 and so on); its
 # header picks those names when off_t is 64 bits wide.
 set_property(TARGET PkgConfig::MPG123 PROPERTY INTERFACE_COMPILE_DEFINITIONS _FILE_OFFSET_BITS=64)
@@ -45,13 +49,13 @@ find_package(Threads REQUIRED)
 # LGPL: the libraries are shipped as DLLs beside the program, with their licences.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/program)
 file(COPY ${CORVANE_WINDOWS_DEPS}/bin/libshine-3.dll ${CORVANE_WINDOWS_DEPS}/bin/libmpg123.dll
-     DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+     ${CORVANE_WINDOWS_DEPS}/bin/libtag.dll DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 file(COPY ${CORVANE_WINDOWS_DEPS}/licences DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 # Where their source comes from: the Debian source packages named (and pinned) by the lock file.
 file(READ ${CMAKE_SOURCE_DIR}/cmake/windows/sources.lock _corvane_lock)
 file(WRITE ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/licences/SOURCES.txt
-  "libshine-3.dll and libmpg123.dll are free software under the GNU LGPL (see the files\n"
-  "beside this one). They were built from these Debian source packages, with Debian's\n"
+  "libshine-3.dll, libmpg123.dll and libtag.dll are free software under the GNU LGPL (see the\n"
+  "files beside this one). They were built from these Debian source packages, with Debian's\n"
   "patches and no others (https://deb.debian.org/debian/pool/main/); libshine's build file\n"
   "is Corvane's cmake/windows/shine/CMakeLists.txt, as the package builds with autotools:\n\n"
   "${_corvane_lock}")

@@ -56,3 +56,10 @@ d="$out/fuzz_wav_recovery"; mkdir -p "$d"
 { printf '\x02\x10\x00\x01'; head -c 44 /dev/zero; samples 500; } > "$d/two-seconds-zero-header"
 { printf '\x01\x00\x00\x00'; wav_header 1 1 44100 16 RIFF WAVE 'fmt ' data; samples 300; } > "$d/one-second-refused"
 { printf '\x00\x05\x00\x01'; samples 64; } > "$d/under-a-second"
+
+# MP3 files for the chapter tag: bare frames (MPEG-1 Layer III, 32 kbit/s, mono, 104 bytes), and
+# the same behind a small ID3v2.4 tag.
+d="$out/fuzz_chapter_tag"; mkdir -p "$d"
+frame() { printf '\xff\xfb\x10\xc4'; head -c 100 /dev/zero; }
+{ frame; frame; frame; } > "$d/three-frames"
+{ printf 'ID3\x04\x00\x00\x00\x00\x00\x0a'; head -c 10 /dev/zero; frame; frame; } > "$d/tagged"

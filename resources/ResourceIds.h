@@ -50,6 +50,8 @@ inline constexpr int ID_OPTIONS_OPTIONS = 32779;
 inline constexpr int ID_ITEMS_RENAMEMP3 = 32780;
 inline constexpr int ID_ITEMS_UNDODELETE = 32781;
 inline constexpr int ID_FILE_PAUSERECORDING = 32782;
+// Beyond the original menu: a marker at the moment recorded or played.
+inline constexpr int ID_ITEMS_ADDMARKER = 32783;
 
 // System-menu command of the About item.
 inline constexpr int IDM_ABOUTBOX = 16;

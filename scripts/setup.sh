@@ -13,11 +13,11 @@ packages=(
   cmake ninja-build g++ pkg-config git
   qt6-base-dev libgl-dev
   libasound2-dev libasound2-plugins libpulse-dev
-  libshine-dev libmpg123-dev
+  libshine-dev libmpg123-dev libtag1-dev
   libwebrtc-audio-processing-dev libsoxr-dev espeak-ng sox
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation
-  pulseaudio pulseaudio-utils
+  pulseaudio pulseaudio-utils ffmpeg
   librsvg2-bin
   dpkg-dev lintian desktop-file-utils appstream file man-db
 )

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The libraries of the Windows build (libshine, libmpg123) from Debian's source packages, pinned
+# The libraries of the Windows build (libshine, libmpg123, TagLib) from Debian's source packages, pinned
 # by cmake/windows/sources.lock.
 #   scripts/windows-deps.sh fetch         download the source packages into the cache and verify
 #   scripts/windows-deps.sh build PREFIX  unpack, patch and cross-build them as DLLs into PREFIX
@@ -96,6 +96,16 @@ build() {
             mpg123)
                 cmake -S "$work/mpg123/ports/cmake" -B "$work/mpg123-build" "${common[@]}" \
                     -DBUILD_LIBOUT123=OFF -DBUILD_PROGRAMS=OFF >/dev/null ;;
+            taglib)
+                # Debian's first patch takes utf8cpp from the system's headers as <utf8/...>;
+                # here the copy inside the package stands in for them under that name. The C++
+                # runtime is linked into the DLL, as into the programs.
+                mkdir -p "$work/taglib-utf8/utf8"
+                cp "$work/taglib/3rdparty/utf8-cpp/"*.h "$work/taglib-utf8/utf8/"
+                cmake -S "$work/taglib" -B "$work/taglib-build" "${common[@]}" \
+                    -DBUILD_BINDINGS=OFF -DBUILD_TESTING=OFF -DWITH_ZLIB=OFF \
+                    -DCMAKE_CXX_FLAGS="-I$work/taglib-utf8" -DCMAKE_SHARED_LINKER_FLAGS=-static \
+                    >/dev/null ;;
             *) die "no build recipe for $name" ;;
         esac
         cmake --build "$work/$name-build" --parallel "${CORVANE_JOBS:-4}" >/dev/null
@@ -103,6 +113,7 @@ build() {
         mkdir -p "$prefix/licences"
         cp "$work/$name/debian/copyright" "$prefix/licences/$name.copyright"
         [[ -f "$work/$name/COPYING" ]] && cp "$work/$name/COPYING" "$prefix/licences/$name.COPYING"
+        [[ -f "$work/$name/COPYING.LGPL" ]] && cp "$work/$name/COPYING.LGPL" "$prefix/licences/$name.COPYING"
     done < <(packages)
     rm -rf "$work"
     echo "$key" > "$stamp"

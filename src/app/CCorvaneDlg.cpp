@@ -24,6 +24,11 @@ CCorvaneDlg::CCorvaneDlg(ui::MessageBoxes& messages, ui::Dialog* parent)
     OnSelChange(res::IDC_RECORDINGS_LIST, [this] { PlaySelected(); });
     OnCommand(res::ID_ITEMS_NEWRECORDING, [this] { OnNewRecording(); });
     OnCommand(res::ID_ITEMS_DELETEMP3, [this] { DeleteSelected(); });
+    OnCommand(res::ID_ITEMS_ADDMARKER, [this] {
+        if (hooks_.addMarker) {
+            hooks_.addMarker();
+        }
+    });
     OnCommand(res::ID_ITEMS_UNDODELETE, [this] { UndoDelete(); });
     OnCommand(res::ID_ITEMS_RENAMEMP3, [this] { RenameSelected(); });
     OnCommand(res::ID_ABOUT_ABOUTCORVANE, [this] { ShowAboutBox(); });

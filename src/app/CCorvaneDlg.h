@@ -28,6 +28,7 @@ public:
         std::function<void()> togglePause;          // IDC_PAUSE_BUTTON and ID_FILE_PAUSERECORDING
         std::function<void()> playSelected;         // user's selection change in the list
         std::function<void()> deleteSelected;       // ID_ITEMS_DELETEMP3
+        std::function<void()> addMarker;            // ID_ITEMS_ADDMARKER
         std::function<void()> undoDelete;           // ID_ITEMS_UNDODELETE
         std::function<void()> renameSelected;       // ID_ITEMS_RENAMEMP3
         std::function<void()> refreshRecordingList; // every tick of TIMER_REFRESH_LIST

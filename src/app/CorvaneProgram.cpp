@@ -42,6 +42,12 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
     hooks.refreshRecordingList = [this] { library_.RefreshRecordingList(); };
     hooks.playSelected = [this] { library_.PlaySelected(); };
     hooks.deleteSelected = [this] { library_.DeleteSelected(); };
+    // While recording, the moment recorded; otherwise the player's position.
+    hooks.addMarker = [this] {
+        if (!controller_.AddMarker()) {
+            library_.AddMarker();
+        }
+    };
     hooks.undoDelete = [this] { library_.UndoDelete(); };
     hooks.renameSelected = [this] { library_.RenameSelected(); };
     hooks.showOptions = [this] {

@@ -55,6 +55,12 @@ public:
     // Moves to `ms` from the start (clamped to the file); while playing, the sound jumps there.
     virtual void SeekMs(std::int64_t ms) = 0;
     virtual PlayerStatus Status() const = 0;
+    // Ctrl+M while the file is open (playing, paused or stopped): a marker at the position. The
+    // markers show as ticks on the position slider, Ctrl+Right and Ctrl+Left jump between them,
+    // and they are written into the file's tag when that playback stops (Stop, the end, or the
+    // player's end), atomically; a file that cannot take them keeps its sound and the window
+    // says why. False without an open file (or where this build has no markers yet).
+    virtual bool AddMarker() = 0;
     // False once its window has gone, taking the strip with it.
     virtual bool OnWindow() const = 0;
     virtual const std::string& Path() const = 0;

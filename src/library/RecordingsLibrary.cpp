@@ -5,6 +5,7 @@
 #include "library/PlayerStrip.h"
 #include "library/RecordingsList.h"
 #include "library/Trash.h"
+#include "markers/ChapterTag.h"
 #include "resources/ResourceIds.h"
 #include "sound/Mp3Decoder.h"
 #include "system/Files.h"
@@ -157,8 +158,16 @@ std::u16string RecordingsLibrary::ToolTipOf(int index) const
     std::snprintf(modified, sizeof modified, "%04u-%02u-%02u %02u:%02u:%02u", unsigned{t.wYear},
                   unsigned{t.wMonth}, unsigned{t.wDay}, unsigned{t.wHour}, unsigned{t.wMinute},
                   unsigned{t.wSecond});
-    return tip + u"Size: " + SizeForPeople(facts.value().size) + u"\nModified: " +
+    tip += u"Size: " + SizeForPeople(facts.value().size) + u"\nModified: " +
            platform::Utf8ToUtf16(modified);
+    // Read when asked: a tag's first bytes, for the one line under the pointer.
+    const platform::Result<markers::MarkerList> marks = markers::ReadMarkers(*path);
+    if (marks && !marks.value().Empty()) {
+        const std::size_t n = marks.value().Count();
+        tip +=
+            u"\n" + platform::Utf8ToUtf16(std::to_string(n)) + (n == 1 ? u" marker" : u" markers");
+    }
+    return tip;
 }
 
 void RecordingsLibrary::PlaySelected()
@@ -177,6 +186,13 @@ void RecordingsLibrary::PlaySelected()
     ClosePlayer();
     PlayerWindow_ = OpenPlayer(window_, PlaybackPath_, players_);
     PlayerWindow_->Play();
+}
+
+void RecordingsLibrary::AddMarker()
+{
+    if (Player* player = PlayerWindow()) {
+        player->AddMarker();
+    }
 }
 
 void RecordingsLibrary::DeleteSelected()

@@ -42,6 +42,8 @@ public:
     // rebuild of the list. A notice below the list says where the file went, with an Undo button
     // when it can come back.
     void DeleteSelected();
+    // Add Marker when no recording runs: a marker at the player's position (Player::AddMarker).
+    void AddMarker();
     // Rename Mp3: opens an edit over the selected line holding the file's name without its
     // ".mp3"; Enter gives the file the name typed, its extension kept. Refused with a notice, the
     // file keeping its name: an empty name, "." and "..", a name with a separator or a control
@@ -55,7 +57,8 @@ public:
     // undo stays on offer. Nothing happens when there is nothing to undo.
     void UndoDelete();
     // The tooltip of line `index` of the list: the recording's duration (m:ss), size and time of
-    // its last change; empty for a line whose file the list does not know or that has gone.
+    // its last change, and how many markers its file holds when it holds any; empty for a line
+    // whose file the list does not know or that has gone.
     std::u16string ToolTipOf(int index) const;
     // Stops the player and closes it, if there is one.
     void ClosePlayer();

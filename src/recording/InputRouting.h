@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sound/SoundInput.h"
 #include "settings/InputChoiceStore.h"
+#include "sound/SoundInput.h"
 
 #include <functional>
 #include <string>

@@ -46,6 +46,11 @@ void LevelMeter::Reset()
     silentThroughout_ = true;
     measured_ = false;
     held_ = false;
+    samples_ = 0;
+    for (std::atomic<std::int32_t>& slice : history_) {
+        slice.store(0, std::memory_order_relaxed);
+    }
+    slicesEnded_.store(0, std::memory_order_release);
 }
 
 void LevelMeter::Hold()
@@ -55,6 +60,9 @@ void LevelMeter::Hold()
 
 void LevelMeter::EndSlice()
 {
+    const std::uint64_t ended = slicesEnded_.load(std::memory_order_relaxed);
+    history_[ended % kHistorySlices].store(slicePeak_, std::memory_order_relaxed);
+    slicesEnded_.store(ended + 1, std::memory_order_release);
     slicePeaks_[nextSlice_] = slicePeak_;
     nextSlice_ = (nextSlice_ + 1) % kSlices;
     slicePeak_ = 0;
@@ -66,6 +74,7 @@ void LevelMeter::OnPeriod(std::span<const std::int16_t> samples)
     if (samples.empty() || held_.load(std::memory_order_relaxed)) {
         return;
     }
+    samples_.fetch_add(static_cast<std::int64_t>(samples.size()), std::memory_order_relaxed);
     std::int32_t periodPeak = 0;
     for (const std::int16_t sample : samples) {
         const std::int32_t magnitude = std::abs(static_cast<std::int32_t>(sample));
@@ -89,6 +98,21 @@ void LevelMeter::OnPeriod(std::span<const std::int16_t> samples)
     } else if (zeroRun_ >= zeroLimit_ || quietRun_ >= quietLimit_) {
         noSound_.store(true, std::memory_order_relaxed);
     }
+}
+
+std::vector<float> LevelMeter::RecentPeaks(std::size_t slices) const
+{
+    slices = std::min(slices, kHistorySlices);
+    std::vector<float> peaks(slices, 0.0F);
+    const std::uint64_t ended = slicesEnded_.load(std::memory_order_acquire);
+    const std::uint64_t available = std::min<std::uint64_t>(ended, slices);
+    for (std::uint64_t i = 0; i < available; ++i) {
+        const std::uint64_t slice = ended - available + i;
+        peaks[slices - available + i] =
+            static_cast<float>(history_[slice % kHistorySlices].load(std::memory_order_relaxed)) /
+            static_cast<float>(kFullScale);
+    }
+    return peaks;
 }
 
 InputLevel LevelMeter::Read() const

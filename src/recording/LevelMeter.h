@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace corvane::recording {
 
@@ -48,6 +49,16 @@ public:
     void Reset();
     void OnPeriod(std::span<const std::int16_t> samples) override;
     InputLevel Read() const;
+
+    // The scrolling waveform of the input: the peaks of the last `slices` slices of 10 ms
+    // (at most kHistorySlices), oldest first, as shares of full scale; slices not yet measured
+    // since Reset read 0. Any thread; a slice being filled is not in it yet.
+    static constexpr std::size_t kHistorySlices = 1000; // 10 s
+    std::vector<float> RecentPeaks(std::size_t slices) const;
+
+    // The samples measured since Reset (none once held): how far the recording has got, to the
+    // period. Any thread.
+    std::int64_t SamplesMeasured() const { return samples_.load(std::memory_order_relaxed); }
     // Stops measuring until Reset: the periods that follow are ignored, and Read gives digital
     // silence with no warning (silentThroughout and measured as they were). For a recording that
     // takes no more sound.
@@ -76,6 +87,9 @@ private:
     std::atomic<bool> silentThroughout_{true};
     std::atomic<bool> measured_{false};
     std::atomic<bool> held_{false};
+    std::atomic<std::int64_t> samples_{0};
+    std::array<std::atomic<std::int32_t>, kHistorySlices> history_{};
+    std::atomic<std::uint64_t> slicesEnded_{0};
 };
 
 } // namespace corvane::recording

@@ -447,6 +447,15 @@ std::int32_t Recorder::SecondsRecorded() const
     return SecondsRecorded_;
 }
 
+std::uint32_t Recorder::RecordedMilliseconds() const
+{
+    std::int64_t ms = std::int64_t{SecondsRecorded()} * 1000;
+    if (meter_.Read().measured) {
+        ms = std::max(ms, meter_.SamplesMeasured() * 1000 / 44100);
+    }
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(ms, std::int64_t{TimeLimit()} * 1000));
+}
+
 bool Recorder::HoldsSound() const
 {
     std::lock_guard lock(mutex_);

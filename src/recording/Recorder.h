@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::recording {
 
@@ -164,6 +165,10 @@ public:
     std::int32_t FinishRecording();
 
     std::int32_t SecondsRecorded() const;
+    // Where the running recording has got, in milliseconds of sound (for a marker): to the
+    // period where the device has a period tap, otherwise to the second; never past the limit.
+    // Any thread.
+    std::uint32_t RecordedMilliseconds() const;
     // After FinishRecording: the live sink of the recording received every second of it (it
     // neither failed nor gave up). False when there was none.
     bool LiveSinkComplete() const { return liveComplete_; }
@@ -174,6 +179,8 @@ public:
     // it keeps the last recording's values; a new recording starts it afresh. Once the recording
     // holds its limit it takes no more sound, and the level stops there (LevelMeter::Hold).
     InputLevel Level() const { return meter_.Read(); }
+    // The input's scrolling waveform (LevelMeter::RecentPeaks); any thread.
+    std::vector<float> RecentPeaks(std::size_t slices) const { return meter_.RecentPeaks(slices); }
     // Some second the recording holds has sound (LevelMeter::HasSound): what the device read
     // once the recording was full, or what the disk did not take, does not count. Any thread;
     // after FinishRecording, of the seconds in the file, until the next recording begins.

@@ -1,6 +1,7 @@
 #include "recording/RecordingController.h"
 
 #include "conversion/WavToMp3.h"
+#include "markers/MarkerJournal.h"
 #include "recording/RecordingConversion.h"
 #include "recording/RecordingPaths.h"
 #include "recording/StorageAdvice.h"
@@ -86,6 +87,7 @@ void RecordingController::ToggleRecording()
 void RecordingController::Start()
 {
     savedMp3Path_.clear();
+    markers_ = {};
     const std::string folder = settings_.StorageFolderPath();
     const std::string wavPath = TemporaryWavPath(folder);
     if (!IsFolder(folder)) {
@@ -160,6 +162,14 @@ void RecordingController::Start()
                                         "it has been moved aside as \"" +
                                         live_->MovedAside() + "\".");
     }
+    // What an earlier recording left was saved with it (SaveEarlierRecording); begin afresh.
+    const platform::Result<> journal = markers::MarkerJournal(MarkerJournalPath(folder)).Begin();
+    if (!journal) {
+        notice += std::u16string(notice.empty() ? u"" : u" ") +
+                  u"Markers cannot be kept for this recording: the file \"" +
+                  platform::Utf8ToUtf16(DisplayPath(MarkerJournalPath(folder))) +
+                  u"\" cannot be written (" + platform::Utf8ToUtf16(journal.message()) + u").";
+    }
     window_.ShowNotice(notice);
     ShowPauseState();
 }
@@ -190,6 +200,24 @@ void RecordingController::ShowPauseState()
     window_.ShowControl(res::IDC_PAUSE_BUTTON, RecordingActive_);
     window_.SetMenuItem(res::ID_FILE_PAUSERECORDING,
                         paused ? u"&Resume Recording" : u"&Pause Recording", usable);
+}
+
+std::optional<std::size_t> RecordingController::AddMarker()
+{
+    if (!RecordingActive_) {
+        return std::nullopt;
+    }
+    const std::uint32_t ms = recorder_.RecordedMilliseconds();
+    const std::size_t index = markers_.Add(ms);
+    const platform::Result<> kept =
+        markers::MarkerJournal(recordingFolder_.PathOf(kMarkerJournalName)).Append(ms);
+    if (!kept) {
+        window_.ShowNotice(
+            u"The marker cannot be kept: the file \"" +
+            platform::Utf8ToUtf16(DisplayPath(recordingFolder_.PathOf(kMarkerJournalName))) +
+            u"\" cannot be written (" + platform::Utf8ToUtf16(kept.message()) + u").");
+    }
+    return index;
 }
 
 // The temporary WAV file outlives a Stop only when the conversion failed and the file could not
@@ -289,6 +317,10 @@ void RecordingController::Stop(const std::string& reason)
     }
     if (!outcome.converted) {
         problems += DescribeFailedConversion(outcome, bitrate);
+    }
+    // Markers lost are no reason for a box: the sound is saved; the window says it.
+    if (!outcome.markersProblem.empty()) {
+        window_.ShowNotice(platform::Utf8ToUtf16(outcome.markersProblem));
     }
     while (!problems.empty() && problems.back() == '\n') {
         problems.pop_back();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "markers/MarkerList.h"
 #include "recording/InputRouting.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace corvane::recording {
@@ -85,6 +87,15 @@ public:
     // (a WAV file kept instead, or nothing) and from each Start on.
     const std::string& SavedMp3Path() const { return savedMp3Path_; }
 
+    // Ctrl+M while recording: a marker at the moment the recording has got to (Recorder::
+    // RecordedMilliseconds), kept in the journal beside the WAV file so that a crash does not
+    // lose it, and written into the MP3 file at Stop. The index of the marker in time order, or
+    // nothing when no recording runs. When the journal cannot be written, the window says that
+    // the marker will not be kept.
+    std::optional<std::size_t> AddMarker();
+    // The markers of the running recording (or of the last one, until the next Start).
+    const markers::MarkerList& Markers() const { return markers_; }
+
     // Once a second (with the status label): stops a recording whose capture device has failed
     // or whose file can no longer be written (a full disk), and one without a time limit that is
     // full or short of room, converting what it holds.
@@ -129,6 +140,7 @@ private:
     std::unique_ptr<LiveMp3Writer> live_;
     std::string savedMp3Path_;
     std::function<void(const std::string&)> unattendedReport_; // set while FinishUnattended runs
+    markers::MarkerList markers_;
 };
 
 } // namespace corvane::recording

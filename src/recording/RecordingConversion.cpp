@@ -1,6 +1,8 @@
 #include "recording/RecordingConversion.h"
 
 #include "conversion/WavToMp3.h"
+#include "markers/ChapterTag.h"
+#include "markers/MarkerJournal.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/RecordingPaths.h"
 #include "recording/StorageAdvice.h"
@@ -173,15 +175,85 @@ std::string Publish(const Take& take, const std::string& tempName,
     (void)take.folder.Remove(take.wavName);
     Step(hook, SaveStep::WavDeleted);
     (void)take.folder.Remove(kSavedNoteName);
+    (void)take.folder.Remove(kMarkerJournalName);
     return mp3Path;
 }
 
-// The sound stays in the WAV file, under the recording's name when it can be renamed.
+// The complete temporary MP3 file `tempName` with `marks` in its tag, made anew in the held
+// folder as kTaggedMp3Name and synced; on failure nothing is left of it.
+platform::Result<> WriteTaggedCopy(const Take& take, const std::string& tempName,
+                                   const markers::MarkerList& marks)
+{
+    platform::Result<platform::FileStream> source =
+        StreamOf(take.folder.OpenExisting(tempName, platform::OpenFor::Read), "rb");
+    if (!source) {
+        return source.error();
+    }
+    const platform::Result<std::uint64_t> size = platform::RegularFileSize(source.value().get());
+    if (!size) {
+        return size.error();
+    }
+    std::vector<std::byte> bytes(static_cast<std::size_t>(size.value()));
+    const platform::Result<> read = platform::ReadAt(source.value().get(), bytes, 0);
+    if (!read) {
+        return read.error();
+    }
+    const platform::Result<std::vector<std::byte>> marked =
+        markers::ComposeMarkedFile(bytes, marks);
+    if (!marked) {
+        return marked.error();
+    }
+    const platform::Result<int> created = CreateWorkingFile(take, kTaggedMp3Name);
+    if (!created) {
+        return created.error();
+    }
+    platform::Result<> written = platform::WriteAll(created.value(), marked.value());
+    if (written) {
+        written = platform::SyncDescriptor(created.value());
+    }
+    const platform::Result<> closed = platform::CloseDescriptor(created.value());
+    if (written && !closed) {
+        written = closed;
+    }
+    if (!written) {
+        (void)take.folder.Remove(kTaggedMp3Name);
+    }
+    return written;
+}
+
+// Puts the markers of the journal into the complete temporary MP3 file `tempName`: its tagged
+// copy takes over (the untagged file is removed). Returns the name that holds the recording now;
+// without markers, or when the copy cannot be made (`problem` says why), `tempName`.
+std::string AddMarkers(const Take& take, const std::string& tempName, std::string& problem,
+                       const SaveHook& hook)
+{
+    const markers::MarkerList marks =
+        markers::MarkerJournal::Read(take.folder.PathOf(kMarkerJournalName));
+    if (marks.Empty()) {
+        return tempName;
+    }
+    const platform::Result<> tagged = WriteTaggedCopy(take, tempName, marks);
+    if (!tagged) {
+        const std::size_t count = marks.Count();
+        problem = "The recording is saved without its " +
+                  (count == 1 ? std::string("marker") : std::to_string(count) + " markers") +
+                  ": they could not be written into the MP3 file (" + tagged.message() + ").";
+        return tempName;
+    }
+    Step(hook, SaveStep::Mp3Tagged);
+    (void)take.folder.Remove(tempName);
+    return std::string(kTaggedMp3Name);
+}
+
+// The sound stays in the WAV file, under the recording's name when it can be renamed. A WAV
+// file holds no markers: their journal goes with the temporary name, and stays while the sound
+// is still under it (converted again before the next recording, with its markers).
 void KeepWav(ConversionOutcome& outcome, const Take& take, const std::string& mp3Path)
 {
     const std::string kept = KeptWavPath(mp3Path);
     if (take.folder.RenameNoReplace(take.wavName, BaseName(kept))) {
         outcome.keptWavPath = kept;
+        (void)take.folder.Remove(kMarkerJournalName);
     } else if (take.folder.Inspect(take.wavName)) {
         outcome.keptWavPath = outcome.wavPath;
     }
@@ -207,8 +279,9 @@ ConversionOutcome Convert(const Take& take, const std::string& wavPath,
     outcome.systemError = result.systemError;
     if (result.code == conversion::kConversionDone) {
         Step(hook, SaveStep::Mp3Complete);
-        outcome.mp3Path =
-            Publish(take, std::string(kTemporaryMp3Name), stopTime, hook, &outcome.systemError);
+        const std::string name =
+            AddMarkers(take, std::string(kTemporaryMp3Name), outcome.markersProblem, hook);
+        outcome.mp3Path = Publish(take, name, stopTime, hook, &outcome.systemError);
         if (!outcome.mp3Path.empty()) {
             outcome.converted = true;
             outcome.movedAside = take.movedAside;
@@ -248,9 +321,12 @@ ConversionOutcome SaveTake(const Take& take, const std::string& wavPath, LiveMp3
         Step(hook, SaveStep::Mp3HalfWritten);
         if (live->Finish()) {
             Step(hook, SaveStep::Mp3Complete);
-            const std::string mp3Path = Publish(take, live->Name(), stopTime, hook);
+            std::string markersProblem;
+            const std::string name = AddMarkers(take, live->Name(), markersProblem, hook);
+            const std::string mp3Path = Publish(take, name, stopTime, hook);
             if (!mp3Path.empty()) {
                 ConversionOutcome outcome = StartOutcome(take, wavPath);
+                outcome.markersProblem = markersProblem;
                 outcome.converted = true;
                 outcome.live = true;
                 outcome.mp3Path = mp3Path;

@@ -20,6 +20,8 @@ class LiveMp3Writer;
 enum class SaveStep {
     Mp3HalfWritten, // the live MP3 holds every second, but not the flush
     Mp3Complete,    // the MP3 file under its temporary name is complete and on the disk
+    Mp3Tagged,      // its copy with the recording's markers is complete and on the disk, not
+                    // yet in its place (only for a recording with markers)
     Mp3Renamed,     // it has the recording's name (and the folder is synced)
     WavDeleting,    // just before the WAV file is deleted
     WavDeleted,     // after it is deleted
@@ -43,6 +45,9 @@ struct ConversionOutcome {
     // Entries that stood at a working name ("wav.mp3.part", "wav.saved") and were no regular
     // file: moved aside, untouched, under these names in the storage folder.
     std::vector<std::string> movedAside;
+    // For the user, when the recording has markers that could not be written into its MP3 file
+    // (saved without them): what happened and why. Empty otherwise.
+    std::string markersProblem;
 };
 
 // Converts the finished temporary WAV file into the MP3 file of a recording stopped at `stopTime`
@@ -55,12 +60,17 @@ struct ConversionOutcome {
 // Every file is made, renamed and removed relative to the folder, held open for the save: no
 // name is followed through a link, nothing waits on a FIFO, and an entry of a working name that
 // is no regular file is moved aside (FolderHandle::CreateReplacing), never written through.
+// The markers made during the recording (the journal, kMarkerJournalName) go into the MP3 file's
+// tag before it takes its name: a tagged copy is written and synced (kTaggedMp3Name), then
+// renamed over the temporary MP3 file. When that fails the recording is saved without them
+// (markersProblem).
 // The end is atomic: the MP3 file is written under TemporaryMp3Path and synced; the note
 // (SavedNotePath) names the file it will become and the WAV file it holds the sound of; it is
 // renamed (never over another file) and the folder synced; only then is the WAV file deleted,
-// and the note after it. A kill at any moment leaves either the WAV file alone (with a
-// temporary MP3 file, complete or not, that the recovery removes), or the named MP3 with the WAV
-// file and the note (the recovery deletes the WAV file then), or the named MP3 alone.
+// and the note and the markers' journal after it. A kill at any moment leaves either the WAV
+// file alone (with a temporary MP3 file, complete or not, and perhaps its tagged copy, that the
+// recovery removes), or the named MP3 with the WAV file and the note (the recovery deletes the
+// WAV file then), or the named MP3 alone.
 // The calling thread (the window thread) waits for the whole conversion, which runs on every
 // core.
 ConversionOutcome ConvertRecording(const std::string& wavPath, const platform::SystemTime& stopTime,

@@ -23,6 +23,16 @@ std::string SavedNotePath(std::string_view storageFolder)
     return std::string(storageFolder) + std::string(kSavedNoteName);
 }
 
+std::string MarkerJournalPath(std::string_view storageFolder)
+{
+    return std::string(storageFolder) + "wav.markers";
+}
+
+std::string TaggedMp3Path(std::string_view storageFolder)
+{
+    return std::string(storageFolder) + "wav.mp3.tagged";
+}
+
 platform::SystemTime NextSecond(const platform::SystemTime& time)
 {
     using namespace std::chrono;

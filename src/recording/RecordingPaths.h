@@ -12,6 +12,8 @@ namespace corvane::recording {
 inline constexpr std::string_view kTemporaryWavName = "wav.wav";
 inline constexpr std::string_view kTemporaryMp3Name = "wav.mp3.part";
 inline constexpr std::string_view kSavedNoteName = "wav.saved";
+inline constexpr std::string_view kMarkerJournalName = "wav.markers";
+inline constexpr std::string_view kTaggedMp3Name = "wav.mp3.tagged";
 
 // The temporary WAV file of a recording: the storage folder text (UTF-8) followed directly by
 // "wav.wav", with no separator added (the folder normally ends with "/").
@@ -26,6 +28,14 @@ std::string TemporaryMp3Path(std::string_view storageFolder);
 // finished recording takes its name and removed once the WAV file is gone: the storage folder
 // followed by "wav.saved".
 std::string SavedNotePath(std::string_view storageFolder);
+
+// The markers of the recording being made, one line per marker as it is made, so that the
+// recovery of an interrupted recording keeps them: the storage folder followed by "wav.markers".
+std::string MarkerJournalPath(std::string_view storageFolder);
+
+// The finished MP3 file with the markers in its tag, written beside the temporary MP3 file and
+// then renamed over it: the storage folder followed by "wav.mp3.tagged".
+std::string TaggedMp3Path(std::string_view storageFolder);
 
 // `time` one second later, carried into the minute, hour, day, month and year as the calendar
 // says. wDayOfWeek and wMilliseconds are left as they were.

@@ -30,12 +30,10 @@ const Advice kAdvice[] = {
     {{EEXIST, EISDIR, ELOOP, ENXIO},
      "A file or folder of that name is in the way in the storage folder: move it out of the "
      "folder, or choose another storage folder in Options"},
-    {{ENOENT, ENOTDIR},
-     "The storage folder may have been removed or moved: check it in Options"},
+    {{ENOENT, ENOTDIR}, "The storage folder may have been removed or moved: check it in Options"},
     {{EIO},
      "The disk reported a fault: check the disk, or choose another storage folder in Options"},
-    {{EMFILE, ENFILE},
-     "Too many files are open: close some programs, or restart Corvane"},
+    {{EMFILE, ENFILE}, "Too many files are open: close some programs, or restart Corvane"},
 };
 
 } // namespace

@@ -93,7 +93,9 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
     if (!found) {
         // The end of a recording got as far as deleting the WAV file: its MP3 file is complete.
         RemoveLeftover(folder, kTemporaryMp3Name);
+        RemoveLeftover(folder, kTaggedMp3Name);
         RemoveLeftover(folder, kSavedNoteName);
+        RemoveLeftover(folder, kMarkerJournalName);
         return outcome;
     }
     const platform::FileFacts& info = found.value();
@@ -120,6 +122,7 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
     // A kill while the recording took its name: the MP3 file is complete, only the WAV file is
     // left to delete. A temporary MP3 file is never complete enough to keep: converted again.
     RemoveLeftover(folder, kTemporaryMp3Name);
+    RemoveLeftover(folder, kTaggedMp3Name);
     const std::string saved = SavedMp3OfWav(folder);
     if (!saved.empty()) {
         outcome.seconds = WholeSeconds(info.size);
@@ -128,6 +131,7 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
                                  : 0;
         (void)folder.Remove(kTemporaryWavName);
         RemoveLeftover(folder, kSavedNoteName);
+        RemoveLeftover(folder, kMarkerJournalName);
         outcome.kind = RecoveryOutcome::Kind::Converted;
         outcome.conversion.converted = true;
         outcome.conversion.wavPath = wavPath;
@@ -152,6 +156,7 @@ RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::in
     outcome.seconds = static_cast<std::int32_t>(outcome.soundBytes / kSecondBytes);
     if (outcome.soundBytes == 0) {
         (void)folder.Remove(kTemporaryWavName);
+        RemoveLeftover(folder, kMarkerJournalName);
         outcome.kind = RecoveryOutcome::Kind::Removed;
         outcome.message = "A recording was interrupted before any of its sound reached the disk, "
                           "so nothing of it could be kept.";

@@ -45,7 +45,8 @@ platform::Result<std::uint32_t> RepairWavHeader(const platform::FolderHandle& fo
 // Every file is reached relative to the storage folder held for the recovery, as a save does
 // (no link followed, no FIFO waited on, entries in the way moved aside).
 // `hook` is passed to the conversion (tests). Called at start-up, before the list is first
-// filled, and before a recording starts, on the window thread.
+// filled, and before a recording starts, on the window thread. A recording converted again keeps
+// the markers of its journal (MarkerJournalPath); the journal goes with its WAV file.
 RecoveryOutcome RecoverLeftoverRecording(std::string_view storageFolder, std::int32_t bitrateKbps,
                                          const SaveHook& hook = {});
 

@@ -11,6 +11,7 @@
 #include "app/CorvaneProgram.h"
 #include "conversion/WavToMp3.h"
 #include "library/qt/PlayerWidget.h"
+#include "markers/ChapterTag.h"
 #include "resources/ResourceIds.h"
 #include "settings/Options.h"
 #include "system/Text.h"
@@ -216,7 +217,45 @@ private slots:
     void nameThatIsNotUtf8PlaysAndDeletes();
     void oddFilesAreRefusedWithoutBlockingTheWindow();
     void theWindowMayGoBeforeTheLibrary();
+    void addMarkerWhileRecordingAndWhilePlaying();
 };
+
+// Ctrl+M's command: while recording at the recorded time (in the file at Stop), while playing at
+// the player's position (in the file when that playback stops); the line's tooltip counts them.
+void LibraryTest::addMarkerWhileRecordingAndWhilePlaying()
+{
+    Fixture f;
+    QVERIFY(f.Start());
+    f.program.Window().SendCommand(res::ID_ITEMS_NEWRECORDING);
+    QVERIFY(f.device.WaitUntilIdle(std::chrono::seconds(5)));
+    f.program.Window().SendCommand(res::ID_ITEMS_ADDMARKER);
+    f.program.Window().SendCommand(res::ID_ITEMS_NEWRECORDING); // Stop
+    QVERIFY(f.Rebuilt());
+    QCOMPARE(f.program.Window().ListGetCount(kList), 1);
+    const std::string path = f.Dir() + "2016-02-03 09.05.07.mp3";
+    const markers::MarkerList recorded = markers::ReadMarkers(path).value();
+    QCOMPARE(recorded.Count(), std::size_t{1});
+    QVERIFY(recorded.Times()[0] <= 1000); // the one second the device gave
+
+    f.Select(0);
+    QVERIFY(f.Player() != nullptr);
+    f.Player()->Pause();
+    f.program.Window().SendCommand(res::ID_ITEMS_ADDMARKER);
+    f.program.Window().SendCommand(res::ID_ITEMS_ADDMARKER); // the same moment: one marker
+    QCOMPARE(f.Player()->Markers().Count(), std::size_t{2});
+    QCOMPARE(markers::ReadMarkers(path).value(), recorded); // paused: not yet
+    f.Player()->Stop();
+    QCOMPARE(markers::ReadMarkers(path).value().Count(), std::size_t{2});
+
+    QVERIFY(f.Rebuilt());
+    QListWidget* list = f.List();
+    const QPoint at = list->visualItemRect(list->item(0)).center();
+    QHelpEvent ask(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &ask);
+    QVERIFY2(QToolTip::text().endsWith("\n2 markers"), qPrintable(QToolTip::text()));
+    // The count is a further line below the recording's duration, size and time.
+    QVERIFY(QToolTip::text().startsWith("Duration: 0:0"));
+}
 
 void LibraryTest::listShowsNewestFirstWithSizes()
 {

@@ -114,6 +114,7 @@ private slots:
     void timeLimitIsCountedDown_data();
     void timeLimitIsCountedDown();
     void meterIsLegibleInLightAndDarkPalettes();
+    void meterScrollsTheInputsWaveform();
     void indicatorsFollowTheControls();
 };
 
@@ -301,6 +302,32 @@ void RecordingIndicatorsTest::meterIsLegibleInLightAndDarkPalettes()
             QVERIFY2(Contrast(lit, scheme.window) >= 3.0, scheme.name);
         }
     }
+}
+
+// With the input's last moments given, the bar gives way to their waveform: each column in the
+// colour and to the height of its level; the value text stays the level's.
+void RecordingIndicatorsTest::meterScrollsTheInputsWaveform()
+{
+    LevelMeterBar meter;
+    meter.resize(400, 24);
+    meter.SetLevel(-1.0);
+    std::vector<float> peaks(300, 0.0F);
+    std::fill(peaks.begin() + 100, peaks.begin() + 200, 0.5F);  // -6 dBFS
+    std::fill(peaks.begin() + 200, peaks.begin() + 250, 0.01F); // -40 dBFS
+    QVERIFY(meter.WaveformColumns() > 300);
+    meter.SetWaveform(peaks);
+    const QImage image = meter.grab().toImage();
+    const int right = 400 - meter.fontMetrics().horizontalAdvance(" -60.0 dBFS") - 2;
+    const QColor base = meter.palette().color(QPalette::Base);
+    const auto columnAt = [&](int fromEnd) { return right - fromEnd; }; // newest at the right
+    QCOMPARE(image.pixelColor(columnAt(10), 12), base);                 // silence
+    QCOMPARE(image.pixelColor(columnAt(75), 12), LevelMeterBar::ZoneColour(-40));
+    QCOMPARE(image.pixelColor(columnAt(150), 12), LevelMeterBar::ZoneColour(-6));
+    // -6 dBFS reaches nine tenths of the way from the middle; -40 dBFS a third.
+    QCOMPARE(image.pixelColor(columnAt(150), 3), LevelMeterBar::ZoneColour(-6));
+    QCOMPARE(image.pixelColor(columnAt(75), 5), base);
+    QCOMPARE(image.pixelColor(columnAt(250), 12), base); // before the recording: nothing, no bar
+    QCOMPARE(meter.ValueText(), QStringLiteral("-1.0 dBFS"));
 }
 
 void RecordingIndicatorsTest::indicatorsFollowTheControls()

@@ -4,6 +4,8 @@
 #include "MemoryPlaybackDevice.h"
 #include "ScriptedMessageBoxes.h"
 #include "ToneMp3.h"
+#include "library/qt/SeekSlider.h"
+#include "markers/ChapterTag.h"
 #include "ui/Dialog.h"
 #include "ui/qt/QtDialog.h"
 
@@ -13,6 +15,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
 #include <memory>
 
 using corvane::library::PlayerServices;
@@ -249,6 +252,56 @@ private slots:
         player->Play();
         QTRY_VERIFY(player.isNull());
         QVERIFY(!device_->IsOpen());
+    }
+
+    // Markers made while the file is held: ticks on the slider, jumps between them by
+    // Ctrl+Right and Ctrl+Left, and the tag written when the playback stops.
+    void markersTickJumpAndReachTheFileAtStop()
+    {
+        PlayerWidget* player = Open(tone_, Services());
+        auto* slider = player->findChild<SeekSlider*>("positionSlider");
+        for (const int at : {1500, 500}) {
+            slider->setValue(at);
+            QVERIFY(player->AddMarker());
+        }
+        QCOMPARE(player->Markers(), markers::MarkerList({500, 1500}));
+        QCOMPARE(slider->Marks(), (std::vector<int>{500, 1500}));
+        QVERIFY(markers::ReadMarkers(tone_).value().Empty()); // not yet: still held
+
+        QWidget* window = ui::qt::Widget(*window_);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const std::int64_t length = player->Status().LengthMs();
+        slider->setValue(0);
+        std::vector<std::int64_t> reached;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(slider, Qt::Key_Right, Qt::ControlModifier);
+            reached.push_back(player->Status().PositionMs());
+        }
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(slider, Qt::Key_Left, Qt::ControlModifier);
+            reached.push_back(player->Status().PositionMs());
+        }
+        QCOMPARE(reached, (std::vector<std::int64_t>{500, 1500, length, 1500, 500, 0}));
+
+        player->Stop();
+        QCOMPARE(markers::ReadMarkers(tone_).value(), markers::MarkerList({500, 1500}));
+        QVERIFY(window_->Notice().empty());
+        // The waveform arrives from the loader's thread.
+        QTRY_VERIFY(slider->Peaks() != nullptr);
+    }
+
+    // A file gone while it was held keeps nothing to write into; the window says so.
+    void markersThatCannotBeWrittenAreToldInTheWindow()
+    {
+        PlayerWidget* player = Open(tone_, Services());
+        QVERIFY(player->AddMarker());
+        std::filesystem::remove(tone_);
+        player->Stop();
+        const QString notice = QString::fromStdU16String(window_->Notice());
+        QVERIFY2(notice.contains("2016-05-17 14.05.09.mp3") && notice.contains("no longer there"),
+                 qPrintable(notice));
+        QVERIFY(Reports().empty()); // no box
     }
 
     void glyphsAndTimeAreLegibleInEveryPalette_data()

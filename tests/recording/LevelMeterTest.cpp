@@ -88,6 +88,37 @@ TEST(LevelMeterTest, NoSoundArrivingAfterTwoSecondsOfZerosOrThreeOfQuiet)
     }
 }
 
+// The scrolling waveform: a second of tone at -6 dBFS, then half a second of silence, reads back
+// slice by slice, oldest first; the count of samples follows along.
+TEST(LevelMeterTest, RecentPeaksScrollWithTheSound)
+{
+    LevelMeter meter;
+    EXPECT_EQ(meter.RecentPeaks(4), std::vector<float>(4, 0.0F));
+    std::size_t position = 0;
+    Feed(meter, {Sound::Tone, 1.0}, position);
+    Feed(meter, {Sound::Zero, 0.5}, position);
+    EXPECT_EQ(meter.SamplesMeasured(), static_cast<std::int64_t>(position));
+    const std::vector<float> peaks = meter.RecentPeaks(200); // the last two seconds
+    ASSERT_EQ(peaks.size(), 200u);
+    for (std::size_t i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        if (i < 50) {
+            EXPECT_EQ(peaks[i], 0.0F); // before the recording began
+        } else if (i < 150) {
+            EXPECT_NEAR(peaks[i], 0.5, 0.01);
+        } else {
+            EXPECT_EQ(peaks[i], 0.0F);
+        }
+    }
+    // Ten seconds are kept; older slices scroll out.
+    Feed(meter, {Sound::Zero, 10.0}, position);
+    EXPECT_EQ(meter.RecentPeaks(5000), std::vector<float>(LevelMeter::kHistorySlices, 0.0F));
+    Feed(meter, {Sound::Tone, 0.2}, position);
+    meter.Reset();
+    EXPECT_EQ(meter.RecentPeaks(30), std::vector<float>(30, 0.0F));
+    EXPECT_EQ(meter.SamplesMeasured(), 0);
+}
+
 TEST(LevelMeterTest, ResetStartsAfresh)
 {
     LevelMeter meter;

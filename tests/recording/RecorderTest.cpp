@@ -338,6 +338,29 @@ TEST(RecorderTest, PartlyFilledBlockDoesNotPassTheLimit)
     ExpectConsistentFile(test::ReadBytes(rig.wav), 300);
 }
 
+// A marker made while recording takes the recorded time: within a block of the sound delivered
+// when the key was pressed, and never past the limit.
+TEST(RecorderTest, MarkerTimeIsWithinABlockOfTheSoundSoFar)
+{
+    ScriptedCaptureDevice::Script script;
+    script.blocks = 303;
+    std::vector<std::uint32_t> times; // after each block, on the device's thread
+    Recorder* recorder = nullptr;
+    script.afterEachBlock = [&] { times.push_back(recorder->RecordedMilliseconds()); };
+    Rig rig(script);
+    recorder = &rig.recorder;
+    EXPECT_EQ(rig.recorder.RecordedMilliseconds(), 0u);
+    ASSERT_TRUE(rig.recorder.BeginRecording(rig.wav));
+    ASSERT_TRUE(rig.device.WaitUntilIdle(kWait));
+    ASSERT_GE(times.size(), 300u); // the device may stop at the limit
+    for (std::size_t k = 1; k <= times.size(); ++k) {
+        const auto expected = static_cast<std::int64_t>(std::min<std::size_t>(k, 300) * 1000);
+        EXPECT_LE(std::abs(static_cast<std::int64_t>(times[k - 1]) - expected), 1000) << k;
+        EXPECT_LE(times[k - 1], 300000u);
+    }
+    rig.recorder.FinishRecording();
+}
+
 TEST(RecorderTest, DeviceFailingMidwayKeepsDeliveredSecondsAndTellsWhy)
 {
     ScriptedCaptureDevice::Script script;

@@ -1,13 +1,18 @@
 #include "recording/RecordingPaths.h"
 
+#include "FileSizeLimit.h"
+#include "Mp3Decode.h"
 #include "Mp3FrameWalker.h"
+#include "ProbeChapters.h"
 #include "TestTime.h"
 #include "WavFixture.h"
+#include "markers/MarkerJournal.h"
 #include "recording/RecordingConversion.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +74,49 @@ TEST(RecordingConversionTest, ConvertedRecordingReplacesTheWavFile)
     EXPECT_EQ(outcome.mp3Path, dir + "/2016-02-03 09.05.07.mp3");
     EXPECT_TRUE(test::WalkMp3File(outcome.mp3Path).addsUp);
     EXPECT_FALSE(std::filesystem::exists(dir + "wav.wav"));
+}
+
+// The markers of the journal reach the saved file; when they cannot, the sound is saved without
+// them and the user is told why.
+TEST(RecordingConversionTest, MarkersGoIntoTheSavedFileOrAreToldLost)
+{
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked);
+        test::TempFolder folder;
+        const std::string dir = folder.Path() + "/";
+        test::WriteWavFile(dir + "wav.wav", {}, test::MakeTone(1000, 44100, 88200));
+        markers::MarkerJournal journal(MarkerJournalPath(dir));
+        ASSERT_TRUE(journal.Begin() && journal.Append(1500) && journal.Append(500));
+        // Blocked: the disk fills once the MP3 file is complete, so that its tagged copy (a
+        // little longer) cannot be written.
+        std::unique_ptr<test::FileSizeLimit> full;
+        const SaveHook hook = [&](SaveStep step) {
+            if (blocked && step == SaveStep::Mp3Complete) {
+                full = std::make_unique<test::FileSizeLimit>(
+                    std::filesystem::file_size(TemporaryMp3Path(dir)));
+            }
+        };
+        const ConversionOutcome outcome =
+            ConvertRecording(dir + "wav.wav", MakeTime(2016, 2, 3, 9, 5, 7), dir, 32, hook);
+        full.reset();
+        ASSERT_TRUE(outcome.converted) << outcome.diagnostics;
+        const test::DecodedMp3 decoded = test::DecodeMp3File(outcome.mp3Path);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        EXPECT_GE(decoded.samples.size(), 88200u);
+        const std::vector<test::ProbedChapter> chapters =
+            test::ProbeChapters(outcome.mp3Path).chapters;
+        EXPECT_FALSE(std::filesystem::exists(MarkerJournalPath(dir)));
+        if (blocked) {
+            EXPECT_TRUE(chapters.empty());
+            EXPECT_TRUE(test::WalkMp3File(outcome.mp3Path).addsUp); // plain frames
+            EXPECT_NE(outcome.markersProblem.find("without its 2 markers"), std::string::npos)
+                << outcome.markersProblem;
+        } else {
+            EXPECT_EQ(chapters.size(), 2u);
+            EXPECT_EQ(outcome.markersProblem, "");
+            EXPECT_FALSE(std::filesystem::exists(TaggedMp3Path(dir)));
+        }
+    }
 }
 
 TEST(RecordingConversionTest, FailedConversionKeepsTheSoundUnderTheRecordingsName)

@@ -2,9 +2,12 @@
 // converts, and the recovery at start), each followed by a start: exactly one complete copy of
 // the recording, never a temporary file left, and the user told at most once.
 #include "Mp3Decode.h"
+#include "ProbeChapters.h"
 #include "ScriptedCaptureDevice.h"
 #include "TestFiles.h"
 #include "WavFixture.h"
+#include "markers/ChapterTag.h"
+#include "markers/MarkerJournal.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingConversion.h"
@@ -33,6 +36,7 @@ struct Case {
     Path path;
     std::optional<SaveStep> killAt; // none: killed while recording, three seconds on the disk
     bool toldAtStart;               // the next start says a recording was recovered
+    bool marked = false;            // markers were made at 1.0 s and 2.5 s
 };
 
 // The program's end of a recording, in a child that kills itself at `c`'s moment.
@@ -46,6 +50,12 @@ struct Case {
     if (c.path == Path::Recovery) {
         RecoverLeftoverRecording(storage, kBitrate, hook);
         _exit(0);
+    }
+    if (c.marked) {
+        markers::MarkerJournal journal(MarkerJournalPath(storage));
+        if (!journal.Begin() || !journal.Append(2500) || !journal.Append(1000)) {
+            _exit(4);
+        }
     }
     int syncs = 0;
     WavFileCalls calls;
@@ -91,17 +101,35 @@ TEST(SaveKillTest, KillAtAnyStepLeavesOneCompleteCopy)
 {
     using enum SaveStep;
     const Case cases[] = {
-        {Path::LiveStop, std::nullopt, true},      {Path::LiveStop, Mp3HalfWritten, true},
-        {Path::LiveStop, Mp3Complete, true},       {Path::LiveStop, Mp3Renamed, true},
-        {Path::LiveStop, WavDeleting, true},       {Path::LiveStop, WavDeleted, false},
-        {Path::ConvertingStop, Mp3Complete, true}, {Path::ConvertingStop, Mp3Renamed, true},
-        {Path::ConvertingStop, WavDeleting, true}, {Path::ConvertingStop, WavDeleted, false},
-        {Path::Recovery, Mp3Complete, true},       {Path::Recovery, Mp3Renamed, true},
-        {Path::Recovery, WavDeleting, true},       {Path::Recovery, WavDeleted, false},
+        {Path::LiveStop, std::nullopt, true},
+        {Path::LiveStop, Mp3HalfWritten, true},
+        {Path::LiveStop, Mp3Complete, true},
+        {Path::LiveStop, Mp3Renamed, true},
+        {Path::LiveStop, WavDeleting, true},
+        {Path::LiveStop, WavDeleted, false},
+        {Path::ConvertingStop, Mp3Complete, true},
+        {Path::ConvertingStop, Mp3Renamed, true},
+        {Path::ConvertingStop, WavDeleting, true},
+        {Path::ConvertingStop, WavDeleted, false},
+        {Path::Recovery, Mp3Complete, true},
+        {Path::Recovery, Mp3Renamed, true},
+        {Path::Recovery, WavDeleting, true},
+        {Path::Recovery, WavDeleted, false},
+        // With markers, which the recording keeps whatever the moment of the kill.
+        {Path::LiveStop, std::nullopt, true, true},
+        {Path::LiveStop, Mp3Complete, true, true},
+        {Path::LiveStop, Mp3Tagged, true, true},
+        {Path::LiveStop, Mp3Renamed, true, true},
+        {Path::LiveStop, WavDeleted, false, true},
+        {Path::ConvertingStop, Mp3Tagged, true, true},
+        {Path::ConvertingStop, WavDeleting, true, true},
+        {Path::Recovery, Mp3Tagged, true, true},
+        {Path::Recovery, WavDeleted, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(c.path) << ", step "
-                                        << (c.killAt ? static_cast<int>(*c.killAt) : -1));
+                                        << (c.killAt ? static_cast<int>(*c.killAt) : -1)
+                                        << (c.marked ? ", marked" : ""));
         test::TempFolder folder;
         const std::string storage = folder.Prefix();
         const bool crashed = c.path == Path::Recovery || !c.killAt;
@@ -116,6 +144,10 @@ TEST(SaveKillTest, KillAtAnyStepLeavesOneCompleteCopy)
             std::copy(zeros.begin(), zeros.end(), bytes.begin());
             test::WriteBytes(TemporaryWavPath(storage), bytes);
             test::WriteBytes(TemporaryMp3Path(storage), std::vector<std::uint8_t>(5000, 0xFF));
+            if (c.marked) {
+                test::WriteBytes(MarkerJournalPath(storage),
+                                 {'2', '5', '0', '0', '\n', '1', '0', '0', '0', '\n', '3', '0'});
+            }
         }
 
         const pid_t child = fork();
@@ -144,6 +176,17 @@ TEST(SaveKillTest, KillAtAnyStepLeavesOneCompleteCopy)
         ASSERT_TRUE(decoded.ok) << decoded.error;
         EXPECT_GE(decoded.samples.size(), seconds * 44100);
         EXPECT_LT(decoded.samples.size(), seconds * 44100 + 3 * 1152);
+        const test::ProbedFile probed = test::ProbeChapters(storage + files[0]);
+        ASSERT_TRUE(probed.ok) << probed.error;
+        if (c.marked) {
+            ASSERT_EQ(probed.chapters.size(), 2u);
+            EXPECT_EQ(probed.chapters[0], (test::ProbedChapter{1000, 2500, "Marker 1"}));
+            EXPECT_EQ(probed.chapters[1].startMs, 2500);
+            EXPECT_NEAR(probed.chapters[1].endMs, probed.durationSeconds * 1000, 30);
+        } else {
+            EXPECT_TRUE(probed.chapters.empty());
+            EXPECT_NE(test::ReadBytes(storage + files[0])[0], 'I'); // no tag at all
+        }
         // Nothing is told twice.
         EXPECT_EQ(RecoverLeftoverRecording(storage, kBitrate).kind, RecoveryOutcome::Kind::None);
         EXPECT_EQ(Files(storage), files);

@@ -1,6 +1,7 @@
 #include "ScriptedRecording.h"
 
 #include "ScriptedCaptureDevice.h"
+#include "markers/MarkerJournal.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingPaths.h"
@@ -60,6 +61,10 @@ ScriptedResult RecordScripted(const std::string& storageFolder, const ScriptedTa
         live = std::move(opened.value());
     }
     const std::string wav = recording::TemporaryWavPath(storageFolder);
+    markers::MarkerJournal journal(recording::MarkerJournalPath(storageFolder));
+    if (!journal.Begin() || (take.marked && (!journal.Append(1900) || !journal.Append(800)))) {
+        return {};
+    }
     ScriptedResult result;
     result.ok =
         recorder.BeginRecording(wav, live.get()) && device.WaitUntilIdle(std::chrono::seconds(60));

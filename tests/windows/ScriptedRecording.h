@@ -13,7 +13,8 @@ namespace corvane::test {
 struct ScriptedTake {
     double seconds = 2.5; // the fraction is the part that the stop hands back
     int kbps = 64;
-    bool live = true; // with the live encoder; otherwise the WAV file is converted at Stop
+    bool live = true;    // with the live encoder; otherwise the WAV file is converted at Stop
+    bool marked = false; // with markers at 0.8 s and 1.9 s, made while recording
 };
 
 // The stop time of every scripted take: its recording is "2016-05-17 14.05.09.mp3".

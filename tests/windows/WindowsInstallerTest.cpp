@@ -361,7 +361,7 @@ std::string MakeOlderSetup(const TempFolder& temp)
     const std::string program = temp.Path() + "/old program";
     fs::create_directories(program + "/licences");
     for (const char* name : {"corvane.exe", "corvane-convert.exe", "libshine-3.dll",
-                             "libmpg123.dll", "licences/retired.COPYING"}) {
+                             "libmpg123.dll", "libtag.dll", "licences/retired.COPYING"}) {
         const std::string text = std::string("0.9.0 ") + name;
         WriteBytes(program + "/" + name, std::vector<std::uint8_t>(text.begin(), text.end()));
     }

@@ -4,6 +4,7 @@
 // same file, the bytes are compared.
 #include "ChildProcess.h"
 #include "Mp3Decode.h"
+#include "ProbeChapters.h"
 #include "ScriptedRecording.h"
 #include "TestSoundServer.h"
 #include "ToneAnalysis.h"
@@ -107,21 +108,24 @@ TEST_F(WindowsRecordingTest, RecordsAToneThroughWaveInIntoAnMp3)
 }
 
 // The same take of scripted sound, recorded and saved by each build, gives the same file: with
-// the live encoder, and with the conversion at Stop (long enough for its parallel path).
+// the live encoder, and with the conversion at Stop (long enough for its parallel path); with
+// markers, the same tag (and ffprobe reads its chapters).
 TEST_F(WindowsRecordingTest, ScriptedRecordingGivesTheLinuxBuildsBytes)
 {
-    const ScriptedTake takes[] = {
-        {2.5, 64, true}, {2.5, 64, false}, {7.3, 128, true}, {7.3, 128, false}};
+    const ScriptedTake takes[] = {{2.5, 64, true},       {2.5, 64, false},
+                                  {7.3, 128, true},      {7.3, 128, false},
+                                  {2.5, 64, true, true}, {7.3, 128, false, true}};
     for (const ScriptedTake& take : takes) {
-        SCOPED_TRACE(testing::Message() << take.seconds << " s, live " << take.live);
+        SCOPED_TRACE(testing::Message()
+                     << take.seconds << " s, live " << take.live << ", marked " << take.marked);
         const std::string linuxFolder = temp_.Path() + "/linux/";
         fs::create_directories(linuxFolder);
         const ScriptedResult linux = RecordScripted(linuxFolder, take);
         ASSERT_TRUE(linux.ok && linux.outcome.converted) << linux.outcome.diagnostics;
 
-        const WineRun run =
-            RunWindows(kProbe, {"scripted", storage_, std::to_string(take.seconds),
-                                std::to_string(take.kbps), take.live ? "live" : "wav"});
+        const WineRun run = RunWindows(
+            kProbe, {"scripted", storage_, std::to_string(take.seconds), std::to_string(take.kbps),
+                     std::string(take.live ? "live" : "wav") + (take.marked ? "-marked" : "")});
 
         ASSERT_EQ(Fact(run.output, "converted"), "yes") << run.output;
         EXPECT_EQ(Fact(run.output, "live"), take.live ? "yes" : "no");
@@ -130,6 +134,7 @@ TEST_F(WindowsRecordingTest, ScriptedRecordingGivesTheLinuxBuildsBytes)
         const std::vector<std::uint8_t> bytes = ReadBytes(mp3);
         EXPECT_GT(bytes.size(), 10000u);
         EXPECT_TRUE(bytes == ReadBytes(linux.outcome.mp3Path)) << "the MP3 files differ";
+        EXPECT_EQ(ProbeChapters(mp3).chapters.size(), take.marked ? 2u : 0u);
         EXPECT_EQ(Names(), std::vector<std::string>{"2016-05-17 14.05.09.mp3"});
         fs::remove(mp3);
         fs::remove_all(linuxFolder);

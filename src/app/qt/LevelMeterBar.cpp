@@ -126,13 +126,28 @@ QSize LevelMeterBar::sizeHint() const
             fontMetrics().height()};
 }
 
+void LevelMeterBar::SetWaveform(std::vector<float> peaks)
+{
+    waveform_ = std::move(peaks);
+    update();
+}
+
+QRect LevelMeterBar::BarArea() const
+{
+    const int textWidth = fontMetrics().horizontalAdvance(QStringLiteral(" -60.0 dBFS"));
+    return rect().adjusted(0, 1, -textWidth, -1);
+}
+
+int LevelMeterBar::WaveformColumns() const
+{
+    return std::max(BarArea().width() - 2, 0);
+}
+
 void LevelMeterBar::paintEvent(QPaintEvent* event)
 {
     (void)event;
     QPainter painter(this);
-    const QFontMetrics metrics = fontMetrics();
-    const int textWidth = metrics.horizontalAdvance(QStringLiteral(" -60.0 dBFS"));
-    const QRect bar = rect().adjusted(0, 1, -textWidth, -1);
+    const QRect bar = BarArea();
     const QRect text = rect().adjusted(bar.width(), 0, 0, 0);
 
     painter.fillRect(bar, palette().color(QPalette::Base));
@@ -140,7 +155,23 @@ void LevelMeterBar::paintEvent(QPaintEvent* event)
     // The zones up to the level, each in its own colour.
     const double bounds[] = {kFloorDbfs, kAmberDbfs, kRedDbfs, 0.0};
     const double level = Clamped(dbfs_);
-    for (int zone = 0; zone < 3 && level > bounds[zone]; ++zone) {
+    const int columns = std::min(static_cast<int>(waveform_.size()), inside.width());
+    for (int i = 0; i < columns; ++i) {
+        const float peak = waveform_[waveform_.size() - 1 - static_cast<std::size_t>(i)];
+        if (peak <= 0.0F) {
+            continue;
+        }
+        const double dbfs = 20 * std::log10(static_cast<double>(peak));
+        if (dbfs <= kFloorDbfs) {
+            continue;
+        }
+        const int half = static_cast<int>(std::lround(Fraction(dbfs) * inside.height() / 2.0));
+        const int x = inside.right() - i;
+        const int middle = inside.top() + inside.height() / 2;
+        painter.setPen(ZoneColour(dbfs));
+        painter.drawLine(x, middle - half, x, middle + std::max(half - 1, 0));
+    }
+    for (int zone = 0; waveform_.empty() && zone < 3 && level > bounds[zone]; ++zone) {
         const auto left = static_cast<int>(std::lround(Fraction(bounds[zone]) * inside.width()));
         const auto right = static_cast<int>(
             std::lround(Fraction(std::min(level, bounds[zone + 1])) * inside.width()));

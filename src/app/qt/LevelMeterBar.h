@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 #include <limits>
+#include <vector>
 
 namespace corvane::app {
 
@@ -35,6 +36,13 @@ public:
     QString ValueText() const;
     // The colour of the bar where it shows `dbfs`.
     static QColor ZoneColour(double dbfs);
+    // Shows the last moments of the input as a scrolling waveform instead of the bar: `peaks`
+    // (shares of full scale, oldest first, one per pixel column from the right end of the bar
+    // leftwards), each column as tall as its level on the bar's dBFS scale and in its zone's
+    // colour. The value text and what screen readers hear stay the level's. Empty: the bar.
+    void SetWaveform(std::vector<float> peaks);
+    // The pixel columns the waveform fills.
+    int WaveformColumns() const;
 
     QSize sizeHint() const override;
 
@@ -42,7 +50,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRect BarArea() const;
+
     double dbfs_ = -std::numeric_limits<double>::infinity();
+    std::vector<float> waveform_;
     bool paused_ = false;
 };
 

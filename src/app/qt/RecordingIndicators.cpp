@@ -160,11 +160,16 @@ void RecordingIndicators::State::Refresh()
 
     const bool paused = controller_.RecordingPaused();
     if (paused) {
+        // A pause takes no sound: the bar empties, with no waveform over it.
+        meter_->SetWaveform({});
         meter_->SetLevel(-std::numeric_limits<double>::infinity());
         meter_->SetPaused(true);
     } else {
         meter_->SetPaused(false);
         meter_->SetLevel(level.peakDbfs);
+        // A slice of 10 ms per pixel: the last seconds of the input, scrolling.
+        meter_->SetWaveform(
+            recorder_.RecentPeaks(static_cast<std::size_t>(meter_->WaveformColumns())));
     }
     const RecordingNotice notice =
         NoticeWhileRecording(seconds, recorder_.TimeLimit(), level, recorder_.SecondsDropped(),

@@ -2,6 +2,7 @@
 
 #include "library/PlayerStrip.h"
 #include "library/qt/SeekSlider.h"
+#include "system/Text.h"
 #include "ui/MessageBoxes.h"
 #include "ui/qt/Icons.h"
 #include "ui/qt/QtDialog.h"
@@ -16,9 +17,20 @@
 #include <QToolButton>
 #include <algorithm>
 #include <climits>
+#include <thread>
 
 namespace corvane::library {
 namespace {
+
+// The waveforms of the files played lately, for every player of the program.
+waveform::WaveformCache& Waveforms()
+{
+    static waveform::WaveformCache cache;
+    return cache;
+}
+
+// Ctrl+Left while playing passes over a marker just reached, as the position moves on.
+constexpr std::uint32_t kJumpSlackMs = 700;
 
 QString TimeText(std::int64_t positionMs, std::int64_t lengthMs)
 {
@@ -79,6 +91,7 @@ public:
     {
         return strip_ != nullptr ? strip_->Status() : PlayerStatus{};
     }
+    bool AddMarker() override { return strip_ != nullptr && strip_->AddMarker(); }
     bool OnWindow() const override { return strip_ != nullptr; }
     const std::string& Path() const override { return path_; }
 
@@ -204,6 +217,36 @@ PlayerWidget::PlayerWidget(ui::Dialog& window, std::string path, PlayerServices 
         Refresh();
     });
     ticker_->start();
+
+    auto* nextMarker = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), this);
+    nextMarker->setContext(Qt::WindowShortcut);
+    connect(nextMarker, &QShortcut::activated, this, [this] {
+        HandlerScope scope(handlerDepth_);
+        JumpToMarker(true);
+    });
+    auto* previousMarker = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), this);
+    previousMarker->setContext(Qt::WindowShortcut);
+    connect(previousMarker, &QShortcut::activated, this, [this] {
+        HandlerScope scope(handlerDepth_);
+        JumpToMarker(false);
+    });
+
+    // The loader calls back on its own thread: posted to the window thread, dropped with us.
+    loader_ = std::make_unique<waveform::WaveformLoader>(
+        Waveforms(), std::clamp(std::thread::hardware_concurrency(), 1U, 8U),
+        [this](const std::string& file, platform::Result<waveform::WaveformLoader::Profile> peaks) {
+            if (!peaks) {
+                return; // no waveform: the slider stays as it was
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, file, profile = peaks.value()] {
+                    if (file == path_) {
+                        slider_->SetPeaks(profile);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     MakeGlyphs();
     Refresh();
 }
@@ -228,6 +271,10 @@ void PlayerWidget::changeEvent(QEvent* event)
 
 PlayerWidget::~PlayerWidget()
 {
+    loader_.reset();
+    // Its window may be going too: the markers are written, but nothing is shown any more.
+    (void)markers_.Save();
+    markers_.Close();
     ReleaseMedia();
 }
 
@@ -235,6 +282,10 @@ void PlayerWidget::Open()
 {
     HandlerScope scope(handlerDepth_);
     const platform::Result<> opened = engine_->Open(path_);
+    if (opened) {
+        markers_.Open(path_);
+        loader_->Request(path_);
+    }
     Refresh();
     if (!opened)
         ReportError(QString::fromStdString(opened.message()));
@@ -261,7 +312,47 @@ void PlayerWidget::SeekMs(std::int64_t ms)
 void PlayerWidget::Stop()
 {
     engine_->Stop();
+    SaveMarkers();
     Refresh();
+}
+
+bool PlayerWidget::AddMarker()
+{
+    const PlayerStatus status = engine_->Status();
+    if (status.state == PlayerState::NoFile) {
+        return false;
+    }
+    markers_.Add(
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(status.PositionMs(), 0, UINT32_MAX)));
+    Refresh();
+    return true;
+}
+
+void PlayerWidget::JumpToMarker(bool forward)
+{
+    const PlayerStatus status = engine_->Status();
+    if (status.state == PlayerState::NoFile) {
+        return;
+    }
+    const auto position =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(status.PositionMs(), 0, UINT32_MAX));
+    const auto length =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(status.LengthMs(), 0, UINT32_MAX));
+    const std::uint32_t slack = status.state == PlayerState::Playing ? kJumpSlackMs : 0;
+    engine_->SeekMs(forward ? markers_.List().Next(position, length)
+                            : markers_.List().Previous(position, slack));
+    Refresh();
+}
+
+// When the playback stops (Stop, the end, the player's end), the markers made meanwhile go into
+// the file; what cannot be written is said in the window, and the markers are tried again at
+// the next stop.
+void PlayerWidget::SaveMarkers()
+{
+    const platform::Result<> saved = markers_.Save();
+    if (!saved) {
+        window_.ShowNotice(platform::Utf8ToUtf16(markers_.DescribeFailedSave(saved.error())));
+    }
 }
 
 void PlayerWidget::TogglePlay()
@@ -279,6 +370,7 @@ PlayerStatus PlayerWidget::Status() const
 
 void PlayerWidget::ReleaseMedia()
 {
+    SaveMarkers();
     if (engine_)
         engine_->Close();
     if (ticker_)
@@ -331,6 +423,13 @@ void PlayerWidget::Refresh()
         updatingSlider_ = false;
         timeLabel_->setText(TimeText(position, length));
     }
+    const std::vector<std::uint32_t>& times = markers_.List().Times();
+    slider_->SetMarks(std::vector<int>(times.begin(), times.end()));
+    // Playing through to the end stops the playback too.
+    if (status.state == PlayerState::Stopped && shownState_ != PlayerState::Stopped) {
+        SaveMarkers();
+    }
+    shownState_ = status.state;
 }
 
 } // namespace corvane::library

@@ -2,6 +2,8 @@
 
 #include "library/Player.h"
 #include "library/PlayerEngine.h"
+#include "markers/FileMarkers.h"
+#include "waveform/WaveformLoader.h"
 
 #include <QIcon>
 #include <QString>
@@ -47,6 +49,13 @@ public:
     PlayerStatus Status() const;
     const std::string& Path() const { return path_; }
 
+    // A marker at the position (see Player::AddMarker); false without a file.
+    bool AddMarker();
+    // Ctrl+Right (forward) and Ctrl+Left: to the next or previous marker, to the end past the
+    // last or the start before the first.
+    void JumpToMarker(bool forward);
+    const markers::MarkerList& Markers() const { return markers_.List(); }
+
     // Silent, without media, off its window and hidden: what is left before it goes.
     void Release();
     // True while one of its own handlers (or a message box one of them shows) runs.
@@ -68,6 +77,7 @@ private:
     void ReportError(const QString& text);
     void ReleaseMedia();
     void MakeGlyphs();
+    void SaveMarkers();
 
     ui::Dialog& window_;
     std::string path_;
@@ -83,6 +93,10 @@ private:
     QTimer* ticker_ = nullptr;
     int handlerDepth_ = 0; // > 0 while one of our own handlers runs
     bool updatingSlider_ = false;
+    markers::FileMarkers markers_;
+    PlayerState shownState_ = PlayerState::NoFile; // as the last Refresh found it
+    // Computes the waveform off the window thread; gone first, before anything it posts to.
+    std::unique_ptr<waveform::WaveformLoader> loader_;
 };
 
 // The strip of a player that OpenPlayer made in this build; nullptr once its window has taken it.

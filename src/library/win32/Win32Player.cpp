@@ -94,6 +94,8 @@ public:
     {
         return player_ != nullptr ? player_->Status() : PlayerStatus{};
     }
+    // The Win32 strip has no markers yet.
+    bool AddMarker() override { return false; }
     bool OnWindow() const override { return player_ != nullptr; }
     const std::string& Path() const override { return path_; }
 

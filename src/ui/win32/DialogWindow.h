@@ -4,6 +4,7 @@
 #include "ui/Dialog.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>

@@ -3,8 +3,9 @@
 // tests to judge. FOLDER is a storage folder ending with "\":
 //   record FOLDER SECONDS KBPS live|wav   records from the wave-in device until SECONDS are
 //                                         counted and a little more, and saves the recording
-//   scripted FOLDER SECONDS KBPS live|wav records scripted sound and saves it (the same take as
-//                                         the Linux tests make)
+//   scripted FOLDER SECONDS KBPS live|wav[-marked]
+//                                         records scripted sound and saves it (the same take as
+//                                         the Linux tests make), with its markers when marked
 //   kill-save FOLDER STEP                 a scripted take with the live encoder whose save is cut
 //                                         off at STEP (a number of SaveStep) by ending the process
 //   begin FOLDER                          starts a recording (no sound) and says whether it did
@@ -113,9 +114,11 @@ int Record(const std::string& folder, int seconds, int kbps, bool live)
     return 0;
 }
 
-int Scripted(const std::string& folder, double seconds, int kbps, bool live)
+int Scripted(const std::string& folder, double seconds, int kbps, const std::string& mode)
 {
-    const test::ScriptedResult result = test::RecordScripted(folder, {seconds, kbps, live});
+    const bool marked = mode.ends_with("-marked");
+    const test::ScriptedResult result =
+        test::RecordScripted(folder, {seconds, kbps, mode.starts_with("live"), marked});
     Print("recorded", result.ok ? "yes" : "no");
     PrintOutcome(result.outcome);
     return 0;
@@ -200,12 +203,12 @@ int main(int argc, char** argv)
     const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
     const std::string command = args.size() > 1 ? args[1] : std::string();
     int status = 2;
-    if ((command == "record" || command == "scripted") && args.size() == 6 &&
-        (args[5] == "live" || args[5] == "wav")) {
-        status = command == "record"
-                     ? Record(args[2], Number(args[3]), Number(args[4]), args[5] == "live")
-                     : Scripted(args[2], std::strtod(args[3].c_str(), nullptr), Number(args[4]),
-                                args[5] == "live");
+    if (command == "record" && args.size() == 6 && (args[5] == "live" || args[5] == "wav")) {
+        status = Record(args[2], Number(args[3]), Number(args[4]), args[5] == "live");
+    } else if (command == "scripted" && args.size() == 6 &&
+               (args[5] == "live" || args[5] == "wav" || args[5] == "live-marked" ||
+                args[5] == "wav-marked")) {
+        status = Scripted(args[2], std::strtod(args[3].c_str(), nullptr), Number(args[4]), args[5]);
     } else if (command == "kill-save" && args.size() == 4) {
         status = KillSave(args[2], Number(args[3]));
     } else if (command == "begin" && args.size() == 3) {
