@@ -18,6 +18,12 @@ void ListBoxSink::AddString(std::u16string_view line, std::string_view /*exactNa
     dialog_.ListAddString(listBoxId_, line);
 }
 
+bool ListBoxSink::TakeLines(int count, LineAt lineAt)
+{
+    dialog_.ListSetLines(listBoxId_, count, lineAt);
+    return true;
+}
+
 void ListBoxSink::FinishContent()
 {
     dialog_.ListFreeze(listBoxId_, false);

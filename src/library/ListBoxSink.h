@@ -13,6 +13,7 @@ public:
 
     void ResetContent() override;
     void AddString(std::u16string_view line, std::string_view exactName) override;
+    bool TakeLines(int count, LineAt lineAt) override;
     void FinishContent() override;
 
 private:

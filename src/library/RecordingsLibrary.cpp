@@ -79,7 +79,8 @@ RecordingsLibrary::RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messa
                                      const settings::SettingsRecord& settings, int& listDirty,
                                      PlayerServices players, const platform::Clock& clock)
     : window_(window), messages_(messages), settings_(settings), listDirty_(listDirty),
-      players_(std::move(players)), clock_(clock), watch_([this] { listDirty_ = 1; })
+      players_(std::move(players)), clock_(clock), watch_([this] { listDirty_ = 1; }),
+      searchDone_([this] { ShowFoundRecordings(); }), search_([this] { searchDone_.Ring(); })
 {
     window_.ListOnToolTip(kList, [this](int index) { return ToolTipOf(index); });
 }
@@ -92,13 +93,30 @@ RecordingsLibrary::~RecordingsLibrary()
 void RecordingsLibrary::RefreshRecordingList()
 {
     WatchStorageFolder();
-    const bool rebuilds = listDirty_ == 1;
-    ListBoxSink sink(window_, kList);
-    library::RefreshRecordingList(listDirty_, platform::Utf8ToUtf16(settings_.StorageFolderPath()),
-                                  sink);
-    if (rebuilds && !selectAfterRebuild_.empty()) {
-        SelectListedFile(selectAfterRebuild_);
+    if (listDirty_ != 1) {
+        return;
+    }
+    listDirty_ = 0;
+    // The line to select is that of the listing asked for now, not of one asked for earlier.
+    if (!selectAfterRebuild_.empty()) {
+        selectWhenShown_ = std::move(selectAfterRebuild_);
         selectAfterRebuild_.clear();
+    }
+    search_.Request(platform::Utf8ToUtf16(settings_.StorageFolderPath()));
+}
+
+void RecordingsLibrary::ShowFoundRecordings()
+{
+    std::optional<platform::DirectoryListing> found = search_.Take();
+    if (!found) {
+        return; // not the latest rebuild's, or taken already
+    }
+    ListBoxSink sink(window_, kList);
+    FillRecordingList(*found, sink);
+    search_.Discard(std::move(*found));
+    if (!selectWhenShown_.empty()) {
+        SelectListedFile(selectWhenShown_);
+        selectWhenShown_.clear();
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "library/FolderWatch.h"
 #include "library/Player.h"
+#include "library/RecordingsSearch.h"
 #include "library/Trash.h"
+#include "library/WindowThreadBell.h"
 #include "settings/SettingsRecord.h"
 #include "system/Clock.h"
 #include "ui/Dialog.h"
@@ -19,7 +21,9 @@ namespace corvane::library {
 // recording (into the desktop's Trash) after a question. The folder the list shows is watched:
 // whatever changes its entries (another program included) asks for a rebuild, which the next tick
 // makes. `listDirty` is the list's own flag (the main window's `ListDirty`): the rebuild runs when
-// it is 1 and sets it to 0; a deletion and a change in the folder set it. Each player it creates
+// it is 1 and sets it to 0; a deletion and a change in the folder set it. The rebuild's search runs
+// on a thread of its own; the list changes in one step on the window thread once it is done (a
+// later rebuild supersedes one whose search has not ended). Each player it creates
 // runs against `players` and is its own until the next one or ClosePlayer. Window thread only; the
 // references must outlive it (the window may go first: its player then goes with it).
 class RecordingsLibrary {
@@ -31,9 +35,12 @@ public:
     RecordingsLibrary(const RecordingsLibrary&) = delete;
     RecordingsLibrary& operator=(const RecordingsLibrary&) = delete;
 
-    // The list refresh timer: rebuilds the list from the storage folder when asked to. Every tick
-    // also watches the folder of the current setting (again, when it was not there before).
+    // The list refresh timer: rebuilds the list from the storage folder when asked to (the list
+    // shows the new lines once the search is done, see ListPending). Every tick also watches the
+    // folder of the current setting (again, when it was not there before).
     void RefreshRecordingList();
+    // Whether a rebuild has begun whose lines the list does not show yet.
+    bool ListPending() const { return search_.Pending(); }
     // A selection change of the list made by the user: plays the line's recording in a new
     // player (the previous one is closed first). Nothing happens without a selected line.
     void PlaySelected();
@@ -77,6 +84,7 @@ private:
     // false when no line is selected.
     bool SelectedLine(std::u16string& line, std::optional<std::string>& path) const;
     void WatchStorageFolder();
+    void ShowFoundRecordings();
     void FinishRename(const std::string& path, std::size_t nameStart, const std::u16string& typed,
                       const std::string& extension);
     void SelectListedFile(const std::string& path);
@@ -91,9 +99,13 @@ private:
     FolderWatch watch_;
     std::string watchedFolder_;      // the folder of the setting that watch_ was last given
     std::string selectAfterRebuild_; // the file whose line the next rebuild selects
+    std::string selectWhenShown_;    // the same, once that rebuild has begun
     TrashedFile lastTrashed_;        // what Undo Delete brings back; empty for nothing
     std::unique_ptr<Player> PlayerWindow_;
     std::string PlaybackPath_;
+    // The bell first: the search's thread rings it until the search has gone.
+    WindowThreadBell searchDone_;
+    RecordingsSearch search_;
 };
 
 } // namespace corvane::library

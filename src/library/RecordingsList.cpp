@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace corvane::library {
 
@@ -17,7 +19,6 @@ namespace {
 // NAME_MAX bytes and the terminator; Linux names never hold a zero byte.
 constexpr std::size_t kExactNameBytes = 256;
 
-char ExactNameTable[kTableRows][kExactNameBytes];
 // Rows filled by the last rebuild, and the folder it searched (a prefix for the names).
 int ListedRows = 0;
 // Lengths of the texts of the rows (at most 199 and 19 units), so no row is scanned for its end.
@@ -27,20 +28,42 @@ std::string ListedFolder;
 // Entries found but not listed by the last rebuild (the oldest, past the table's rows); when
 // there are any, one more line below the rows says how many.
 std::size_t NotListed = 0;
+// The exact names of the rows whose name row does not spell them byte for byte (any byte outside
+// printable ASCII, or longer than a row), by row, ascending. Every other row's exact name is its
+// name row, so a folder of recordings keeps nothing here.
+std::vector<std::pair<int, std::string>> OtherExactNames;
 
-std::string_view ExactName(int row)
+bool SpelledByNameRow(std::string_view name)
 {
-    return {ExactNameTable[row], ::strnlen(ExactNameTable[row], kExactNameBytes - 1)};
+    return name.size() < kNameRowUnits &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-// Keeps the exact name of a row; a name too long to keep (no Linux file system makes one) is kept
-// empty, so that its line can be shown but never reaches a file.
+// The exact name of a row; empty for a name too long to keep (no Linux file system makes one),
+// so that its line can be shown but never reaches a file.
+std::string ExactName(int row)
+{
+    const auto other = std::lower_bound(
+        OtherExactNames.begin(), OtherExactNames.end(), row,
+        [](const std::pair<int, std::string>& kept, int r) { return kept.first < r; });
+    if (other != OtherExactNames.end() && other->first == row) {
+        return other->second;
+    }
+    std::string name(NameLengths[row], '\0');
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        name[i] = static_cast<char>(NameTable[row][i]);
+    }
+    return name;
+}
+
+// Keeps the exact name of a row, given in ascending order of rows.
 void KeepExactName(int row, std::string_view name)
 {
+    if (SpelledByNameRow(name)) {
+        return;
+    }
     const bool fits = name.size() < kExactNameBytes && name.find('\0') == std::string_view::npos;
-    const std::size_t length = fits ? name.size() : 0;
-    std::memcpy(ExactNameTable[row], name.data(), length);
-    ExactNameTable[row][length] = '\0';
+    OtherExactNames.emplace_back(row, fits ? std::string(name) : std::string());
 }
 
 ListLine LineOfRow(int row)
@@ -53,27 +76,36 @@ ListLine LineOfRow(int row)
 
 } // namespace
 
-void RefreshRecordingList(int& listDirty, std::u16string_view storageFolder, ListSink& sink)
+// Line `index` of the list from the top, as the last rebuild made it.
+std::u16string LineOfList(int index)
 {
-    if (listDirty != 1) {
-        return;
+    if (index >= 0 && index < ListedRows) {
+        return std::u16string(LineOfRow(ListedRows - index).Text());
     }
-    listDirty = 0;
+    if (index == ListedRows && NotListed > 0) {
+        return platform::Utf8ToUtf16(NotListedText(NotListed));
+    }
+    return {};
+}
 
+platform::DirectoryListing SearchRecordings(std::u16string_view storageFolder)
+{
     storageFolder = storageFolder.substr(0, storageFolder.find(u'\0'));
     const std::string pattern = platform::Utf16ToUtf8(storageFolder) + "*.Mp3";
-    sink.ResetContent();
-    ListedRows = 0;
-
     // A folder that cannot be read lists nothing.
     platform::Result<platform::DirectoryListing> found = platform::SearchDirectory(pattern);
-    if (!found) {
-        found = platform::DirectoryListing{};
-    }
-    ListedFolder = std::move(found.value().folder);
+    return found ? std::move(found.value()) : platform::DirectoryListing{};
+}
+
+void FillRecordingList(const platform::DirectoryListing& found, ListSink& sink)
+{
+    sink.ResetContent();
+    ListedRows = 0;
+    OtherExactNames.clear();
+    ListedFolder = found.folder;
     // The list shows the search's last entries first (the newest recording on top), so a folder
     // of more than the table holds keeps the last ones and leaves out the first.
-    const std::vector<platform::DirectoryEntry>& entries = found.value().entries;
+    const std::vector<platform::DirectoryEntry>& entries = found.entries;
     const std::size_t limit = kMaxListedEntries;
     NotListed = entries.size() > limit ? entries.size() - limit : 0;
     int n = 0;
@@ -86,14 +118,26 @@ void RefreshRecordingList(int& listDirty, std::u16string_view storageFolder, Lis
     }
     ListedRows = n;
 
-    for (int i = n; i >= 1; --i) {
-        const ListLine line = LineOfRow(i);
-        sink.AddString(line.Text(), ExactName(i));
-    }
-    if (NotListed > 0) {
-        sink.AddString(platform::Utf8ToUtf16(NotListedText(NotListed)), {});
+    const int lines = n + (NotListed > 0 ? 1 : 0);
+    if (!sink.TakeLines(lines, &LineOfList)) {
+        for (int i = n; i >= 1; --i) {
+            const ListLine line = LineOfRow(i);
+            sink.AddString(line.Text(), ExactName(i));
+        }
+        if (NotListed > 0) {
+            sink.AddString(platform::Utf8ToUtf16(NotListedText(NotListed)), {});
+        }
     }
     sink.FinishContent();
+}
+
+void RefreshRecordingList(int& listDirty, std::u16string_view storageFolder, ListSink& sink)
+{
+    if (listDirty != 1) {
+        return;
+    }
+    listDirty = 0;
+    FillRecordingList(SearchRecordings(storageFolder), sink);
 }
 
 std::string NotListedText(std::size_t count)
@@ -116,11 +160,11 @@ std::optional<std::string> PathOfSelectedLine(int count, int selected, std::u16s
         return std::nullopt;
     }
     const int row = ListedRows - selected;
-    const std::string_view name = ExactName(row);
+    const std::string name = ExactName(row);
     if (name.empty() || LineOfRow(row).Text() != lineText) {
         return std::nullopt;
     }
-    return ListedFolder + std::string(name);
+    return ListedFolder + name;
 }
 
 } // namespace corvane::library

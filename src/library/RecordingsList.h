@@ -2,6 +2,7 @@
 
 #include "ListLine.h"
 #include "ListSink.h"
+#include "system/DirectorySearch.h"
 
 #include <cstddef>
 #include <optional>
@@ -12,9 +13,11 @@ namespace corvane::library {
 
 // The tables of the last rebuild: rows 1 to N in the order the search returned the entries, row 0
 // never used, so at most 31,999 entries (the last 31,999 the search returned). Static storage for
-// the life of the program; a rebuild allocates nothing for them. Beside them the list keeps, for
-// each row, the exact bytes of the entry's name (up to 255 bytes, the longest name Linux allows)
-// and the folder searched. Touched only on the window thread.
+// the life of the program; a rebuild allocates nothing for them. They are also what the list
+// shows: its lines are formed from them when asked for. Beside them the list keeps the folder
+// searched and, for each row whose name row does not spell the entry's name byte for byte, the
+// exact bytes of that name (up to 255 bytes, the longest name Linux allows). Touched only on the
+// window thread.
 inline constexpr int kTableRows = 32000;
 inline constexpr int kMaxListedEntries = kTableRows - 1;
 extern char16_t NameTable[kTableRows][kNameRowUnits];
@@ -33,6 +36,16 @@ extern char16_t SizeTable[kTableRows][kSizeRowUnits];
 // `storageFolder` is the text of the settings record's folder; it ends at its first zero unit,
 // if any.
 void RefreshRecordingList(int& listDirty, std::u16string_view storageFolder, ListSink& sink);
+
+// The two halves of a rebuild, so that the search can run away from the window thread.
+// SearchRecordings: the search of a rebuild for `storageFolder` (as above; a folder that is
+// missing or cannot be read gives an empty listing). Touches no table: safe on any thread.
+platform::DirectoryListing SearchRecordings(std::u16string_view storageFolder);
+// FillRecordingList: the rest of a rebuild with what a search found: the sink is emptied, the
+// tables are written and the lines handed to the sink (all at once when it takes them so, see
+// ListSink::TakeLines; else one by one), then the sink is told that the list is complete.
+// Window thread only.
+void FillRecordingList(const platform::DirectoryListing& found, ListSink& sink);
 
 // For play and delete: the path of the file that a selected line of the list was built from.
 // `count` is the number of lines of the list, `selected` the index of the selected line (from 0

@@ -193,6 +193,11 @@ int Dialog::ListAddString(int id, std::u16string_view line)
     return window_->ListAddString(id, line);
 }
 
+void Dialog::ListSetLines(int id, int count, LineSource lineAt)
+{
+    window_->ListSetLines(id, count, std::move(lineAt));
+}
+
 int Dialog::ListGetCount(int id) const
 {
     return window_->ListGetCount(id);

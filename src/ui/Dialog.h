@@ -86,6 +86,13 @@ public:
     // ListResetContent drops the lines and the selection without a notification.
     void ListResetContent(int id);
     int ListAddString(int id, std::u16string_view line); // index of the new line, -1 on no list
+    // Replaces the lines with `count` lines at once, line i being lineAt(i), and drops the
+    // selection as ListResetContent does. lineAt may be called whenever a line is shown or read,
+    // up to the next ListResetContent or ListSetLines (or the dialog's end), and must give the
+    // same line each time until then; so a list of thousands of lines is filled in one step
+    // without a copy of them. A list that sorts its lines takes them as ListAddString would.
+    using LineSource = std::function<std::u16string(int index)>;
+    void ListSetLines(int id, int count, LineSource lineAt);
     int ListGetCount(int id) const;
     int ListGetCurSel(int id) const;                     // -1 when no line is selected
     std::u16string ListGetText(int id, int index) const; // empty when out of range

@@ -21,7 +21,7 @@
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -119,7 +119,7 @@ struct Fixture {
     {
         program.Window().Create();
         return QTest::qWaitForWindowExposed(ui::qt::Widget(program.Window())) &&
-               QTest::qWaitFor([&] { return program.Window().ListDirty() == 0; }, 5000);
+               QTest::qWaitFor([&] { return ListShown(); }, 5000);
     }
     // A recording of `seconds` of tone in the storage folder, made by the program's converter.
     void Recording(const std::string& name, int seconds = 1)
@@ -133,9 +133,14 @@ struct Fixture {
     bool Rebuilt()
     {
         program.Window().ListDirty() = 1;
-        return QTest::qWaitFor([&] { return program.Window().ListDirty() == 0; }, 5000);
+        return QTest::qWaitFor([&] { return ListShown(); }, 5000);
     }
-    QListWidget* List() { return ui::qt::ControlAs<QListWidget>(program.Window(), kList); }
+    // No rebuild asked for or under way: the list shows the folder as the last rebuild found it.
+    bool ListShown()
+    {
+        return program.Window().ListDirty() == 0 && !program.Library().ListPending();
+    }
+    QListView* List() { return ui::qt::ControlAs<QListView>(program.Window(), kList); }
     std::u16string Line(int row) { return program.Window().ListGetText(kList, row); }
     // The Undo button of the notice below the list, when it shows one.
     QPushButton* UndoButton()
@@ -167,10 +172,10 @@ struct Fixture {
     }
     void Select(int row)
     {
-        QListWidget* list = List();
+        QListView* list = List();
         list->setFocus();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(row)).center());
+                          list->visualRect(list->model()->index(row, 0)).center());
     }
     library::PlayerWidget* Player()
     {
@@ -217,6 +222,7 @@ private slots:
     void nameThatIsNotUtf8PlaysAndDeletes();
     void oddFilesAreRefusedWithoutBlockingTheWindow();
     void theWindowMayGoBeforeTheLibrary();
+    void aRebuildUnderWayGivesWayToTheLatest();
     void addMarkerWhileRecordingAndWhilePlaying();
 };
 
@@ -248,8 +254,8 @@ void LibraryTest::addMarkerWhileRecordingAndWhilePlaying()
     QCOMPARE(markers::ReadMarkers(path).value().Count(), std::size_t{2});
 
     QVERIFY(f.Rebuilt());
-    QListWidget* list = f.List();
-    const QPoint at = list->visualItemRect(list->item(0)).center();
+    QListView* list = f.List();
+    const QPoint at = list->visualRect(list->model()->index(0, 0)).center();
     QHelpEvent ask(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(list->viewport(), &ask);
     QVERIFY2(QToolTip::text().endsWith("\n2 markers"), qPrintable(QToolTip::text()));
@@ -286,8 +292,8 @@ void LibraryTest::eachLineTellsItsDurationSizeAndTimeInItsTooltip()
     }
     QVERIFY(f.Start());
     auto tipOf = [&](int row) {
-        QListWidget* list = f.List();
-        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QListView* list = f.List();
+        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
         QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
@@ -445,7 +451,7 @@ void LibraryTest::renameInPlaceKeepsTheExtension()
     QCOMPARE(edit->text(), QStringLiteral("2016-05-17 14.05.09"));
     QCOMPARE(edit->selectedText(), edit->text());
     QVERIFY(edit->hasFocus());
-    QVERIFY(f.List()->visualItemRect(f.List()->item(1)).intersects(edit->geometry()));
+    QVERIFY(f.List()->visualRect(f.List()->model()->index(1, 0)).intersects(edit->geometry()));
     // Escape closes the edit alone, and nothing is renamed.
     QTest::keyClicks(edit, "Other");
     QTest::keyClick(edit, Qt::Key_Escape);
@@ -498,7 +504,7 @@ void LibraryTest::renameRefusalsLeaveTheFileAsItWas()
         QCOMPARE(test::ReadBytes(f.Dir() + "2016-05-17 14.05.09.mp3"), bytes);
         QCOMPARE(test::ReadBytes(f.Dir() + "taken.mp3"), (std::vector<std::uint8_t>{'t'}));
         QCOMPARE(std::distance(fs::directory_iterator(f.Dir()), fs::directory_iterator()), 2);
-        QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListDirty() == 0; }, 1500));
+        QVERIFY(QTest::qWaitFor([&] { return f.ListShown(); }, 1500));
         QVERIFY(ui::qt::Widget(f.program.Window())->isVisible());
     }
 }
@@ -827,12 +833,50 @@ void LibraryTest::theWindowMayGoBeforeTheLibrary()
     library::RecordingsLibrary library(*window, boxes, settings, listDirty, players.Services(),
                                        clock);
     library.RefreshRecordingList();
+    QVERIFY(QTest::qWaitFor([&] { return !library.ListPending(); }, 5000));
     QCOMPARE(window->ListGetCount(kList), 1);
     window->ListSetCurSel(kList, 0);
     library.PlaySelected();
     QVERIFY(library.PlayerWindow() != nullptr);
     window.reset();
     QVERIFY(library.PlayerWindow() == nullptr);
+}
+
+// A rebuild asked for while an earlier one searches shows its own folder, and the earlier listing
+// never comes after it; a rename while a rebuild is under way has its line selected all the same.
+void LibraryTest::aRebuildUnderWayGivesWayToTheLatest()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3");
+    QVERIFY(f.Start());
+    // Large enough that its search is still under way when the next rebuild is asked for.
+    const std::string big = f.Dir() + "big/";
+    fs::create_directory(big);
+    for (int i = 0; i < 3000; ++i) {
+        test::WriteBytes(big + std::to_string(i) + ".mp3", {});
+    }
+    const auto rebuildFrom = [&](const std::string& folder) {
+        f.program.Settings().SetStorageFolder(platform::Utf8ToUtf16(folder));
+        f.program.Window().ListDirty() = 1;
+        f.program.Library().RefreshRecordingList();
+    };
+    rebuildFrom(big);
+    rebuildFrom(f.Dir());
+    QVERIFY(QTest::qWaitFor([&] { return f.ListShown(); }, 5000));
+    QTest::qWait(300);
+    QCOMPARE(f.program.Window().ListGetCount(kList), 1);
+    QVERIFY(f.Line(0).starts_with(u"2016-05-17 14.05.09.mp3 - "));
+
+    f.Select(0);
+    QTest::keyClick(f.List(), Qt::Key_F2);
+    QLineEdit* edit = f.LineEdit();
+    QVERIFY(edit != nullptr);
+    rebuildFrom(f.Dir());
+    edit->setText(QStringLiteral("Talk"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return f.ListShown() && f.Line(0).starts_with(u"Talk.mp3 - "); },
+                            3000));
+    QCOMPARE(f.program.Window().ListGetCurSel(kList), 0);
 }
 
 } // namespace corvane::app

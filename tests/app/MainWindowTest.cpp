@@ -9,7 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -192,9 +192,9 @@ void MainWindowTest::userSelectionPlays()
     QVERIFY(QTest::qWaitFor([&] { return f.dlg.ListDirty() == 0; }, 5000));
     QVERIFY(!f.Called("playSelected"));
 
-    auto* list = ui::qt::ControlAs<QListWidget>(f.dlg, res::IDC_RECORDINGS_LIST);
+    auto* list = ui::qt::ControlAs<QListView>(f.dlg, res::IDC_RECORDINGS_LIST);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(1)).center());
+                      list->visualRect(list->model()->index(1, 0)).center());
     QVERIFY(f.Called("playSelected"));
     QCOMPARE(f.dlg.ListGetCurSel(res::IDC_RECORDINGS_LIST), 1);
 }

@@ -12,7 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -34,10 +34,10 @@ struct Fixture {
             !f.Start() || !f.WaitForList({kName})) {
             return false;
         }
-        QListWidget* list = ui::qt::ControlAs<QListWidget>(Window(), kList);
+        QListView* list = ui::qt::ControlAs<QListView>(Window(), kList);
         list->setFocus();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(0)).center());
+                          list->visualRect(list->model()->index(0, 0)).center());
         Window().SetText(res::IDC_STATUS_LABEL, u"12");
         Window().ShowControl(res::IDC_STATUS_LABEL, true);
         return f.program->Library().PlayerWindow() != nullptr;
@@ -102,9 +102,10 @@ void CheckWhole(QWidget* window)
         } else if (auto* label = qobject_cast<QLabel*>(w)) {
             QVERIFY2(fm.horizontalAdvance(label->text()) <= label->contentsRect().width(),
                      qPrintable(Where(w)));
-        } else if (auto* list = qobject_cast<QListWidget*>(w)) {
-            for (int i = 0; i < list->count(); ++i) {
-                QVERIFY2(fm.horizontalAdvance(list->item(i)->text()) <= list->viewport()->width(),
+        } else if (auto* list = qobject_cast<QListView*>(w)) {
+            for (int i = 0; i < list->model()->rowCount(); ++i) {
+                QVERIFY2(fm.horizontalAdvance(list->model()->index(i, 0).data().toString()) <=
+                             list->viewport()->width(),
                          qPrintable(Where(w)));
             }
         }
@@ -166,10 +167,10 @@ private slots:
             QVERIFY2(ink.Legible(), qPrintable(what + ": " + ink.Describe()));
         };
         // The line, selected (it plays) and not.
-        QListWidget* list = ui::qt::ControlAs<QListWidget>(window, kList);
+        QListView* list = ui::qt::ControlAs<QListView>(window, kList);
         for (const char* what : {"selected line", "line"}) {
             const QImage shot = list->viewport()->grab().toImage();
-            const QRect line = list->visualItemRect(list->item(0)).adjusted(2, 2, -2, -2);
+            const QRect line = list->visualRect(list->model()->index(0, 0)).adjusted(2, 2, -2, -2);
             const qreal dpr = shot.devicePixelRatio();
             const test::InkMeasure ink =
                 test::MeasureInk(shot, QRect(line.topLeft() * dpr, line.size() * dpr));

@@ -13,7 +13,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -126,7 +126,7 @@ void DialogTest::controlsById()
 {
     ui::Dialog dlg(res::IDD_CORVANE_DIALOG);
     QCOMPARE(ui::qt::Widget(dlg)->windowTitle(), QStringLiteral("Corvane(c)"));
-    QVERIFY(ui::qt::ControlAs<QListWidget>(dlg, res::IDC_RECORDINGS_LIST) != nullptr);
+    QVERIFY(ui::qt::ControlAs<QListView>(dlg, res::IDC_RECORDINGS_LIST) != nullptr);
     auto* button = ui::qt::ControlAs<QPushButton>(dlg, res::IDC_RECORD_BUTTON);
     QVERIFY(button != nullptr);
     QVERIFY(!button->isDefault());
@@ -207,8 +207,8 @@ void DialogTest::listBox()
     QCOMPARE(notifications, 0);
 
     // A click by the user notifies, with the selection already in place.
-    auto* list = ui::qt::ControlAs<QListWidget>(dlg, 12);
-    const QRect row2 = list->visualItemRect(list->item(2));
+    auto* list = ui::qt::ControlAs<QListView>(dlg, 12);
+    const QRect row2 = list->visualRect(list->model()->index(2, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row2.center());
     QCOMPARE(notifications, 1);
     QCOMPARE(selAtNotification, 2);
@@ -523,7 +523,7 @@ void DialogTest::layoutListenerFollowsEveryLayout()
 void DialogTest::frozenListDoesNotRepaint()
 {
     Dialog dlg(SmallTemplate(true));
-    auto* list = qt::ControlAs<QListWidget>(dlg, 12);
+    auto* list = qt::ControlAs<QListView>(dlg, 12);
     dlg.ListFreeze(12, true);
     QVERIFY(!list->updatesEnabled());
     QCOMPARE(dlg.ListAddString(12, u"line"), 0); // the list still takes its lines

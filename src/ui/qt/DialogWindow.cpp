@@ -5,6 +5,7 @@
 #include "ui/Dialog.h"
 #include "ui/ProgramChange.h"
 #include "ui/qt/Icons.h"
+#include "ui/qt/ListBoxModel.h"
 #include "ui/qt/QtText.h"
 
 #include <QAction>
@@ -15,7 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -161,24 +162,26 @@ QWidget* DialogWindow::MakeControl(const res::ControlTemplate& ct)
         return b;
     }
     case res::ControlKind::ListBox: {
-        auto* list = new QListWidget(client_);
+        // The lines live in a model of their own: a list of thousands is filled in one step.
+        auto* list = new QListView(client_);
+        list->setModel(new qt::ListBoxModel((s & res::style::Sort) != 0, list));
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setVerticalScrollBarPolicy((s & res::style::AlwaysVScroll) ? Qt::ScrollBarAlwaysOn
                                          : (s & res::style::VScroll)     ? Qt::ScrollBarAsNeeded
                                                                          : Qt::ScrollBarAlwaysOff);
-        list->setSortingEnabled((s & res::style::Sort) != 0);
         list->setUniformItemSizes(true);
         // A list box's lines are edited only through ListEditLine; F2 stays the menu's.
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
         list->setFocusPolicy(focus);
         if (s & res::style::Notify) {
-            connect(list, &QListWidget::itemSelectionChanged, this, [this, id] {
-                if (programChange_) {
-                    return;
-                }
-                owner_.NotifySelChange(id);
-            });
+            connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                    [this, id] {
+                        if (programChange_) {
+                            return;
+                        }
+                        owner_.NotifySelChange(id);
+                    });
         }
         return list;
     }
@@ -583,78 +586,91 @@ bool DialogWindow::IsControlShown(int id) const
     return w != nullptr && !w->isHidden();
 }
 
+qt::ListBoxModel* DialogWindow::ListModel(int id) const
+{
+    const auto* list = ControlAs<QListView>(id);
+    return list != nullptr ? static_cast<qt::ListBoxModel*>(list->model()) : nullptr;
+}
+
 void DialogWindow::ListResetContent(int id)
 {
     if (ListIsEditing(id)) {
         CloseLineEdit();
     }
-    if (auto* list = ControlAs<QListWidget>(id)) {
+    if (qt::ListBoxModel* model = ListModel(id)) {
         ProgramChange change(programChange_);
-        list->clear();
+        model->Clear();
     }
 }
 
 int DialogWindow::ListAddString(int id, std::u16string_view line)
 {
-    auto* list = ControlAs<QListWidget>(id);
-    if (list == nullptr) {
+    qt::ListBoxModel* model = ListModel(id);
+    if (model == nullptr) {
         return -1;
     }
     ProgramChange change(programChange_);
-    auto* item = new QListWidgetItem(qt::ToQString(line));
-    list->addItem(item);
-    return list->row(item);
+    return model->Add(qt::ToQString(line));
+}
+
+void DialogWindow::ListSetLines(int id, int count, std::function<std::u16string(int)> lineAt)
+{
+    if (ListIsEditing(id)) {
+        CloseLineEdit();
+    }
+    if (qt::ListBoxModel* model = ListModel(id)) {
+        ProgramChange change(programChange_);
+        model->SetLines(count, std::move(lineAt));
+    }
 }
 
 int DialogWindow::ListGetCount(int id) const
 {
-    const auto* list = ControlAs<QListWidget>(id);
-    return list != nullptr ? list->count() : 0;
+    const qt::ListBoxModel* model = ListModel(id);
+    return model != nullptr ? model->rowCount() : 0;
 }
 
 int DialogWindow::ListGetCurSel(int id) const
 {
-    const auto* list = ControlAs<QListWidget>(id);
+    const auto* list = ControlAs<QListView>(id);
     if (list == nullptr) {
         return -1;
     }
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.front());
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.front().row();
 }
 
 std::u16string DialogWindow::ListGetText(int id, int index) const
 {
-    const auto* list = ControlAs<QListWidget>(id);
-    if (list == nullptr || index < 0 || index >= list->count()) {
-        return {};
-    }
-    return FromQ(list->item(index)->text());
+    const qt::ListBoxModel* model = ListModel(id);
+    return model != nullptr ? FromQ(model->Line(index)) : std::u16string();
 }
 
 void DialogWindow::ListSetCurSel(int id, int index)
 {
-    auto* list = ControlAs<QListWidget>(id);
+    auto* list = ControlAs<QListView>(id);
     if (list == nullptr) {
         return;
     }
     ProgramChange change(programChange_);
-    if (index < 0 || index >= list->count()) {
+    if (index < 0 || index >= list->model()->rowCount()) {
         list->clearSelection();
     } else {
-        list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        list->selectionModel()->setCurrentIndex(list->model()->index(index, 0),
+                                                QItemSelectionModel::ClearAndSelect);
     }
 }
 
 void DialogWindow::ListFreeze(int id, bool frozen)
 {
-    if (auto* list = ControlAs<QListWidget>(id)) {
+    if (auto* list = ControlAs<QListView>(id)) {
         list->setUpdatesEnabled(!frozen);
     }
 }
 
 void DialogWindow::ListOnToolTip(int id, std::function<std::u16string(int)> tip)
 {
-    auto* list = ControlAs<QListWidget>(id);
+    auto* list = ControlAs<QListView>(id);
     if (list == nullptr) {
         return;
     }
@@ -670,19 +686,19 @@ void DialogWindow::ListOnToolTip(int id, std::function<std::u16string(int)> tip)
 bool DialogWindow::ListEditLine(int id, int index, std::u16string_view text,
                                 std::function<void(std::u16string)> done)
 {
-    auto* list = ControlAs<QListWidget>(id);
-    QListWidgetItem* item = list != nullptr ? list->item(index) : nullptr;
-    if (item == nullptr) {
+    auto* list = ControlAs<QListView>(id);
+    const QModelIndex item = list != nullptr ? list->model()->index(index, 0) : QModelIndex();
+    if (!item.isValid()) {
         return false;
     }
     CloseLineEdit();
-    list->scrollToItem(item);
+    list->scrollTo(item);
     auto* edit = new QLineEdit(list->viewport());
     edit->setObjectName(QStringLiteral("lineEdit"));
     edit->setFont(list->font());
     edit->setText(qt::ToQString(text));
     edit->selectAll();
-    const QRect line = list->visualItemRect(item);
+    const QRect line = list->visualRect(item);
     const int height = std::max(line.height(), edit->sizeHint().height());
     edit->setGeometry(line.x(), line.center().y() - height / 2, list->viewport()->width(), height);
     edit->installEventFilter(this);
@@ -695,7 +711,7 @@ bool DialogWindow::ListEditLine(int id, int index, std::u16string_view text,
 
 bool DialogWindow::ListIsEditing(int id) const
 {
-    const auto* list = ControlAs<QListWidget>(id);
+    const auto* list = ControlAs<QListView>(id);
     return lineEdit_ != nullptr && list != nullptr && lineEdit_->parentWidget() == list->viewport();
 }
 
@@ -748,18 +764,18 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     }
     const auto tip = listTips_.find(qobject_cast<const QWidget*>(watched));
-    auto* list = tip != listTips_.end() ? qobject_cast<QListWidget*>(watched->parent()) : nullptr;
+    auto* list = tip != listTips_.end() ? qobject_cast<QListView*>(watched->parent()) : nullptr;
     if (list == nullptr) {
         return QDialog::eventFilter(watched, event);
     }
     const auto* help = static_cast<QHelpEvent*>(event);
-    QListWidgetItem* item = list->itemAt(help->pos());
-    const QString text = item != nullptr ? qt::ToQString(tip->second(list->row(item))) : QString();
+    const QModelIndex item = list->indexAt(help->pos());
+    const QString text = item.isValid() ? qt::ToQString(tip->second(item.row())) : QString();
     if (text.isEmpty()) {
         QToolTip::hideText();
     } else {
         // Shown until the pointer leaves the line.
-        QToolTip::showText(help->globalPos(), text, list->viewport(), list->visualItemRect(item));
+        QToolTip::showText(help->globalPos(), text, list->viewport(), list->visualRect(item));
     }
     return true;
 }

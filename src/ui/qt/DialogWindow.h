@@ -21,6 +21,9 @@ class QTimer;
 namespace corvane::ui {
 
 class Dialog;
+namespace qt {
+class ListBoxModel;
+}
 
 // The Qt Widgets side of a ui::Dialog: the dialog's window, built from the template, with its
 // controls, menu bar, timers, notice and bottom strip. ui::Dialog forwards to it, and calls back
@@ -55,6 +58,7 @@ public:
 
     void ListResetContent(int id);
     int ListAddString(int id, std::u16string_view line);
+    void ListSetLines(int id, int count, std::function<std::u16string(int)> lineAt);
     int ListGetCount(int id) const;
     int ListGetCurSel(int id) const;
     std::u16string ListGetText(int id, int index) const;
@@ -112,6 +116,8 @@ private:
     };
 
     template <class T> T* ControlAs(int id) const { return qobject_cast<T*>(Control(id)); }
+    // The lines of list box `id`, or nullptr when it is no list box.
+    qt::ListBoxModel* ListModel(int id) const;
     void Build(const res::DialogTemplate& dialogTemplate);
     QWidget* MakeControl(const res::ControlTemplate& ct);
     void LayOut();

@@ -619,6 +619,20 @@ int DialogWindow::ListAddString(int id, std::u16string_view line)
     return AddLine(list, LB_ADDSTRING, line);
 }
 
+void DialogWindow::ListSetLines(int id, int count, std::function<std::u16string(int)> lineAt)
+{
+    const HWND list = ControlOfKind(id, res::ControlKind::ListBox);
+    if (list == nullptr) {
+        return;
+    }
+    // A list box keeps its own copy of each line.
+    ListResetContent(id);
+    ProgramChange change(programChange_);
+    for (int i = 0; i < count; ++i) {
+        AddLine(list, LB_ADDSTRING, lineAt(i));
+    }
+}
+
 int DialogWindow::ListGetCount(int id) const
 {
     return CountLines(ControlOfKind(id, res::ControlKind::ListBox), LB_GETCOUNT);

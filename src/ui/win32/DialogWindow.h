@@ -58,6 +58,7 @@ public:
 
     void ListResetContent(int id);
     int ListAddString(int id, std::u16string_view line);
+    void ListSetLines(int id, int count, std::function<std::u16string(int)> lineAt);
     int ListGetCount(int id) const;
     int ListGetCurSel(int id) const;
     std::u16string ListGetText(int id, int index) const;

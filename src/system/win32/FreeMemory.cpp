@@ -1,0 +1,10 @@
+#include "system/FreeMemory.h"
+
+namespace corvane::platform {
+
+void ReturnFreeMemory()
+{
+    // The Windows heap decommits large free blocks by itself.
+}
+
+} // namespace corvane::platform
