@@ -4,10 +4,12 @@
 //
 // The window thread's time is that of every event it handles (QApplication::notify, outermost
 // calls), summed, so that the second the list waits for its refresh tick costs nothing; the
-// longest of those calls is the longest the window stood still. The thread's CPU time over the
-// same span is given beside it. The memory is the resident set and the heap in use (mallinfo2),
-// each after the list shows the 32,000 lines, less what it was while the list was empty.
+// longest of those calls is the longest the window stood still. The thread's CPU time in those
+// calls is given beside it. The memory is the resident set and the heap in use (mallinfo2),
+// each after the list shows the 32,000 lines, less what it was while the list was empty, and
+// of the resident set the part that the static name and size tables take.
 #include "ProgramFixture.h"
+#include "library/RecordingsList.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -19,12 +21,21 @@
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr int kList = corvane::res::IDC_RECORDINGS_LIST;
 constexpr int kRecordings = 32000;
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // Times every event the window thread handles while metering.
 class MeteredApplication : public QApplication {
@@ -41,10 +52,12 @@ public:
         }
         ++depth_;
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuMs();
         const bool handled = QApplication::notify(receiver, event);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
+        cpuMs_ += ThreadCpuMs() - cpuStart;
         --depth_;
         busyMs_ += ms;
         longestMs_ = std::max(longestMs_, ms);
@@ -54,30 +67,26 @@ public:
     void Start()
     {
         busyMs_ = 0;
+        cpuMs_ = 0;
         longestMs_ = 0;
         metering_ = true;
     }
     void Stop() { metering_ = false; }
     double BusyMs() const { return busyMs_; }
     double LongestMs() const { return longestMs_; }
+    double CpuMs() const { return cpuMs_; }
 
 private:
     bool metering_ = false;
     int depth_ = 0;
     double busyMs_ = 0;
+    double cpuMs_ = 0;
     double longestMs_ = 0;
 };
 
 MeteredApplication* Application()
 {
     return static_cast<MeteredApplication*>(QCoreApplication::instance());
-}
-
-double ThreadCpuMs()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double ResidentMiB()
@@ -94,6 +103,29 @@ double HeapMiB()
 {
     const struct mallinfo2 info = ::mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// How much of a static table is resident (its pages touched by a rebuild), in MiB.
+template <class Table> double ResidentTableMiB(const Table& table)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(&table) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(&table) + sizeof table;
+    std::vector<unsigned char> resident((end - start + page - 1) / page);
+    if (::mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0) {
+        return 0;
+    }
+    double pages = 0;
+    for (const unsigned char r : resident) {
+        pages += (r & 1) != 0 ? 1 : 0;
+    }
+    return pages * static_cast<double>(page) / (1024.0 * 1024.0);
+}
+
+double ResidentTablesMiB()
+{
+    return ResidentTableMiB(corvane::library::NameTable) +
+           ResidentTableMiB(corvane::library::SizeTable);
 }
 
 // The name of recording `i`: one a minute from 2016-01-01 00.00.00 on (28-day months).
@@ -118,6 +150,7 @@ struct BigFolder {
         QTest::qWait(200);
         emptyResident = ResidentMiB();
         emptyHeap = HeapMiB();
+        emptyTables = ResidentTablesMiB();
         for (int i = 0; i < kRecordings; ++i) {
             recordings.MakeFile(RecordingName(i), 100000 + static_cast<std::uintmax_t>(i));
         }
@@ -128,6 +161,7 @@ struct BigFolder {
         QTest::qWait(200);
         fullResident = ResidentMiB();
         fullHeap = HeapMiB();
+        fullTables = ResidentTablesMiB();
     }
 
     bool TopLineIs(const std::string& name)
@@ -144,6 +178,8 @@ struct BigFolder {
     double emptyHeap = 0;
     double fullResident = 0;
     double fullHeap = 0;
+    double emptyTables = 0;
+    double fullTables = 0;
 };
 
 // Made at first use; gone before the application.
@@ -170,6 +206,8 @@ void BM_ListMemory(benchmark::State& state)
     state.counters["lines"] = f.program.Window().ListGetCount(kList);
     state.counters["rss_above_empty_MiB"] = f.fullResident - f.emptyResident;
     state.counters["heap_above_empty_MiB"] = f.fullHeap - f.emptyHeap;
+    // The name and size tables are static: resident once a rebuild has written their rows.
+    state.counters["tables_above_empty_MiB"] = f.fullTables - f.emptyTables;
 }
 BENCHMARK(BM_ListMemory)->Iterations(1);
 
@@ -189,7 +227,6 @@ void BM_FolderChange(benchmark::State& state)
     for (auto _ : state) {
         const std::string from = f.recordings.File(RecordingName(newest));
         const std::string to = f.recordings.File(RecordingName(newest + 1));
-        const double cpuStart = ThreadCpuMs();
         Application()->Start();
         if (std::rename(from.c_str(), to.c_str()) != 0) {
             state.SkipWithError("the newest recording could not be renamed");
@@ -208,7 +245,7 @@ void BM_FolderChange(benchmark::State& state)
         state.SetIterationTime(Application()->BusyMs() / 1000.0);
         busy += Application()->BusyMs();
         longest = std::max(longest, Application()->LongestMs());
-        cpu += ThreadCpuMs() - cpuStart;
+        cpu += Application()->CpuMs();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["window_busy_ms"] = busy / n;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -74,8 +73,6 @@ ListLine LineOfRow(int row)
     return line;
 }
 
-} // namespace
-
 // Line `index` of the list from the top, as the last rebuild made it.
 std::u16string LineOfList(int index)
 {
@@ -87,6 +84,8 @@ std::u16string LineOfList(int index)
     }
     return {};
 }
+
+} // namespace
 
 platform::DirectoryListing SearchRecordings(std::u16string_view storageFolder)
 {

@@ -589,7 +589,7 @@ bool DialogWindow::IsControlShown(int id) const
 qt::ListBoxModel* DialogWindow::ListModel(int id) const
 {
     const auto* list = ControlAs<QListView>(id);
-    return list != nullptr ? static_cast<qt::ListBoxModel*>(list->model()) : nullptr;
+    return list != nullptr ? dynamic_cast<qt::ListBoxModel*>(list->model()) : nullptr;
 }
 
 void DialogWindow::ListResetContent(int id)
