@@ -342,12 +342,9 @@ void RecordingsLibrary::FinishRename(const std::string& path, std::size_t nameSt
 
 void RecordingsLibrary::SelectListedFile(const std::string& path)
 {
-    const int count = window_.ListGetCount(kList);
-    for (int i = 0; i < count; ++i) {
-        if (PathOfSelectedLine(count, i, window_.ListGetText(kList, i)) == path) {
-            window_.ListSetCurSel(kList, i);
-            return;
-        }
+    const int line = LineOfListedFile(path);
+    if (line >= 0) {
+        window_.ListSetCurSel(kList, line);
     }
 }
 

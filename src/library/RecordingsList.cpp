@@ -139,6 +139,35 @@ void RefreshRecordingList(int& listDirty, std::u16string_view storageFolder, Lis
     FillRecordingList(SearchRecordings(storageFolder), sink);
 }
 
+int LineOfListedFile(std::string_view path)
+{
+    if (!path.starts_with(ListedFolder)) {
+        return -1;
+    }
+    const std::string_view name = path.substr(ListedFolder.size());
+    if (name.empty()) {
+        return -1;
+    }
+    // Compared in place, row by row, so that a list of thousands is searched without copies.
+    auto other = OtherExactNames.begin();
+    for (int row = 1; row <= ListedRows; ++row) {
+        while (other != OtherExactNames.end() && other->first < row) {
+            ++other;
+        }
+        const bool same =
+            other != OtherExactNames.end() && other->first == row
+                ? other->second == name
+                : NameLengths[row] == name.size() &&
+                      std::equal(name.begin(), name.end(), NameTable[row], [](char c, char16_t u) {
+                          return static_cast<char16_t>(static_cast<unsigned char>(c)) == u;
+                      });
+        if (same) {
+            return ListedRows - row;
+        }
+    }
+    return -1;
+}
+
 std::string NotListedText(std::size_t count)
 {
     return "(" + std::to_string(count) +

@@ -59,6 +59,10 @@ void FillRecordingList(const platform::DirectoryListing& found, ListSink& sink);
 std::optional<std::string> PathOfSelectedLine(int count, int selected,
                                               std::u16string_view lineText);
 
+// The line, from the top, that the last rebuild made for the file `path` (the folder it searched
+// followed by an exact name it kept); -1 when it made none. Window thread only.
+int LineOfListedFile(std::string_view path);
+
 // The line below the rows that says how many entries (`count` of them) the list leaves out.
 std::string NotListedText(std::size_t count);
 
