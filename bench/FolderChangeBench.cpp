@@ -143,6 +143,10 @@ std::string RecordingName(int i)
 struct BigFolder {
     BigFolder() : program("empty/", corvane::test::MemoryPlayer(), corvane::test::Blocks(0))
     {
+        // Made first, so that what making them takes stays out of the figures.
+        for (int i = 0; i < kRecordings; ++i) {
+            recordings.MakeFile(RecordingName(i), 100000 + static_cast<std::uintmax_t>(i));
+        }
         if (!program.Start() ||
             !QTest::qWaitFor([&] { return program.Window().ListDirty() == 0; }, 5000)) {
             return;
@@ -151,9 +155,6 @@ struct BigFolder {
         emptyResident = ResidentMiB();
         emptyHeap = HeapMiB();
         emptyTables = ResidentTablesMiB();
-        for (int i = 0; i < kRecordings; ++i) {
-            recordings.MakeFile(RecordingName(i), 100000 + static_cast<std::uintmax_t>(i));
-        }
         program.program->Settings().SetStorageFolder(
             corvane::platform::Utf8ToUtf16(recordings.Prefix()));
         program.Window().ListRefresh().Request();
