@@ -52,6 +52,9 @@ inline constexpr int ID_ITEMS_UNDODELETE = 32781;
 inline constexpr int ID_FILE_PAUSERECORDING = 32782;
 // Beyond the original menu: a marker at the moment recorded or played.
 inline constexpr int ID_ITEMS_ADDMARKER = 32783;
+// The selected recording's file for other programs: the clipboard, the file manager.
+inline constexpr int ID_ITEMS_COPY = 32784;
+inline constexpr int ID_ITEMS_SHOWINFOLDER = 32785;
 
 // System-menu command of the About item.
 inline constexpr int IDM_ABOUTBOX = 16;

@@ -97,6 +97,8 @@ const MenuTemplate& MainMenu()
               {u"&Rename Mp3", ID_ITEMS_RENAMEMP3, u"F2"},
               {u"&Delete Mp3", ID_ITEMS_DELETEMP3, u"Delete"},
               {u"&Undo Delete", ID_ITEMS_UNDODELETE, u"Ctrl+Z"},
+              {u"&Copy", ID_ITEMS_COPY, u"Ctrl+C"},
+              {u"Show in &Folder", ID_ITEMS_SHOWINFOLDER},
               {u"Add &Marker", ID_ITEMS_ADDMARKER, u"Ctrl+M"}}},
             {u"&Options", {{u"&Options\u2026", ID_OPTIONS_OPTIONS}}},
             {u"&About", {{u"&About Corvane", ID_ABOUT_ABOUTCORVANE, u"F1"}}},

@@ -167,6 +167,8 @@ TEST_F(WindowsUiTest, MainWindowHasItsMenuShortcutsAndIcon)
                                          "&Rename Mp3\tF2|32780",
                                          "&Delete Mp3\tDelete|32772",
                                          "&Undo Delete\tCtrl+Z|32781",
+                                         "&Copy\tCtrl+C|32784",
+                                         "Show in &Folder|32785",
                                          "Add &Marker\tCtrl+M|32783",
                                          "&Options\u2026|32779",
                                          "&About Corvane\tF1|32773",
