@@ -21,7 +21,7 @@ public:
 
     // Puts the file on the clipboard as the desktop's file manager puts a copied file there: a
     // paste in a file manager copies it, a mail or chat window attaches it. `owner` is the window
-    // the user copied from. Errors: the system's reason, the clipboard left as it was.
+    // the user copied from. Errors: the system's reason (the clipboard may then be empty).
     virtual platform::Result<> CopyToClipboard(ui::Dialog& owner, const std::string& path) = 0;
 
     // Opens the file's folder in the desktop's file manager with the file selected; where that

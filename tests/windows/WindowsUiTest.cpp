@@ -15,15 +15,9 @@ class WindowsUiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!WindowsBuild()) {
-            GTEST_SKIP() << "CORVANE_WINDOWS_BUILD is not set; scripts/windows-test.sh runs these";
+        if (const std::optional<std::string> skip = UseTestDisplay()) {
+            GTEST_SKIP() << *skip;
         }
-        // Never the user's display: the X server that scripts/windows-test.sh starts for the run.
-        const char* display = std::getenv("CORVANE_TEST_DISPLAY");
-        if (display == nullptr || *display == '\0') {
-            GTEST_SKIP() << "CORVANE_TEST_DISPLAY is not set; scripts/windows-test.sh starts Xvfb";
-        }
-        ::setenv("DISPLAY", display, 1);
     }
 
     static std::string Probe(const std::vector<std::string>& args)

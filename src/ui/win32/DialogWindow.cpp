@@ -363,9 +363,14 @@ bool DialogWindow::PreTranslate(MSG& message)
     }
     const bool keyDown = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
     if (keyDown && menu_ != nullptr && menu_->Accelerators() != nullptr) {
-        // A key without Ctrl or Alt (Delete, say) is the edit field's own while it has the focus.
+        // A key without Ctrl or Alt (Delete, say) is the edit field's own while it has the focus,
+        // and so are its Ctrl keys of the clipboard and of undo (Ctrl+C copies its text).
         const bool plain = !KeyDown(VK_CONTROL) && !KeyDown(VK_MENU);
-        if (!(plain && IsClass(::GetFocus(), L"Edit")) &&
+        const WPARAM key = message.wParam;
+        const bool editKey = KeyDown(VK_CONTROL) && !KeyDown(VK_MENU) &&
+                             (key == 'C' || key == 'X' || key == 'V' || key == 'Z' ||
+                              key == 'A' || key == VK_INSERT);
+        if (!((plain || editKey) && IsClass(::GetFocus(), L"Edit")) &&
             ::TranslateAcceleratorW(hwnd_, menu_->Accelerators(), &message) != 0) {
             return true;
         }
