@@ -3,11 +3,20 @@
 // corvane-shell-probe.exe drives the Win32 file shell and prints what it saw.
 #include "TestDisplay.h"
 #include "TestFiles.h"
+#include "TestSoundServer.h"
+#include "WavFixture.h"
+#include "WindowReader.h"
 #include "WineRunner.h"
+#include "conversion/WavToMp3.h"
+#include "settings/SettingsStore.h"
+#include "system/Text.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace corvane::test {
 namespace {
@@ -98,6 +107,55 @@ TEST_F(WindowsShellTest, ShowInFolderStartsExplorerWithTheFileSelected)
     EXPECT_EQ(Fact(output, "command-line"),
               std::string("\"C:\\windows\\explorer.exe\" /select,\"") + kFile + "\"")
         << output;
+}
+
+// corvane.exe itself: a line selected by the pointer, then Ctrl+C in the list: the clipboard holds
+// the line's file for any other program.
+TEST_F(WindowsShellTest, CtrlCInTheProgramsListCopiesTheSelectedFile)
+{
+    namespace fs = std::filesystem;
+    TestDisplay display;
+    ASSERT_TRUE(display.IsRunning()) << display.Error();
+    TestSoundServer sound; // the player plays the line selected
+    ASSERT_TRUE(sound.IsRunning()) << sound.Error();
+    const TempFolder temp;
+    const std::string storage = temp.Path() + "/Recordings, old";
+    fs::create_directory(storage);
+    const std::string wav = temp.File("tone.wav");
+    ASSERT_TRUE(WriteToneWav(wav, 1000.0, 2.0, 0.5));
+    ASSERT_EQ(conversion::EncodeWavToMp3(storage + "/a b (1).mp3", wav, 32, nullptr), 999);
+    const std::string settingsFolder = DriveC() + "/Corvane";
+    fs::remove_all(settingsFolder);
+    fs::create_directories(settingsFolder);
+    settings::SettingsRecord record;
+    record.SetStorageFolder(platform::Utf8ToUtf16(WindowsPath(storage) + "\\"));
+    settings::SettingsStore store(settingsFolder, record);
+    ASSERT_TRUE(store.SaveSettings());
+
+    const std::string log = temp.File("corvane.txt");
+    ChildProcess program;
+    ASSERT_TRUE(
+        program.Start({WineLoader(), WindowsBuild().value() + "/program/corvane.exe"}, log));
+    const std::string caption = "Corvane(c)";
+    WindowView view = WaitForWindowState(
+        caption, [](const WindowView& v) { return v.lines.size() == 1; }, std::chrono::seconds(30));
+    const Control* list = view.Find(WindowView::kListId);
+    ASSERT_TRUE(list != nullptr) << view.output;
+    ASSERT_TRUE(display.Click(list->x + 30, list->y + view.itemHeight / 2 + 2));
+    view = WaitForWindowState(
+        caption, [](const WindowView& v) { return v.selected == 0; }, std::chrono::seconds(10));
+    ASSERT_EQ(view.selected, 0) << view.output;
+    ASSERT_TRUE(display.Keys({"ctrl+c"}));
+    const std::string expected = WindowsPath(storage) + "\\a b (1).mp3";
+    std::string output;
+    for (int attempt = 0; attempt < 20 && Fact(output, "hdrop-file") != expected; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        output = Probe({"read-clipboard"});
+    }
+    EXPECT_EQ(Fact(output, "hdrop-file"), expected) << output;
+    EXPECT_EQ(Fact(output, "drop-effect"), "1") << output;
+    program.Signal(SIGKILL, std::chrono::seconds(5));
+    fs::remove_all(settingsFolder);
 }
 
 } // namespace

@@ -68,7 +68,7 @@ protected:
             if (!file) {
                 break;
             }
-            Drag(*file, mouse->position());
+            Drag(*file, row, mouse->position());
             return true;
         }
         case QEvent::MouseButtonRelease:
@@ -81,11 +81,17 @@ protected:
     }
 
 private:
-    void Drag(const std::string& file, QPointF at)
+    void Drag(const std::string& file, int row, QPointF at)
     {
         QWidget* viewport = view_->viewport();
         auto* drag = new QDrag(viewport); // Qt lets go of it when the drag ends
         drag->setMimeData(QtFileShell::FileMimeData(file).release());
+        // The line itself goes with the pointer, held where it was taken.
+        const QRect line = view_->visualRect(view_->model()->index(row, 0));
+        if (!line.isEmpty()) {
+            drag->setPixmap(viewport->grab(line));
+            drag->setHotSpot(pressedAt_ - line.topLeft());
+        }
         const QPointer<QAbstractItemView> view = view_;
         drag->exec(Qt::CopyAction, Qt::CopyAction);
         // The drop took the button's release: the list hears of it, and stops selecting as the
