@@ -8,9 +8,9 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
     : services_(std::move(services)), store_(services_.settingsFolder, settings_),
       preferences_(services_.preferencesPath.empty() ? settings::DefaultPreferencesPath()
                                                      : services_.preferencesPath),
-      window_(services_.messages), library_(window_, services_.messages, settings_,
-                                            window_.ListDirty(), services_.player, services_.clock,
-                                            services_.fileShell),
+      window_(services_.messages),
+      library_(window_, services_.messages, settings_, window_.ListDirty(), services_.player,
+               services_.clock, services_.fileShell),
       recorder_(services_.captureDevice, status_, [this] { library_.ClosePlayer(); }),
       controller_(window_, services_.messages, recorder_, status_, settings_, window_.ListRefresh(),
                   services_.clock),

@@ -86,12 +86,11 @@ RecordingsLibrary::RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messa
     window_.ListOnToolTip(kList, [this](int index) { return ToolTipOf(index); });
     if (shell_ != nullptr) {
         // The list may outlive the library for a moment: its lines then drag nothing.
-        shell_->DragLinesOut(window_, kList,
-                             [self = std::weak_ptr<RecordingsLibrary*>(self_)](int index) {
-                                 const std::shared_ptr<RecordingsLibrary*> library = self.lock();
-                                 return library != nullptr ? (*library)->FileOfLine(index)
-                                                           : std::nullopt;
-                             });
+        shell_->DragLinesOut(
+            window_, kList, [self = std::weak_ptr<RecordingsLibrary*>(self_)](int index) {
+                const std::shared_ptr<RecordingsLibrary*> library = self.lock();
+                return library != nullptr ? (*library)->FileOfLine(index) : std::nullopt;
+            });
     }
 }
 
@@ -161,7 +160,8 @@ void RecordingsLibrary::CopySelected()
     const platform::Result<> copied = shell_->CopyToClipboard(window_, *path);
     if (!copied) {
         window_.ShowNotice(Quoted(NameOf(*path)) + u" could not be put on the clipboard: " +
-                           platform::Utf8ToUtf16(copied.message()) + u".");
+                           platform::Utf8ToUtf16(copied.message()) +
+                           u". Choose Copy again in a moment.");
     }
 }
 
@@ -171,16 +171,19 @@ void RecordingsLibrary::ShowSelectedInFolder()
     if (!path) {
         return;
     }
+    // Where to look without a file manager: the folder as the user reads it.
+    const std::u16string folder = platform::Utf8ToUtf16(path->substr(0, NameStart(*path)));
     shell_->ShowInFolder(window_, *path,
-                         [self = std::weak_ptr<RecordingsLibrary*>(self_),
-                          name = NameOf(*path)](const platform::Result<>& shown) {
+                         [self = std::weak_ptr<RecordingsLibrary*>(self_), name = NameOf(*path),
+                          folder](const platform::Result<>& shown) {
                              const std::shared_ptr<RecordingsLibrary*> library = self.lock();
                              if (library == nullptr || shown) {
                                  return;
                              }
                              (*library)->window_.ShowNotice(
                                  u"The folder of " + Quoted(name) + u" could not be opened: " +
-                                 platform::Utf8ToUtf16(shown.message()) + u".");
+                                 platform::Utf8ToUtf16(shown.message()) +
+                                 u". The recording is in " + Quoted(folder) + u".");
                          });
 }
 

@@ -108,8 +108,7 @@ private:
 struct Fixture {
     Fixture()
         : device(Script()),
-          program(ProgramServices{
-              device, clock, boxes, Dir(), players.Services(), {}, {}, &shell})
+          program(ProgramServices{device, clock, boxes, Dir(), players.Services(), {}, {}, &shell})
     {
     }
     static test::ScriptedCaptureDevice::Script Script()
@@ -328,15 +327,18 @@ void LibraryTest::copyAndShowInFolderFailuresEndInANotice()
     f.shell.copyError = platform::MakeError(platform::ErrorCode::Busy, "another program holds it");
     f.program.Window().SendCommand(res::ID_ITEMS_COPY);
     QCOMPARE(f.program.Window().Notice(),
-             u"\"a.mp3\" could not be put on the clipboard: another program holds it.");
+             u"\"a.mp3\" could not be put on the clipboard: another program holds it. Choose "
+             u"Copy again in a moment.");
     // The file manager's answer comes later, and may be an error.
     f.shell.answerLater = true;
     f.shell.showError = platform::MakeError(platform::ErrorCode::Unsupported, "no file manager");
     f.program.Window().SendCommand(res::ID_ITEMS_SHOWINFOLDER);
     QCOMPARE(f.shell.shown, std::vector<std::string>{f.Dir() + "a.mp3"});
     f.shell.Answer();
-    QCOMPARE(f.program.Window().Notice(),
-             u"The folder of \"a.mp3\" could not be opened: no file manager.");
+    QCOMPARE(
+        f.program.Window().Notice(),
+        u"The folder of \"a.mp3\" could not be opened: no file manager. The recording is in \"" +
+            platform::Utf8ToUtf16(f.Dir()) + u"\".");
     // A file gone since the list was built reaches no shell, and its line goes.
     f.Select(f.Row(u"b.mp3"));
     fs::remove(f.Dir() + "b.mp3");

@@ -88,8 +88,8 @@ void FileShellTest::copyHandsOverTheFileAsAFileManagerDoes_data()
     // A name that is not UTF-8 keeps its bytes.
     QTest::newRow("not UTF-8") << QByteArray("/tmp/a\xff.mp3")
                                << QByteArray("file:///tmp/a%FF.mp3");
-    QTest::newRow("reserved characters") << QByteArray("/tmp/50% #1?.mp3")
-                                         << QByteArray("file:///tmp/50%25%20%231%3F.mp3");
+    QTest::newRow("reserved characters")
+        << QByteArray("/tmp/50% #1?.mp3") << QByteArray("file:///tmp/50%25%20%231%3F.mp3");
     QTest::newRow("relative, from the current folder")
         << QByteArray("./x/../a.mp3")
         << QByteArray::fromStdString("file://" + CurrentFolder() + "/a.mp3");
@@ -180,8 +180,8 @@ void FileShellTest::showInFolderAsksTheFileManagerOrOpensTheFolder()
     test::TestSessionBus bus;
     QVERIFY2(bus.IsRunning(), bus.Error().c_str());
     FakeFileManager fake;
-    fake.refusal = fileManager == QStringLiteral("refuses") ? QStringLiteral("no window")
-                                                             : QString();
+    fake.refusal =
+        fileManager == QStringLiteral("refuses") ? QStringLiteral("no window") : QString();
     const QString service = QStringLiteral("org.freedesktop.FileManager1");
     QDBusConnection owner = QDBusConnection::connectToBus(QString::fromStdString(bus.Address()),
                                                           QStringLiteral("fake-file-manager"));
@@ -205,7 +205,8 @@ void FileShellTest::showInFolderAsksTheFileManagerOrOpensTheFolder()
     }
     if (fileManager == QStringLiteral("answers") || fileManager == QStringLiteral("refuses")) {
         QCOMPARE(fake.calls.size(), std::size_t{1});
-        QCOMPARE(fake.calls.front().first, QStringList{QStringLiteral("file:///tmp/Corvane/a%20b.mp3")});
+        QCOMPARE(fake.calls.front().first,
+                 QStringList{QStringLiteral("file:///tmp/Corvane/a%20b.mp3")});
         QCOMPARE(fake.calls.front().second, QString()); // no startup id
     }
     QCOMPARE(opener.opened.size(), std::size_t{folderOpened ? 1u : 0u});

@@ -79,9 +79,9 @@ TEST_F(WindowsShellTest, ALineDraggedOutDropsItsFileOnAnotherWindow)
     const TempFolder temp;
     const std::string log = temp.File("drag.txt");
     ChildProcess probe;
-    ASSERT_TRUE(probe.Start({WineLoader(), WindowsBuild().value() + "/probe/corvane-shell-probe.exe",
-                             "drag", kFile},
-                            log));
+    ASSERT_TRUE(probe.Start(
+        {WineLoader(), WindowsBuild().value() + "/probe/corvane-shell-probe.exe", "drag", kFile},
+        log));
     const std::string ready = WaitForFacts(log, "ready", 1, std::chrono::seconds(30));
     ASSERT_EQ(Fact(ready, "registered"), "yes") << ready;
     int lineX = 0, lineY = 0, targetX = 0, targetY = 0;

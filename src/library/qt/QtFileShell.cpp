@@ -187,9 +187,8 @@ void QtFileShell::ShowInFolder(ui::Dialog&, const std::string& path, Done done)
 void QtFileShell::OpenFolder(const std::string& path, const Done& done)
 {
     const std::filesystem::path folder = std::filesystem::path(AbsolutePath(path)).parent_path();
-    const bool opened = QDesktopServices::openUrl(
-        QUrl::fromEncoded(QByteArray::fromStdString("file://" + UrlEncodePath(folder.string())),
-                          QUrl::StrictMode));
+    const bool opened = QDesktopServices::openUrl(QUrl::fromEncoded(
+        QByteArray::fromStdString("file://" + UrlEncodePath(folder.string())), QUrl::StrictMode));
     if (!done) {
         return;
     }

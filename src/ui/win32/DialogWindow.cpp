@@ -368,8 +368,8 @@ bool DialogWindow::PreTranslate(MSG& message)
         const bool plain = !KeyDown(VK_CONTROL) && !KeyDown(VK_MENU);
         const WPARAM key = message.wParam;
         const bool editKey = KeyDown(VK_CONTROL) && !KeyDown(VK_MENU) &&
-                             (key == 'C' || key == 'X' || key == 'V' || key == 'Z' ||
-                              key == 'A' || key == VK_INSERT);
+                             (key == 'C' || key == 'X' || key == 'V' || key == 'Z' || key == 'A' ||
+                              key == VK_INSERT);
         if (!((plain || editKey) && IsClass(::GetFocus(), L"Edit")) &&
             ::TranslateAcceleratorW(hwnd_, menu_->Accelerators(), &message) != 0) {
             return true;

@@ -14,8 +14,8 @@
 #include "ui/win32/Win32Dialog.h"
 
 #include <cstdio>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <io.h>
 #include <string>
 #include <vector>
@@ -139,10 +139,9 @@ int Show(const std::string& path)
             Print("command-line", Utf8(commandLine));
             return corvane::platform::Result<>();
         });
-    shell.ShowInFolder(window, path,
-                       [](const corvane::platform::Result<>& shown) {
-                           Print("shown", Outcome(shown));
-                       });
+    shell.ShowInFolder(window, path, [](const corvane::platform::Result<>& shown) {
+        Print("shown", Outcome(shown));
+    });
     return 0;
 }
 
@@ -232,8 +231,8 @@ int Drag(const std::string& path)
     windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
     ::RegisterClassW(&windowClass);
     const HWND target =
-        ::CreateWindowExW(0, windowClass.lpszClassName, L"Drop target", WS_POPUP | WS_VISIBLE,
-                          800, 100, 300, 300, nullptr, nullptr, windowClass.hInstance, nullptr);
+        ::CreateWindowExW(0, windowClass.lpszClassName, L"Drop target", WS_POPUP | WS_VISIBLE, 800,
+                          100, 300, 300, nullptr, nullptr, windowClass.hInstance, nullptr);
     DropTarget taker;
     Print("registered", ::RegisterDragDrop(target, &taker) == S_OK ? "yes" : "no");
     RECT client{};
