@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 #include <map>
@@ -146,7 +147,9 @@ void FileShellTest::aLineDraggedOutHandsOverItsFile()
     QCOMPARE(asked, std::vector<int>{1});
     QVERIFY(drag() == nullptr);
 
-    // The first line, pressed and moved past the drag distance: its file, as a copy.
+    // The first line, pressed and moved past the drag distance: its file, as a copy. (On a
+    // display, the drag would wait for the pointer: it is called off.)
+    QTimer::singleShot(200, [] { QDrag::cancel(); });
     QTest::mousePress(viewport, Qt::LeftButton, {}, first);
     QTest::mouseMove(viewport, first + away);
     QCOMPARE(asked, (std::vector<int>{1, 0}));
