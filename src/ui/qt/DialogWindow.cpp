@@ -335,8 +335,11 @@ void DialogWindow::ArrangeChildren()
         menuBar_->setGeometry(0, 0, width(), menuHeight);
     }
     const int noticeHeight = NoticeHeight(width());
-    const int clientHeight =
-        std::max(clientSize_.height(), height() - menuHeight - noticeHeight - stripHeight_);
+    // A strip among the controls takes its height out of the client area; one along the bottom
+    // lies below it.
+    const int inner = StripAmongControls() ? stripHeight_ : 0;
+    const int clientHeight = std::max(clientSize_.height() + inner,
+                                      height() - menuHeight - noticeHeight - stripHeight_ + inner);
     client_->setGeometry(0, menuHeight, width(), clientHeight);
     int bottom = menuHeight + clientHeight;
     if (noticeHeight > 0) {
@@ -350,13 +353,18 @@ void DialogWindow::ArrangeChildren()
         bottom += noticeHeight;
     }
     if (bottomStrip_ != nullptr) {
-        bottomStrip_->setGeometry(0, bottom, width(), stripHeight_);
+        const int top = inner > 0 ? menuHeight + DluToPixelsY(units_, template_.stripAt) : bottom;
+        bottomStrip_->setGeometry(0, top, width(), stripHeight_);
+        bottomStrip_->raise();
     }
     const int dx = std::max(0, width() - clientSize_.width());
-    const int dy = std::max(0, clientHeight - clientSize_.height());
+    const int dy = std::max(0, clientHeight - inner - clientSize_.height());
     for (const Entry& e : entries_) {
         const QRect t = TemplateRect(e);
-        const PixelRect r = Anchored({t.x(), t.y(), t.width(), t.height()}, e.tmpl.anchors, dx, dy);
+        PixelRect r = Anchored({t.x(), t.y(), t.width(), t.height()}, e.tmpl.anchors, dx, dy);
+        if (inner > 0 && e.tmpl.y >= template_.stripAt) {
+            r.y += inner;
+        }
         e.widget->setGeometry(r.x, r.y, r.width, r.height);
     }
     if (layoutListener_) {
@@ -419,6 +427,40 @@ void DialogWindow::SetBottomStrip(QWidget* strip)
 {
     bottomStrip_ = strip;
     LayOut();
+    if (StripAmongControls()) {
+        // Tab reaches the strip's controls where it stands: after the controls above it.
+        std::vector<QWidget*> order;
+        const auto focusable = [](const QWidget* w) {
+            return (w->focusPolicy() & Qt::TabFocus) != 0;
+        };
+        for (const Entry& e : entries_) {
+            if (e.tmpl.y < template_.stripAt && focusable(e.widget)) {
+                order.push_back(e.widget);
+            }
+        }
+        for (QWidget* w : strip->findChildren<QWidget*>()) {
+            bool part = w->isWindow() || !focusable(w); // a popup, or what takes no focus
+            for (QWidget* p = w->parentWidget(); !part && p != strip; p = p->parentWidget()) {
+                part = focusable(p); // a piece of a control that takes the focus itself
+            }
+            if (!part) {
+                order.push_back(w);
+            }
+        }
+        for (const Entry& e : entries_) {
+            if (e.tmpl.y >= template_.stripAt && focusable(e.widget)) {
+                order.push_back(e.widget);
+            }
+        }
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            setTabOrder(order[i - 1], order[i]);
+        }
+    }
+}
+
+bool DialogWindow::StripAmongControls() const
+{
+    return bottomStrip_ != nullptr && template_.stripAt > 0;
 }
 
 void DialogWindow::resizeEvent(QResizeEvent* event)

@@ -122,6 +122,7 @@ private:
     void StyleNotice();
     int NoticeHeight(int width) const;
     void ArrangeChildren();
+    bool StripAmongControls() const; // a strip stands at the template's stripAt
     QRect TemplateRect(const Entry& entry) const;
     void Initialise();
     void FocusFirstTabStop();
