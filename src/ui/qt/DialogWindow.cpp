@@ -256,6 +256,7 @@ void DialogWindow::LayOut()
         resize(wanted.expandedTo(smallest));
     }
     sized_ = true;
+    frameUsed_ = FrameMargins();
     belowHeight_ = belowHeight;
     stripHeight_ = stripHeight;
     ArrangeChildren();
@@ -267,20 +268,31 @@ int DialogWindow::NoticeHeight(int width) const
     return notice_ != nullptr && !notice_->isHidden() ? notice_->heightForWidth(width) : 0;
 }
 
+// The frame the window manager puts around the window: the one it reports, but never less
+// than a caption's height above. Before the window is first shown there is none yet, and for a
+// moment after it (until the window manager has framed it) the one reported is too thin; a
+// window placed by it then would have its title bar above the screen.
+QMargins DialogWindow::FrameMargins() const
+{
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                     frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    margins.setTop(std::max(margins.top(), style()->pixelMetric(QStyle::PM_TitleBarHeight)));
+    return margins;
+}
+
 // The room the dialog's client area and menu may take on its screen (invalid when there is no
-// screen): the available area less the window manager's frame, or, until the window has one,
-// a caption's height as the best guess.
+// screen): the available area less the window manager's frame.
 QSize DialogWindow::AvailableSize() const
 {
     const QScreen* screen = this->screen();
     if (screen == nullptr) {
         return {};
     }
-    QSize frame = frameGeometry().size() - geometry().size();
-    if (!isVisible()) {
-        frame = frame.expandedTo(QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight)));
-    }
-    return screen->availableGeometry().size() - frame;
+    const QMargins frame = FrameMargins();
+    return screen->availableGeometry().size() -
+           QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
 }
 
 // Uses the largest size of the template font, in half points, at which the dialog fits
@@ -318,7 +330,7 @@ void DialogWindow::KeepOnScreen()
         return;
     }
     const QRect area = screen->availableGeometry();
-    const QRect frame = frameGeometry();
+    const QRect frame = geometry().marginsAdded(FrameMargins());
     int dx = std::min(0, area.right() - frame.right());
     int dy = std::min(0, area.bottom() - frame.bottom());
     dx = std::max(dx, area.left() - frame.left());
@@ -467,6 +479,16 @@ void DialogWindow::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     ArrangeChildren();
+}
+
+// The window manager's frame, once it is there, may not be the one the dialog was fitted to and
+// placed for: the dialog is fitted and placed again.
+void DialogWindow::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (sized_ && isVisible() && FrameMargins() != frameUsed_) {
+        LayOut();
+    }
 }
 
 void DialogWindow::showEvent(QShowEvent* event)
