@@ -58,8 +58,8 @@ public:
         u"32",  u"40",  u"48",  u"56",  u"64",  u"80", u"96",
         u"112", u"128", u"160", u"192", u"224", u"256"};
 
-    // The Input choice's texts.
-    static constexpr std::u16string_view kInputLabel = u"Input";
+    // The Input choice's texts; "&" marks the label's mnemonic, which goes to the list.
+    static constexpr std::u16string_view kInputLabel = u"&Input";
     static constexpr std::u16string_view kDefaultInput = u"Default input";
     static constexpr std::u16string_view kMonitorsHeading = u"What the computer plays";
     static constexpr std::u16string_view kNotConnected = u" (not connected)";

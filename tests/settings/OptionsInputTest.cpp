@@ -234,6 +234,9 @@ void OptionsInputTest::choiceSitsAboveSaveAndCancel()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
+    // Its label's mnemonic, Alt+I, goes to the list.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), input);
 }
 
 // "Default input" first, the server's sources by their descriptions, the monitors apart under

@@ -163,6 +163,7 @@ TEST_F(WindowsUiTest, OptionsTabsInTheOrderSeenAndBrowsesForTheFolder)
     EXPECT_EQ(Fact(output, "input-between"), "yes");
     EXPECT_EQ(Fact(output, "save-inside"), "yes");
     EXPECT_EQ(Fact(output, "tab-order"), "1007,1008,1011,1009,input,1,1000,1007");
+    EXPECT_EQ(Fact(output, "mnemonic-input"), "input");
     EXPECT_EQ(Fact(output, "browse-asked"), "1");
     EXPECT_EQ(Fact(output, "browse-start"), root + "\\Chosen");
     EXPECT_EQ(Fact(output, "browse-field"), root + "\\Chosen");

@@ -1073,6 +1073,8 @@ int OptionsDialog(const std::string& folder)
             order.push_back(FocusName(options));
         }
         Print("tab-order", Join(order));
+        Press('I', {VK_MENU});
+        Print("mnemonic-input", FocusName(options));
 
         // Browse through the stand-in: it opens at the folder typed, and its choice goes into
         // the field, which Save stores.
