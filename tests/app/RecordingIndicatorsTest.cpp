@@ -1,6 +1,7 @@
 // The level meter and the notices of the main window, over a scripted sound input: what they
 // show of the input, of a dead input, of the time limit and of a silent recording, and that
 // they fit the window.
+#include "Legibility.h"
 #include "ProgramFixture.h"
 #include "WavFixture.h"
 #include "app/qt/LevelMeterBar.h"
@@ -115,6 +116,7 @@ private slots:
     void timeLimitIsCountedDown();
     void meterFollowsThePalette_data();
     void meterFollowsThePalette();
+    void meterInTheWindowFollowsTheDesktopsPalette();
     void meterScrollsTheInputsWaveform();
     void indicatorsFollowTheControls();
 };
@@ -326,6 +328,32 @@ void RecordingIndicatorsTest::meterFollowsThePalette()
     QVERIFY2(hues[0] > 90 && hues[0] < 150, qPrintable(lit[0].name()));
     QVERIFY2(hues[1] > 25 && hues[1] < 55, qPrintable(lit[1].name()));
     QVERIFY2(hues[2] < 15 || hues[2] > 345, qPrintable(lit[2].name()));
+}
+
+// In the window, while recording, the meter takes the desktop's palette as it changes: its
+// trough is the high contrast palette's black Base, not a light one of its own.
+void RecordingIndicatorsTest::meterInTheWindowFollowsTheDesktopsPalette()
+{
+    const QPalette before = QApplication::palette();
+    const std::vector<test::NamedPalette> palettes = test::DesktopPalettes();
+    const QPalette& contrast = palettes.back().palette;
+    QCOMPARE(palettes.back().name, QStringLiteral("high contrast"));
+    auto script = Blocks(2);
+    script.fill = SilenceThenTone(0);
+    Fixture f(script);
+    QVERIFY(f.Start());
+    f.Click();
+    QVERIFY(f.device.WaitUntilIdle(5s));
+    test::UsePalette(contrast);
+    LevelMeterBar* meter = f.Meter();
+    QVERIFY(meter->isVisible());
+    const QImage image = meter->grab().toImage();
+    // The bar's left end, inside its frame: no sound is drawn there in the first seconds.
+    const qreal dpr = image.devicePixelRatio();
+    const QColor trough = image.pixelColor(QPoint(3, meter->height() / 2) * dpr);
+    test::UsePalette(before);
+    QCOMPARE(trough, contrast.color(QPalette::Base));
+    f.Click();
 }
 
 // With the input's last moments given, the bar gives way to their waveform: each column in the
