@@ -481,14 +481,27 @@ void DialogWindow::resizeEvent(QResizeEvent* event)
     ArrangeChildren();
 }
 
-// The window manager's frame, once it is there, may not be the one the dialog was fitted to and
-// placed for: the dialog is fitted and placed again.
-void DialogWindow::moveEvent(QMoveEvent* event)
+// The window manager frames the window after it is shown, and may do so without moving it; the
+// first paint, move or activation after that finds a frame that the dialog was not fitted to and
+// placed for, and it is fitted and placed again (from the event loop: never inside a paint).
+bool DialogWindow::event(QEvent* event)
 {
-    QDialog::moveEvent(event);
-    if (sized_ && isVisible() && FrameMargins() != frameUsed_) {
-        LayOut();
+    const bool handled = QDialog::event(event);
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Paint || type == QEvent::Move || type == QEvent::WindowActivate) &&
+        sized_ && isVisible() && !refitPosted_ && FrameMargins() != frameUsed_) {
+        refitPosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                refitPosted_ = false;
+                if (isVisible() && FrameMargins() != frameUsed_) {
+                    LayOut();
+                }
+            },
+            Qt::QueuedConnection);
     }
+    return handled;
 }
 
 void DialogWindow::showEvent(QShowEvent* event)

@@ -101,7 +101,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override; // the window manager's frame, once known
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override; // the lists' tooltips
     void reject() override; // Escape and the caption's close button
@@ -148,6 +148,7 @@ private:
     int belowHeight_ = 0; // ... and to the notice and the strip together
     bool sized_ = false;  // the dialog has had its first size
     QMargins frameUsed_;  // the frame it was fitted to and placed for
+    bool refitPosted_ = false;
     std::vector<Entry> entries_;
     std::map<int, QWidget*> byId_;
     std::map<int, QTimer*> timers_;
