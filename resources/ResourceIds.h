@@ -40,6 +40,7 @@ inline constexpr int IDC_OPTIONS_CANCEL = 1000;
 inline constexpr int IDC_BITRATE_COMBO = 1007;
 inline constexpr int IDC_FOLDER_EDIT = 1008;
 inline constexpr int IDC_TIME_LIMIT_COMBO = 1009;
+inline constexpr int IDC_FOLDER_BROWSE = 1011;
 
 // Menu commands of the main window.
 inline constexpr int ID_ITEMS_NEWRECORDING = 32771;
