@@ -153,6 +153,7 @@ WindowView ReadWindow(const std::string& caption)
         }
     }
     view.values = Facts(view.output, "value");
+    view.tooltips = Facts(view.output, "tooltip");
     return view;
 }
 
