@@ -514,7 +514,7 @@ TEST_F(WindowsMainWindowTest, RenamesTheSelectedLineInPlaceWithF2)
         EXPECT_NEAR(field->CentreY(), lineY, view.itemHeight) << "the field is not over its line";
     };
 
-    openField();
+    ASSERT_NO_FATAL_FAILURE(openField());
     ASSERT_TRUE(display_->Keys({"Escape"}));
     view = WaitForWindowState(
         kMainCaption, [](const WindowView& v) { return LineField(v) == nullptr; }, kStepTimeout);
@@ -533,7 +533,7 @@ TEST_F(WindowsMainWindowTest, RenamesTheSelectedLineInPlaceWithF2)
         {"..", "\"..\" cannot be the name of a recording: \""},
     };
     for (const auto& refusal : refusals) {
-        openField();
+        ASSERT_NO_FATAL_FAILURE(openField());
         ASSERT_TRUE(display_->Type(refusal.typed));
         ASSERT_TRUE(display_->Keys({"Return"}));
         view = WaitForWindowState(
@@ -547,7 +547,7 @@ TEST_F(WindowsMainWindowTest, RenamesTheSelectedLineInPlaceWithF2)
     }
     EXPECT_EQ(ReadBytes(storage + "/Taken.mp3"), (std::vector<std::uint8_t>{1, 2, 3}));
 
-    openField();
+    ASSERT_NO_FATAL_FAILURE(openField());
     ASSERT_TRUE(display_->Type("Interview 1"));
     ASSERT_TRUE(display_->Keys({"Return"}));
     view = WaitForWindowState(

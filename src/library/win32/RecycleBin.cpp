@@ -294,6 +294,7 @@ platform::Result<Removal> Discard(const std::string& path, const platform::Clock
     RecycleBin bin;
     std::set<std::string> before;
     const bool readBefore = bin.Read();
+    const std::size_t countBefore = bin.Items().size();
     for (const BinItem& entry : bin.Items()) {
         before.insert(entry.id);
     }
@@ -306,10 +307,10 @@ platform::Result<Removal> Discard(const std::string& path, const platform::Clock
     const int result = ::SHFileOperationW(&operation);
     const bool gone = !Exists(full);
     if (result == 0 && !operation.fAnyOperationsAborted && gone) {
+        const bool readBoth = readBefore && bin.Read();
         bool anyNew = false;
-        const BinItem* entry =
-            readBefore && bin.Read() ? NewEntry(bin, before, full, anyNew) : nullptr;
-        if (readBefore && !anyNew && bin.Items().size() <= before.size()) {
+        const BinItem* entry = readBoth ? NewEntry(bin, before, full, anyNew) : nullptr;
+        if (readBoth && !anyNew && bin.Items().size() <= countBefore) {
             return Removal::Deleted; // the bin took nothing: too large for it, or none there
         }
         if (entry != nullptr && where != nullptr) {
