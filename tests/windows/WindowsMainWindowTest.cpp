@@ -621,6 +621,13 @@ TEST_F(WindowsMainWindowTest, LinesTellTheirFactsSpacePlaysAndUndoBringsADeleteB
     EXPECT_TRUE(shows("Play")) << "Space did not pause";
     ASSERT_TRUE(display_->Keys({"space"}));
     EXPECT_TRUE(shows("Pause")) << "Space did not play on";
+    // With the focus on Start Record, Space pauses too and starts no recording.
+    ASSERT_TRUE(display_->Keys({"Tab", "space"}));
+    EXPECT_TRUE(shows("Play")) << "Space on the button did not pause";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    view = ReadWindow(kMainCaption);
+    EXPECT_EQ(view.TextOf(kRecordButton), "Start Record") << "Space clicked the button";
+    EXPECT_FALSE(view.Shown(kStatusLabel));
 
     const auto deleteLine = [&](int y) {
         ASSERT_TRUE(display_->Click(list.x + 40, y));
