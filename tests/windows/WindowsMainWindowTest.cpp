@@ -479,7 +479,8 @@ const Control* LineField(const WindowView& view)
 
 // F2 opens a field over the selected line holding its name without ".mp3"; Escape leaves the
 // name as it was and the window open; Enter renames, ".mp3" kept, while the recording plays on.
-// Names the folder cannot take and a name another file has are refused in the notice line.
+// Names the folder cannot take (forbidden characters, "..", too long) and a name another file has
+// are refused in the notice line.
 TEST_F(WindowsMainWindowTest, RenamesTheSelectedLineInPlaceWithF2)
 {
     const std::string storage = temp_.Path() + "/Müller";
@@ -545,6 +546,19 @@ TEST_F(WindowsMainWindowTest, RenamesTheSelectedLineInPlaceWithF2)
         EXPECT_FALSE(program_.WaitFor(std::chrono::milliseconds(0)).has_value())
             << "Enter in the field closed the window";
     }
+    // A name longer than the folder takes: the system's reason, and the file keeps its name.
+    ASSERT_NO_FATAL_FAILURE(openField());
+    ASSERT_TRUE(display_->Type(std::string(260, 'x')));
+    ASSERT_TRUE(display_->Keys({"Return"}));
+    const std::string tooLong = "\"" + name + "\" could not be renamed: ";
+    view = WaitForWindowState(
+        kMainCaption, [&](const WindowView& v) { return NoticeText(v).starts_with(tooLong); },
+        kStepTimeout);
+    EXPECT_TRUE(NoticeText(view).starts_with(tooLong)) << NoticeText(view);
+    EXPECT_TRUE(NoticeText(view).ends_with(
+        ". Choose another name, or check that the storage folder can be written to."))
+        << NoticeText(view);
+    EXPECT_TRUE(fs::exists(storage + "/" + name));
     EXPECT_EQ(ReadBytes(storage + "/Taken.mp3"), (std::vector<std::uint8_t>{1, 2, 3}));
 
     ASSERT_NO_FATAL_FAILURE(openField());
