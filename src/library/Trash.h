@@ -31,7 +31,8 @@ struct TrashedFile {
 // desktop's Trash (MoveToTrash below, with the home trash and `clock`'s local time); on Windows
 // into the Recycle Bin, silently, with no question and no progress window; Windows does not
 // tell whether the bin took the file or removed it for good (too large for the bin, or on a
-// drive without one), so the bin is read before and after: Deleted when it took nothing. Errors as MoveToTrash's: NotFound when there is no
+// drive without one), so the bin is read before and after: Deleted when it took nothing or
+// cannot be read at all. Errors as MoveToTrash's: NotFound when there is no
 // such file, NotRegularFile for a folder, otherwise the system's reason, with the file still
 // where it was. When `where` is given and the file went to a trash it can be restored from, it
 // says where (otherwise it is left empty). Any thread (one call at a time per file).

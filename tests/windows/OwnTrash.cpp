@@ -13,7 +13,8 @@ OwnTrash::OwnTrash(const std::string& dataHome) : folder_(dataHome + "/Trash")
     if (const char* previous = std::getenv("XDG_DATA_HOME")) {
         saved_ = previous;
     }
-    fs::create_directories(dataHome);
+    std::error_code error; // a file in the way stays: then there is no Trash
+    fs::create_directories(dataHome, error);
     ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
 }
 

@@ -7,7 +7,8 @@
 namespace corvane::test {
 
 // The desktop Trash of one test, where Wine keeps its Recycle Bin: while the object lives,
-// XDG_DATA_HOME names `dataHome` (made when missing) in the test's environment, which the Windows
+// XDG_DATA_HOME names `dataHome` (made when missing; a file there leaves no room for a Trash) in
+// the test's environment, which the Windows
 // programs started meanwhile take, so that their Trash is `dataHome`/Trash; the destructor puts
 // the variable back as it was. Make it on the test's main thread, before the programs start.
 class OwnTrash {

@@ -301,5 +301,21 @@ TEST_F(WindowsRecordingTest, UndoBringsTheRecordingBackFromTheRecycleBin)
     EXPECT_EQ(trash.Names("info"), std::vector<std::string>{});
 }
 
+// Where Wine has no Trash to keep its Recycle Bin in (a file stands where it would be), the file
+// is deleted for good, and said to be: no undo is offered.
+TEST_F(WindowsRecordingTest, WhereNoRecycleBinCanTakeItTheRecordingIsDeleted)
+{
+    const std::string inTheWay = temp_.File("data");
+    WriteBytes(inTheWay, {0});
+    const OwnTrash trash(inTheWay);
+    const std::string name = "2016-05-17 14.05.09.mp3";
+    WriteBytes(folder_ + "/" + name, {1, 2, 3});
+
+    const WineRun undo = RunWindows(kProbe, {"undo", storage_ + name});
+
+    EXPECT_EQ(Fact(undo.output, "removal"), "deleted") << undo.output;
+    EXPECT_EQ(Fact(undo.output, "undo"), "none");
+}
+
 } // namespace
 } // namespace corvane::test

@@ -272,7 +272,8 @@ const BinItem* NewEntry(const RecycleBin& bin, const std::set<std::string>& befo
 } // namespace
 
 // The bin is read before and after the deletion: its new entry for the file is what Restore
-// brings back, and a bin that took nothing means the file was deleted for good.
+// brings back, and a bin that took nothing, or that cannot be read at all, means the file was
+// deleted for good.
 platform::Result<Removal> Discard(const std::string& path, const platform::Clock&,
                                   TrashedFile* where)
 {
@@ -312,6 +313,9 @@ platform::Result<Removal> Discard(const std::string& path, const platform::Clock
         const BinItem* entry = readBoth ? NewEntry(bin, before, full, anyNew) : nullptr;
         if (readBoth && !anyNew && bin.Items().size() <= countBefore) {
             return Removal::Deleted; // the bin took nothing: too large for it, or none there
+        }
+        if (!readBefore && !bin.Read()) {
+            return Removal::Deleted; // a bin that cannot even be listed (Wine without a Trash)
         }
         if (entry != nullptr && where != nullptr) {
             *where = TrashedFile{path, entry->id, {}};
