@@ -1092,6 +1092,9 @@ void DialogWindow::UseFont(HFONT ownFont)
     if (noticeButtonHwnd_ != nullptr) {
         ::SendMessageW(noticeButtonHwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     }
+    if (lineEdit_ != nullptr && lineEdit_->Field() != nullptr) {
+        ::SendMessageW(lineEdit_->Field(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
     if (previous != nullptr) {
         ::DeleteObject(previous);
     }
