@@ -190,6 +190,22 @@ bool TestDisplay::Click(int x, int y)
     return MovePointer(x, y) && Xdotool({"click", "1"});
 }
 
+bool TestDisplay::Drag(int x, int y, int toX, int toY)
+{
+    if (!MovePointer(x, y) || !Xdotool({"mousedown", "1"})) {
+        return false;
+    }
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        if (!MovePointer(x + (toX - x) * step / kSteps, y + (toY - y) * step / kSteps)) {
+            return false;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return Xdotool({"mouseup", "1"});
+}
+
 bool TestDisplay::Keys(const std::vector<std::string>& keys)
 {
     for (const std::string& key : keys) {

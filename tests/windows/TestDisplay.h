@@ -32,6 +32,9 @@ public:
 
     // Moves the pointer to (x, y) of the screen and clicks the left button there.
     bool Click(int x, int y);
+    // Presses the left button at (x, y), moves the pointer in steps to (toX, toY) and lets go
+    // there, as a hand drags.
+    bool Drag(int x, int y, int toX, int toY);
     // Moves the pointer to (x, y) without clicking (the window under it takes the keys).
     bool MovePointer(int x, int y);
     // Presses and releases each key or chord in turn ("alt+f", "q", "Return", "Tab").

@@ -1,4 +1,5 @@
 #include "library/Trash.h"
+#include "system/win32/ComPointer.h"
 #include "system/win32/ComScope.h"
 #include "system/win32/WideText.h"
 
@@ -11,14 +12,13 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
-#include <wrl/client.h>
 
 namespace corvane::library {
 namespace {
 
-using Microsoft::WRL::ComPtr;
 using platform::ErrnoError;
 using platform::ErrorCode;
+using platform::win32::ComPointer;
 
 // The Error of a file that is not (or no longer) there, or cannot be reached.
 platform::Error Missing(DWORD error)
@@ -57,11 +57,11 @@ class RecycleBin {
 public:
     RecycleBin()
     {
-        ComPtr<IShellFolder> desktop;
+        ComPointer<IShellFolder> desktop;
         PIDLIST_ABSOLUTE bin = nullptr;
-        if (SUCCEEDED(::SHGetDesktopFolder(&desktop)) &&
+        if (SUCCEEDED(::SHGetDesktopFolder(desktop.Out())) &&
             SUCCEEDED(::SHGetFolderLocation(nullptr, CSIDL_BITBUCKET, nullptr, 0, &bin))) {
-            desktop->BindToObject(bin, nullptr, IID_PPV_ARGS(&folder_));
+            desktop->BindToObject(bin, nullptr, IID_IShellFolder2, folder_.OutVoid());
         }
         ::CoTaskMemFree(bin);
     }
@@ -73,12 +73,12 @@ public:
     bool Read()
     {
         Clear();
-        ComPtr<IEnumIDList> items;
-        if (folder_ == nullptr ||
+        ComPointer<IEnumIDList> items;
+        if (folder_.Raw() == nullptr ||
             folder_->EnumObjects(nullptr,
                                  SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN,
-                                 &items) != S_OK ||
-            items == nullptr) {
+                                 items.Out()) != S_OK ||
+            items.Raw() == nullptr) {
             return false;
         }
         PITEMID_CHILD item = nullptr;
@@ -122,11 +122,12 @@ public:
     // commands (Wine's), its menu's "Restore" item. True when the file is back there.
     bool PutBack(PCUITEMID_CHILD item, const std::wstring& original) const
     {
-        ComPtr<IContextMenu> menu;
-        if (FAILED(folder_->GetUIObjectOf(nullptr, 1, &item, IID_IContextMenu, nullptr, &menu))) {
+        ComPointer<IContextMenu> menu;
+        if (FAILED(folder_->GetUIObjectOf(nullptr, 1, &item, IID_IContextMenu, nullptr,
+                                          menu.OutVoid()))) {
             return false;
         }
-        if (Invoke(menu.Get(), nullptr, L"undelete") && Exists(original)) {
+        if (Invoke(menu.Raw(), nullptr, L"undelete") && Exists(original)) {
             return true;
         }
         const HMENU popup = ::CreatePopupMenu();
@@ -134,13 +135,13 @@ public:
         int command = -1;
         if (popup != nullptr &&
             SUCCEEDED(menu->QueryContextMenu(popup, 0, kFirst, 0x7FFF, CMF_NORMAL))) {
-            command = Command(menu.Get(), popup, kFirst);
+            command = Command(menu.Raw(), popup, kFirst);
         }
         if (popup != nullptr) {
             ::DestroyMenu(popup);
         }
         return command >= 0 &&
-               Invoke(menu.Get(), MAKEINTRESOURCEA(static_cast<WORD>(command)), nullptr) &&
+               Invoke(menu.Raw(), MAKEINTRESOURCEA(static_cast<WORD>(command)), nullptr) &&
                Exists(original);
     }
 
@@ -242,7 +243,7 @@ private:
         items_.clear();
     }
 
-    ComPtr<IShellFolder2> folder_;
+    ComPointer<IShellFolder2> folder_;
     std::vector<BinItem> items_;
 };
 
