@@ -119,6 +119,20 @@ protected:
         ASSERT_TRUE(display_->Keys(keys));
     }
 
+    // Clicks the first line of the list, which plays it; the window once the player plays.
+    WindowView PlayFirstLine(const WindowView& view)
+    {
+        const Control* list = view.Find(kList);
+        EXPECT_NE(list, nullptr) << view.output;
+        if (list != nullptr) {
+            EXPECT_TRUE(display_->Click(list->x + 40, list->y + 3 + view.itemHeight / 2));
+        }
+        return WaitForWindowState(
+            kMainCaption,
+            [](const WindowView& v) { return v.FindText("Button", "Pause") != nullptr; },
+            kStepTimeout);
+    }
+
     // Start Record, `seconds` counted by the status label, Stop Record; the recording's line.
     // `whileRecording` sees the window just before the Stop.
     std::string RecordSeconds(int seconds,
@@ -354,10 +368,7 @@ TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
     view = ReadWindow(kMainCaption);
     const Control* list = view.Find(kList);
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(display_->Click(list->x + 40, list->y + 3 + view.itemHeight / 2));
-    view = WaitForWindowState(
-        kMainCaption, [](const WindowView& v) { return v.FindText("Button", "Pause") != nullptr; },
-        kStepTimeout);
+    view = PlayFirstLine(view);
     EXPECT_EQ(view.selected, 0) << view.output;
     const Control* pause = view.FindText("Button", "Pause");
     ASSERT_NE(pause, nullptr) << "no player playing: " << view.output;
@@ -454,12 +465,7 @@ TEST_F(WindowsMainWindowTest, PlaysWithTheMarkersOfItsFileAndWritesThoseAddedAtT
         kMainCaption, [](const WindowView& v) { return v.lines.size() == 1; }, kStepTimeout);
     ASSERT_EQ(view.lines.size(), 1u) << view.output;
 
-    const Control* list = view.Find(kList);
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(display_->Click(list->x + 40, list->y + 3 + view.itemHeight / 2));
-    view = WaitForWindowState(
-        kMainCaption, [](const WindowView& v) { return v.FindText("Button", "Pause") != nullptr; },
-        kStepTimeout);
+    view = PlayFirstLine(view);
     const Control* slider = view.FindKind("msctls_trackbar32");
     ASSERT_NE(slider, nullptr) << view.output;
     const int sliderId = slider->id;
