@@ -91,14 +91,18 @@ protected:
                   0);
     }
 
-    // Starts the probe's player on `mp3` for `seconds` (its log in log_); its window once it
-    // shows the trackbar.
-    WindowView StartPlayer(const std::string& mp3, int seconds)
+    // Starts the probe's player on `mp3` for `seconds` (its log in log_), with `colours` ("dark"
+    // or none); its window once it shows the trackbar.
+    WindowView StartPlayer(const std::string& mp3, int seconds, const std::string& colours = "")
     {
         log_ = temp_.File("player.txt");
-        EXPECT_TRUE(probe_.Start({WineLoader(), WindowsBuild().value() + "/probe/corvane-probe.exe",
-                                  "player", WindowsPath(mp3), std::to_string(seconds)},
-                                 log_));
+        std::vector<std::string> command{WineLoader(),
+                                         WindowsBuild().value() + "/probe/corvane-probe.exe",
+                                         "player", WindowsPath(mp3), std::to_string(seconds)};
+        if (!colours.empty()) {
+            command.push_back(colours);
+        }
+        EXPECT_TRUE(probe_.Start(command, log_));
         EXPECT_FALSE(display_->WaitForWindow("^Corvane probe player$", kTimeout).empty())
             << Text(ReadBytes(log_));
         return WaitForWindowState(
@@ -213,10 +217,16 @@ TEST_F(WindowsPlayerTest, PlaysPausesSeeksAndStopsByPointerAndKeys)
     EXPECT_NEAR(static_cast<double>(loud), 70.0, 20.0);
 }
 
-// The waveform the probe last told: the band's height and the sound's height in each column.
-std::pair<int, std::vector<int>> LastWaveform(const std::string& log)
+// The waveform the probe last told (after the line `after`, when given): the band's height and
+// the sound's height in each column.
+std::pair<int, std::vector<int>> LastWaveform(const std::string& log, const std::string& after = "")
 {
-    const std::vector<std::string> drawn = Facts(Text(ReadBytes(log)), "waveform");
+    const std::string text = Text(ReadBytes(log));
+    const std::size_t from = after.empty() ? 0 : text.find(after + "\n");
+    if (from == std::string::npos) {
+        return {0, {}};
+    }
+    const std::vector<std::string> drawn = Facts(text.substr(from), "waveform");
     if (drawn.empty()) {
         return {0, {}};
     }
@@ -252,7 +262,7 @@ TEST_F(WindowsPlayerTest, ShowsJumpsToAndAddsMarkersOverTheWaveform)
     Convert(wav, mp3);
     ASSERT_TRUE(markers::WriteMarkers(mp3, markers::MarkerList({1000, 2000})));
 
-    WindowView view = StartPlayer(mp3, 90);
+    WindowView view = StartPlayer(mp3, 90, "dark");
     const std::string& log = log_;
     const Control* slider = view.FindKind("msctls_trackbar32");
     const Control* play = view.FindText("Button", "Play");
@@ -263,25 +273,29 @@ TEST_F(WindowsPlayerTest, ShowsJumpsToAndAddsMarkersOverTheWaveform)
 
     // The waveform, computed off the window thread, arrives: the tone's columns reach half the
     // band's height (-6 dBFS), the silence's are the middle line alone.
-    const auto drawnSound = [&] {
-        const std::vector<int> heights = LastWaveform(log).second;
-        return std::any_of(heights.begin(), heights.end(), [](int h) { return h > 1; });
-    };
-    const auto end = std::chrono::steady_clock::now() + kTimeout;
-    while (!drawnSound()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), end) << Text(ReadBytes(log));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    const auto [height, columns] = LastWaveform(log);
-    ASSERT_GT(columns.size(), 90u);
-    // A third of the band is the tone; the encoder's delay and the peaks' blocks of 576 frames
-    // move its end by a few columns.
-    const std::size_t third = columns.size() / 3;
-    for (std::size_t x = 3; x + 3 < third; ++x) {
-        EXPECT_NEAR(columns[x], height / 2, 2) << "column " << x << " of " << columns.size();
-    }
-    for (std::size_t x = third + 8; x + 2 < columns.size(); ++x) {
-        EXPECT_EQ(columns[x], 1) << "column " << x << " of " << columns.size();
+    // The probe then gives the system a dark scheme, which the band follows.
+    for (const std::string& after : {std::string(), std::string("colours=dark")}) {
+        SCOPED_TRACE(after);
+        const auto drawnSound = [&] {
+            const std::vector<int> heights = LastWaveform(log, after).second;
+            return std::any_of(heights.begin(), heights.end(), [](int h) { return h > 1; });
+        };
+        const auto end = std::chrono::steady_clock::now() + kTimeout;
+        while (!drawnSound()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), end) << Text(ReadBytes(log));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const auto [height, columns] = LastWaveform(log, after);
+        ASSERT_GT(columns.size(), 90u);
+        // A third of the band is the tone; the encoder's delay and the peaks' blocks of 576
+        // frames move its end by a few columns.
+        const std::size_t third = columns.size() / 3;
+        for (std::size_t x = 3; x + 3 < third; ++x) {
+            EXPECT_NEAR(columns[x], height / 2, 2) << "column " << x << " of " << columns.size();
+        }
+        for (std::size_t x = third + 8; x + 2 < columns.size(); ++x) {
+            EXPECT_EQ(columns[x], 1) << "column " << x << " of " << columns.size();
+        }
     }
 
     // Ctrl+Right goes to the next marker, then to the end; Ctrl+Left back from there.

@@ -23,7 +23,7 @@
 //                                       and selection, a combo box's items and selection, a
 //                                       trackbar's and a progress bar's values, and a
 //                                       trackbar's ticks
-//   player MP3 SECONDS                  the player strip in a window of its own ("Corvane probe
+//   player MP3 SECONDS [dark]           the player strip in a window of its own ("Corvane probe
 //                                       player") for SECONDS, for input from outside; a line
 //                                       for each change of its state, and with it one for each
 //                                       of its buttons: its text (its name for screen readers),
@@ -31,7 +31,9 @@
 //                                       system's button text colour; a line for each change of
 //                                       the waveform drawn (the height of the sound in each
 //                                       pixel column); Ctrl+M adds a marker, as the program's
-//                                       menu does
+//                                       menu does; with "dark" after SECONDS, the button face
+//                                       and text colours become dark blue and yellow once the
+//                                       waveform shows, and are given back at the end
 //   end-session                         tells the program's windows that the user's session ends,
 //                                       as Windows does at a log-off (the question, then the end)
 //   watch FOLDER SECONDS                watches a folder as the recordings list does, from a
@@ -64,6 +66,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -596,9 +599,9 @@ void PrintStrip(HWND host)
     Print("button-text-colour", Hex(::GetSysColor(COLOR_BTNTEXT)));
 }
 
-// The height of the sound drawn in each pixel column of the strip's waveform band, as it paints
-// itself into a bitmap of ours: its pixels of the sound's colour (the button text colour blended
-// halfway into the button face). Empty without the band.
+// The height of the sound drawn in each pixel column of the strip's waveform band, as the band
+// shows on the screen: its pixels of the sound's colour (the button text colour blended halfway
+// into the button face). Empty without the band.
 std::string WaveformHeights(HWND host)
 {
     const HWND strip = ::FindWindowExW(host, nullptr, L"CorvanePlayerStrip", nullptr);
@@ -620,7 +623,9 @@ std::string WaveformHeights(HWND host)
     const HDC dc = ::CreateCompatibleDC(screen);
     const HBITMAP bitmap = ::CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
     const HGDIOBJ previous = ::SelectObject(dc, bitmap);
-    ::SendMessageW(band, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    const HDC shown = ::GetDC(band);
+    ::BitBlt(dc, 0, 0, width, height, shown, 0, 0, SRCCOPY);
+    ::ReleaseDC(band, shown);
     ::GdiFlush();
     const COLORREF text = ::GetSysColor(COLOR_BTNTEXT), face = ::GetSysColor(COLOR_BTNFACE);
     const std::uint32_t sound = (((GetRValue(text) + GetRValue(face)) / 2) << 16) |
@@ -642,7 +647,28 @@ std::string WaveformHeights(HWND host)
     return heights;
 }
 
-int PlayerWindow(const std::string& mp3, const std::string& seconds)
+// Gives the button face and text `colours`; returns those they had.
+std::array<COLORREF, 2> SetButtonColours(const std::array<COLORREF, 2>& colours)
+{
+    const std::array<COLORREF, 2> old{::GetSysColor(COLOR_BTNFACE), ::GetSysColor(COLOR_BTNTEXT)};
+    const int elements[] = {COLOR_BTNFACE, COLOR_BTNTEXT};
+    ::SetSysColors(2, elements, colours.data());
+    return old;
+}
+
+// Whether a column of WaveformHeights shows more than the middle line.
+bool ShowsSound(const std::string& heights)
+{
+    std::istringstream columns(heights.substr(heights.find('|') + 1));
+    for (std::string column; std::getline(columns, column, ',');) {
+        if (std::atoi(column.c_str()) > 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int PlayerWindow(const std::string& mp3, const std::string& seconds, bool darken)
 {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = ::DefWindowProcW;
@@ -668,6 +694,8 @@ int PlayerWindow(const std::string& mp3, const std::string& seconds)
     Print("length-ms", std::to_string(player->Status().LengthMs()));
     std::string shown;
     std::string drawn;
+    bool swapped = false;
+    std::array<COLORREF, 2> oldColours{};
     const ULONGLONG end = ::GetTickCount64() + 1000 * std::strtoull(seconds.c_str(), nullptr, 10);
     while (::GetTickCount64() < end && ::IsWindow(host)) {
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
@@ -694,10 +722,21 @@ int PlayerWindow(const std::string& mp3, const std::string& seconds)
         if (std::string heights = WaveformHeights(host); heights != drawn) {
             Print("waveform", heights);
             drawn = std::move(heights);
+            // Once the sound shows, the colours change under it, and back at the end.
+            if (darken && !swapped && ShowsSound(drawn)) {
+                // A dark scheme: a dark blue face and yellow text.
+                oldColours = SetButtonColours({RGB(0, 0, 64), RGB(255, 255, 0)});
+                Print("colours", "dark");
+                swapped = true;
+                drawn.clear(); // told again as the band shows it now
+            }
         }
     }
     player.reset();
     ::DestroyWindow(host);
+    if (swapped) {
+        SetButtonColours(oldColours);
+    }
     return 0;
 }
 
@@ -789,8 +828,8 @@ int main(int argc, char** argv)
         status = 0;
     } else if (command == "window" && args.size() == 3) {
         status = ReadWindow(args[2]);
-    } else if (command == "player" && args.size() == 4) {
-        status = PlayerWindow(args[2], args[3]);
+    } else if (command == "player" && (args.size() == 4 || args.size() == 5)) {
+        status = PlayerWindow(args[2], args[3], args.size() == 5 && args[4] == "dark");
     } else if (command == "end-session" && args.size() == 2) {
         status = EndSession();
     } else if (command == "watch" && args.size() == 4) {
