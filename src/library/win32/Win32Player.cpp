@@ -495,6 +495,7 @@ LRESULT Win32Player::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         // Its window is going too: the markers are written, but nothing is shown any more.
         SaveMarkers(true);
+        wave_ = nullptr; // the band goes before the strip: nothing draws in it any more
         ::KillTimer(strip_, kTickTimer);
         // Owned by the top-level window, not by the strip, so it would outlive it.
         if (tooltip_ != nullptr) {
