@@ -265,6 +265,19 @@ TEST_F(WindowsMainWindowTest, RecordsWithItsIndicatorsListsShowsOptionsAndQuitsA
         ASSERT_NE(bar, nullptr);
         EXPECT_NEAR(v.ValueOf(bar->id).first, 540, 10);
         EXPECT_EQ(NoticeText(v), "");
+        // The last seconds of the input scroll across the bar, each column as tall as its level
+        // (most of the bar's height) and in its zone's colour: amber for the tone, also in the
+        // bar's left half, which the level's bar alone would leave green or empty.
+        const std::optional<ScreenImage> screen = display_->Capture();
+        ASSERT_TRUE(screen.has_value());
+        int amber = 0;
+        for (int x = bar->x + 1; x < bar->x + bar->width / 2; ++x) {
+            for (int y = bar->y + 1; y + 1 < bar->y + bar->height; ++y) {
+                amber += screen->At(x, y) == 0xb87a00 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(amber, (bar->width / 2 - 1) * (bar->height - 2) * 3 / 4);
+        EXPECT_TRUE(display_->Screenshot(ScreenshotPath("main-window-recording.png")));
     });
     EXPECT_EQ(NoticeText(ReadWindow(kMainCaption)), "");
 
