@@ -103,6 +103,11 @@ RecordingsLibrary::~RecordingsLibrary()
 void RecordingsLibrary::RefreshRecordingList()
 {
     WatchStorageFolder();
+    // A rebuild would take the field of a rename away while the user types in it; it waits until
+    // the field closes (the flag stays set).
+    if (window_.ListIsEditing(kList)) {
+        return;
+    }
     if (listDirty_ == 1) {
         listDirty_ = 0;
         // The line to select is that of the listing asked for now, not of one asked for earlier.
@@ -120,6 +125,12 @@ void RecordingsLibrary::ShowFoundRecordings()
     std::optional<platform::DirectoryListing> found = search_.Take();
     if (!found) {
         return; // not the latest rebuild's, or taken already
+    }
+    // A rename's field opened while the folder was searched: the rebuild waits for it to close.
+    if (window_.ListIsEditing(kList)) {
+        search_.Discard(std::move(*found));
+        listDirty_ = 1;
+        return;
     }
     ListBoxSink sink(window_, kList);
     FillRecordingList(*found, sink);

@@ -39,9 +39,10 @@ public:
     RecordingsLibrary(const RecordingsLibrary&) = delete;
     RecordingsLibrary& operator=(const RecordingsLibrary&) = delete;
 
-    // The list refresh timer: rebuilds the list from the storage folder when asked to (the list
-    // shows the new lines once the search is done, see ListPending). Every tick also watches the
-    // folder of the current setting (again, when it was not there before).
+    // The list refresh timer: rebuilds the list from the storage folder when asked to, once no
+    // rename's field is open over a line (the list shows the new lines once the search is done,
+    // see ListPending). Every tick also watches the folder of the current setting (again, when it
+    // was not there before).
     void RefreshRecordingList();
     // Whether a rebuild has begun whose lines the list does not show yet.
     bool ListPending() const { return search_.Pending(); }

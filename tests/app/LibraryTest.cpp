@@ -552,6 +552,18 @@ void LibraryTest::renameInPlaceKeepsTheExtension()
     QVERIFY(f.LineEdit() == nullptr);
     QVERIFY(window->isVisible());
     QVERIFY(fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
+    // A rebuild asked for meanwhile (a change in the folder) waits for the edit to close, which
+    // it would take away with the lines.
+    f.Select(1);
+    QTest::keyClick(f.List(), Qt::Key_F2);
+    QVERIFY(f.LineEdit() != nullptr);
+    f.program.Window().ListDirty() = 1;
+    f.program.Window().RefreshRecordingList();
+    QVERIFY(f.LineEdit() != nullptr);
+    QCOMPARE(f.program.Window().ListDirty(), 1);
+    QTest::keyClick(f.LineEdit(), Qt::Key_Escape);
+    f.program.Window().RefreshRecordingList();
+    QCOMPARE(f.program.Window().ListDirty(), 0);
 
     // Enter renames, and closes only the edit; the line is selected again after the rebuild.
     f.Rename(1, QStringLiteral("Interview Müller"));
@@ -961,11 +973,11 @@ void LibraryTest::aRebuildUnderWayGivesWayToTheLatest()
     QCOMPARE(f.program.Window().ListGetCount(kList), 1);
     QVERIFY(f.Line(0).starts_with(u"2016-05-17 14.05.09.mp3 - "));
 
+    rebuildFrom(f.Dir());
     f.Select(0);
     QTest::keyClick(f.List(), Qt::Key_F2);
     QLineEdit* edit = f.LineEdit();
     QVERIFY(edit != nullptr);
-    rebuildFrom(f.Dir());
     edit->setText(QStringLiteral("Talk"));
     QTest::keyClick(edit, Qt::Key_Return);
     QVERIFY(QTest::qWaitFor([&] { return f.ListShown() && f.Line(0).starts_with(u"Talk.mp3 - "); },
