@@ -165,13 +165,21 @@ for ((run = 1; run <= runs; run++)); do
   xdotool windowfocus --sync "$window" key ctrl+r
   wait_for has_stream "$app" "the recording stream"
   measure "$app" corvane
-  # The meter's rectangle is the one reported most often; an update of it is a flush (reports
-  # within 5 ms of each other) that touches it, whole or in pieces beside other widgets.
+  # The meter is where the window changes most often: the bounds of the rectangles reported at
+  # least half as often as the most frequent one. An update of it is a flush (reports within
+  # 5 ms of each other) that touches it, whole or in pieces beside other widgets.
   awk -v t0="$t0" -v t1="$t1" -v run="$run" '
     $1 >= t0 && $1 < t1 { t[++n] = $1; x[n] = $2; y[n] = $3; w[n] = $4; h[n] = $5; seen[$4 "x" $5 "+" $2 "+" $3]++ }
     END {
-      for (r in seen) if (best == "" || seen[r] > seen[best]) best = r
-      split(best, g, /[x+]/)
+      for (r in seen) if (seen[r] > most) most = seen[r]
+      left = top = 1e9; right = bottom = -1
+      for (r in seen) if (seen[r] * 2 >= most) {
+        split(r, e, /[x+]/)
+        if (e[3] < left) left = e[3]; if (e[4] < top) top = e[4]
+        if (e[3] + e[1] > right) right = e[3] + e[1]; if (e[4] + e[2] > bottom) bottom = e[4] + e[2]
+      }
+      g[1] = right - left; g[2] = bottom - top; g[3] = left; g[4] = top
+      best = g[1] "x" g[2] "+" g[3] "+" g[4]
       for (i = 1; i <= n; i++) {
         if (t[i] - last > 0.005) flushes++
         last = t[i]
