@@ -85,11 +85,12 @@ LevelMeterBar::LevelMeterBar(QWidget* parent) : QWidget(parent)
 
 void LevelMeterBar::SetLevel(double dbfs)
 {
-    const QString before = ValueText();
     dbfs_ = dbfs;
-    if (ValueText() == before) {
+    QString text = TextOf(paused_, dbfs_);
+    if (text == valueText_) {
         return;
     }
+    valueText_ = std::move(text);
     // Without a waveform the bar shows the level too.
     update(waveform_.empty() ? rect() : TextArea());
     QAccessibleValueChangeEvent event(this, Clamped(dbfs_));
@@ -102,20 +103,21 @@ void LevelMeterBar::SetPaused(bool paused)
         return;
     }
     paused_ = paused;
+    valueText_ = TextOf(paused_, dbfs_);
     update();
     QAccessibleValueChangeEvent event(this, Clamped(dbfs_));
     QAccessible::updateAccessibility(&event);
 }
 
-QString LevelMeterBar::ValueText() const
+QString LevelMeterBar::TextOf(bool paused, double dbfs)
 {
-    if (paused_) {
+    if (paused) {
         return QStringLiteral("Paused");
     }
-    if (!std::isfinite(dbfs_)) {
+    if (!std::isfinite(dbfs)) {
         return QStringLiteral("silence");
     }
-    return QString::number(dbfs_, 'f', 1) + QStringLiteral(" dBFS");
+    return QString::number(dbfs, 'f', 1) + QStringLiteral(" dBFS");
 }
 
 QColor LevelMeterBar::ZoneColour(double dbfs)
@@ -225,7 +227,7 @@ void LevelMeterBar::paintEvent(QPaintEvent* event)
     }
 
     if (event->rect().intersects(text)) {
-        const QString value = ValueText();
+        const QString& value = valueText_;
         const QFontMetricsF metrics(font());
         auto found = laidOut_.find(value);
         if (found == laidOut_.end()) {

@@ -35,7 +35,7 @@ public:
     // While paused the value reads "Paused" (set the level to silence first: the bar empties).
     void SetPaused(bool paused);
     // The value as shown and read out.
-    QString ValueText() const;
+    const QString& ValueText() const { return valueText_; }
     // The colour of the bar where it shows `dbfs`.
     static QColor ZoneColour(double dbfs);
     // Shows the last moments of the input as a scrolling waveform instead of the bar: `peaks`
@@ -53,6 +53,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    static QString TextOf(bool paused, double dbfs);
     QRect BarArea() const;
     // Where the value is written, right of the bar.
     QRect TextArea() const;
@@ -72,6 +73,7 @@ private:
     QHash<QString, LaidOutText> laidOut_;
     std::vector<float> waveform_;
     bool paused_ = false;
+    QString valueText_ = TextOf(false, dbfs_);
 };
 
 } // namespace corvane::app
