@@ -51,6 +51,9 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/program)
 file(COPY ${CORVANE_WINDOWS_DEPS}/bin/libshine-3.dll ${CORVANE_WINDOWS_DEPS}/bin/libmpg123.dll
      ${CORVANE_WINDOWS_DEPS}/bin/libtag.dll DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 file(COPY ${CORVANE_WINDOWS_DEPS}/licences DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+# Corvane's own licence goes with them, in the zip and in the setup program alike.
+configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/licences/corvane.LICENSE
+               COPYONLY)
 # Where their source comes from: the Debian source packages named (and pinned) by the lock file.
 file(READ ${CMAKE_SOURCE_DIR}/cmake/windows/sources.lock _corvane_lock)
 file(WRITE ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/licences/SOURCES.txt

@@ -40,6 +40,7 @@ inline constexpr int IDC_OPTIONS_CANCEL = 1000;
 inline constexpr int IDC_BITRATE_COMBO = 1007;
 inline constexpr int IDC_FOLDER_EDIT = 1008;
 inline constexpr int IDC_TIME_LIMIT_COMBO = 1009;
+inline constexpr int IDC_FOLDER_BROWSE = 1011;
 
 // Menu commands of the main window.
 inline constexpr int ID_ITEMS_NEWRECORDING = 32771;
@@ -52,6 +53,9 @@ inline constexpr int ID_ITEMS_UNDODELETE = 32781;
 inline constexpr int ID_FILE_PAUSERECORDING = 32782;
 // Beyond the original menu: a marker at the moment recorded or played.
 inline constexpr int ID_ITEMS_ADDMARKER = 32783;
+// The selected recording's file for other programs: the clipboard, the file manager.
+inline constexpr int ID_ITEMS_COPY = 32784;
+inline constexpr int ID_ITEMS_SHOWINFOLDER = 32785;
 
 // System-menu command of the About item.
 inline constexpr int IDM_ABOUTBOX = 16;

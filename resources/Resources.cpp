@@ -62,24 +62,29 @@ const std::array<DialogTemplate, 3>& DialogTemplates()
          10,
          true,
          186,
-         117,
+         105,
          {
              // In the order they are seen, which is the tab order: each label before its field
-             // (its mnemonic goes to that field), Save and Cancel last.
+             // (its mnemonic goes to that field), Save and Cancel last. The rows the program adds
+             // (the Input choice, the voice options) stand at stripAt, above Save and Cancel.
              {-1, ControlKind::StaticText, u"&MP3 Bitrate (KBS):", 7, 7, 83, 12,
               Group | SunkenEdge},
              {IDC_BITRATE_COMBO, ControlKind::ComboBox, u"", 95, 7, 84, 19, VScroll | TabStop},
              {-1, ControlKind::StaticText, u"S&torage Folder:", 7, 31, 172, 10, Group | SunkenEdge},
-             {IDC_FOLDER_EDIT, ControlKind::Edit, u"", 7, 41, 172, 12,
+             {IDC_FOLDER_EDIT, ControlKind::Edit, u"", 7, 41, 118, 12,
               Border | AutoHScroll | TabStop},
-             {IDC_OPTIONS_SAVE, ControlKind::PushButton, u"Save", 7, 69, 82, 19,
-              TabStop | DefaultButton},
-             {IDC_OPTIONS_CANCEL, ControlKind::PushButton, u"Cancel", 98, 70, 81, 18, TabStop},
+             {IDC_FOLDER_BROWSE, ControlKind::PushButton, u"&Browse\u2026", 129, 40, 50, 14,
+              TabStop},
              // How long a recording may run; kept in the preferences, not in Settings.dat.
-             {-1, ControlKind::StaticText, u"Time &limit:", 7, 95, 83, 12, Group | SunkenEdge},
-             {IDC_TIME_LIMIT_COMBO, ControlKind::ComboBox, u"", 95, 95, 84, 80,
+             {-1, ControlKind::StaticText, u"Time &limit:", 7, 60, 83, 12, Group | SunkenEdge},
+             {IDC_TIME_LIMIT_COMBO, ControlKind::ComboBox, u"", 95, 60, 84, 80,
               VScroll | TabStop | DropList},
-         }},
+             {IDC_OPTIONS_SAVE, ControlKind::PushButton, u"Save", 7, 79, 82, 19,
+              TabStop | DefaultButton},
+             {IDC_OPTIONS_CANCEL, ControlKind::PushButton, u"Cancel", 98, 80, 81, 18, TabStop},
+         },
+         false,
+         79},
     }};
     return templates;
 }
@@ -97,6 +102,8 @@ const MenuTemplate& MainMenu()
               {u"&Rename Mp3", ID_ITEMS_RENAMEMP3, u"F2"},
               {u"&Delete Mp3", ID_ITEMS_DELETEMP3, u"Delete"},
               {u"&Undo Delete", ID_ITEMS_UNDODELETE, u"Ctrl+Z"},
+              {u"&Copy", ID_ITEMS_COPY, u"Ctrl+C"},
+              {u"Show in &Folder", ID_ITEMS_SHOWINFOLDER},
               {u"Add &Marker", ID_ITEMS_ADDMARKER, u"Ctrl+M"}}},
             {u"&Options", {{u"&Options\u2026", ID_OPTIONS_OPTIONS}}},
             {u"&About", {{u"&About Corvane", ID_ABOUT_ABOUTCORVANE, u"F1"}}},

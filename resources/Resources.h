@@ -70,6 +70,12 @@ struct DialogTemplate {
     // The user may enlarge the dialog (never below its template size), and the controls follow
     // their anchors.
     bool resizable = false;
+    // Where a strip the program adds (the window services' bottom strip) stands: 0 along the
+    // bottom, below the controls and any notice; otherwise this line, in dialog units from the
+    // top of the client area: the controls whose top is at or below it move down by the strip's
+    // height, and the strip comes before them in the tab order. For a dialog that is not
+    // resizable.
+    int stripAt = 0;
 };
 
 struct MenuItemTemplate {

@@ -31,6 +31,8 @@ CCorvaneDlg::CCorvaneDlg(ui::MessageBoxes& messages, ui::Dialog* parent)
     });
     OnCommand(res::ID_ITEMS_UNDODELETE, [this] { UndoDelete(); });
     OnCommand(res::ID_ITEMS_RENAMEMP3, [this] { RenameSelected(); });
+    OnCommand(res::ID_ITEMS_COPY, [this] { Run(hooks_.copySelected); });
+    OnCommand(res::ID_ITEMS_SHOWINFOLDER, [this] { Run(hooks_.showSelectedInFolder); });
     OnCommand(res::ID_ABOUT_ABOUTCORVANE, [this] { ShowAboutBox(); });
     OnCommand(res::ID_FILE_QUITPROGRAM, [this] { ConfirmQuit(); });
     OnCommand(res::ID_OPTIONS_OPTIONS, [this] { ShowOptions(); });

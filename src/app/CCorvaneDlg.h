@@ -31,6 +31,8 @@ public:
         std::function<void()> addMarker;            // ID_ITEMS_ADDMARKER
         std::function<void()> undoDelete;           // ID_ITEMS_UNDODELETE
         std::function<void()> renameSelected;       // ID_ITEMS_RENAMEMP3
+        std::function<void()> copySelected;         // ID_ITEMS_COPY
+        std::function<void()> showSelectedInFolder; // ID_ITEMS_SHOWINFOLDER
         std::function<void()> refreshRecordingList; // every tick of TIMER_REFRESH_LIST
         // ID_OPTIONS_OPTIONS (default: an empty IDD_OPTIONS dialog)
         std::function<void()> showOptions;

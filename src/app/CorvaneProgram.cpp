@@ -8,8 +8,9 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
     : services_(std::move(services)), store_(services_.settingsFolder, settings_),
       preferences_(services_.preferencesPath.empty() ? settings::DefaultPreferencesPath()
                                                      : services_.preferencesPath),
-      window_(services_.messages), library_(window_, services_.messages, settings_,
-                                            window_.ListDirty(), services_.player, services_.clock),
+      window_(services_.messages),
+      library_(window_, services_.messages, settings_, window_.ListDirty(), services_.player,
+               services_.clock, services_.fileShell),
       recorder_(services_.captureDevice, status_, [this] { library_.ClosePlayer(); }),
       controller_(window_, services_.messages, recorder_, status_, settings_, window_.ListRefresh(),
                   services_.clock),
@@ -50,6 +51,8 @@ CorvaneProgram::CorvaneProgram(ProgramServices services)
     };
     hooks.undoDelete = [this] { library_.UndoDelete(); };
     hooks.renameSelected = [this] { library_.RenameSelected(); };
+    hooks.copySelected = [this] { library_.CopySelected(); };
+    hooks.showSelectedInFolder = [this] { library_.ShowSelectedInFolder(); };
     hooks.showOptions = [this] {
         input_.ShowOptions(settings_, store_, preferences_, window_.ListRefresh(),
                            services_.messages, window_);

@@ -34,6 +34,9 @@ struct ProgramServices {
     InputServices input = {};
     // Where the preferences beside Settings.dat are kept; empty: DefaultPreferencesPath().
     std::string preferencesPath = {};
+    // The desktop's clipboard, drag and file manager for the list's files; nullptr: the list
+    // offers no Copy, Show in Folder or drag.
+    library::FileShell* fileShell = nullptr;
 };
 
 // The main window with everything it drives, wired together: the settings, the recorder and its

@@ -12,7 +12,8 @@ namespace corvane::app {
 // in room that the template's controls leave free:
 // - beside the counter, the input level ("Input level", a LevelMeterBar): the peak of the last
 //   tenth of a second, shown only while a recording runs, like the counter, and hidden once the
-//   recording is full (it takes no more sound);
+//   recording is full (it takes no more sound); its bar draws the last seconds of the input as
+//   a scrolling waveform (empty while paused), its value and name staying the level's;
 // - below the controls, a line of notices in plain words: that no sound is arriving (while the
 //   recorder's level says so, gone within a refresh of sound arriving), how many seconds remain
 //   from kCountdownSeconds before the time limit, that the limit is reached and Stop Record

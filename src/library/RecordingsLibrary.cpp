@@ -77,11 +77,21 @@ std::u16string RefusalOfName(std::u16string_view name)
 
 RecordingsLibrary::RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
                                      const settings::SettingsRecord& settings, int& listDirty,
-                                     PlayerServices players, const platform::Clock& clock)
+                                     PlayerServices players, const platform::Clock& clock,
+                                     FileShell* shell)
     : window_(window), messages_(messages), settings_(settings), listDirty_(listDirty),
-      players_(std::move(players)), clock_(clock), watch_([this] { listDirty_ = 1; })
+      players_(std::move(players)), clock_(clock), shell_(shell),
+      self_(std::make_shared<RecordingsLibrary*>(this)), watch_([this] { listDirty_ = 1; })
 {
     window_.ListOnToolTip(kList, [this](int index) { return ToolTipOf(index); });
+    if (shell_ != nullptr) {
+        // The list may outlive the library for a moment: its lines then drag nothing.
+        shell_->DragLinesOut(
+            window_, kList, [self = std::weak_ptr<RecordingsLibrary*>(self_)](int index) {
+                const std::shared_ptr<RecordingsLibrary*> library = self.lock();
+                return library != nullptr ? (*library)->FileOfLine(index) : std::nullopt;
+            });
+    }
 }
 
 RecordingsLibrary::~RecordingsLibrary()
@@ -100,6 +110,81 @@ void RecordingsLibrary::RefreshRecordingList()
         SelectListedFile(selectAfterRebuild_);
         selectAfterRebuild_.clear();
     }
+    EnableFileCommands();
+}
+
+std::optional<std::string> RecordingsLibrary::FileOfLine(int index) const
+{
+    const int count = window_.ListGetCount(kList);
+    if (index < 0 || index >= count || IsNotListedLine(count, index)) {
+        return std::nullopt;
+    }
+    return PathOfSelectedLine(count, index, window_.ListGetText(kList, index));
+}
+
+void RecordingsLibrary::EnableFileCommands()
+{
+    std::u16string line;
+    std::optional<std::string> path;
+    const bool enabled = shell_ != nullptr && SelectedLine(line, path) && path.has_value();
+    if (fileCommandsEnabled_ == enabled) {
+        return;
+    }
+    fileCommandsEnabled_ = enabled;
+    window_.SetMenuItem(res::ID_ITEMS_COPY, u"&Copy", enabled);
+    window_.SetMenuItem(res::ID_ITEMS_SHOWINFOLDER, u"Show in &Folder", enabled);
+}
+
+std::optional<std::string> RecordingsLibrary::SelectedFileForShell()
+{
+    std::u16string line;
+    std::optional<std::string> path;
+    if (shell_ == nullptr || !SelectedLine(line, path) || !path) {
+        return std::nullopt;
+    }
+    const platform::Result<platform::FileFacts> facts = platform::InspectPath(*path);
+    if (!facts && facts.code() == platform::ErrorCode::NotFound) {
+        window_.ShowNotice(Quoted(NameOf(*path)) + u" is no longer in the storage folder.");
+        listDirty_ = 1;
+        return std::nullopt;
+    }
+    return path;
+}
+
+void RecordingsLibrary::CopySelected()
+{
+    const std::optional<std::string> path = SelectedFileForShell();
+    if (!path) {
+        return;
+    }
+    const platform::Result<> copied = shell_->CopyToClipboard(window_, *path);
+    if (!copied) {
+        window_.ShowNotice(Quoted(NameOf(*path)) + u" could not be put on the clipboard: " +
+                           platform::Utf8ToUtf16(copied.message()) +
+                           u". Choose Copy again in a moment.");
+    }
+}
+
+void RecordingsLibrary::ShowSelectedInFolder()
+{
+    const std::optional<std::string> path = SelectedFileForShell();
+    if (!path) {
+        return;
+    }
+    // Where to look without a file manager: the folder as the user reads it.
+    const std::u16string folder = platform::Utf8ToUtf16(path->substr(0, NameStart(*path)));
+    shell_->ShowInFolder(window_, *path,
+                         [self = std::weak_ptr<RecordingsLibrary*>(self_), name = NameOf(*path),
+                          folder](const platform::Result<>& shown) {
+                             const std::shared_ptr<RecordingsLibrary*> library = self.lock();
+                             if (library == nullptr || shown) {
+                                 return;
+                             }
+                             (*library)->window_.ShowNotice(
+                                 u"The folder of " + Quoted(name) + u" could not be opened: " +
+                                 platform::Utf8ToUtf16(shown.message()) +
+                                 u". The recording is in " + Quoted(folder) + u".");
+                         });
 }
 
 void RecordingsLibrary::WatchStorageFolder()
@@ -172,6 +257,7 @@ std::u16string RecordingsLibrary::ToolTipOf(int index) const
 
 void RecordingsLibrary::PlaySelected()
 {
+    EnableFileCommands();
     std::u16string line;
     std::optional<std::string> path;
     if (!SelectedLine(line, path)) {

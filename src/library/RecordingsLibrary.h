@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/FileShell.h"
 #include "library/FolderWatch.h"
 #include "library/Player.h"
 #include "library/Trash.h"
@@ -20,13 +21,17 @@ namespace corvane::library {
 // whatever changes its entries (another program included) asks for a rebuild, which the next tick
 // makes. `listDirty` is the list's own flag (the main window's `ListDirty`): the rebuild runs when
 // it is 1 and sets it to 0; a deletion and a change in the folder set it. Each player it creates
-// runs against `players` and is its own until the next one or ClosePlayer. Window thread only; the
-// references must outlive it (the window may go first: its player then goes with it).
+// runs against `players` and is its own until the next one or ClosePlayer. Through `shell` the
+// selected recording is copied to the clipboard or shown in its folder, and any line dragged out
+// to another program; without one the list offers none of that. Window thread only; the
+// references and the shell must outlive it (the window may go first: its player then goes with
+// it).
 class RecordingsLibrary {
 public:
     RecordingsLibrary(ui::Dialog& window, ui::MessageBoxes& messages,
                       const settings::SettingsRecord& settings, int& listDirty,
-                      PlayerServices players, const platform::Clock& clock);
+                      PlayerServices players, const platform::Clock& clock,
+                      FileShell* shell = nullptr);
     ~RecordingsLibrary();
     RecordingsLibrary(const RecordingsLibrary&) = delete;
     RecordingsLibrary& operator=(const RecordingsLibrary&) = delete;
@@ -42,6 +47,12 @@ public:
     // rebuild of the list. A notice below the list says where the file went, with an Undo button
     // when it can come back.
     void DeleteSelected();
+    // Copy: puts the selected line's file on the clipboard (FileShell::CopyToClipboard).
+    // Show in Folder: opens its folder with the file selected (FileShell::ShowInFolder). Both
+    // are available (their menu items enabled) only while a line with a file is selected; a file
+    // that has gone, and every failure, end in a notice below the list that says so.
+    void CopySelected();
+    void ShowSelectedInFolder();
     // Add Marker when no recording runs: a marker at the player's position (Player::AddMarker).
     void AddMarker();
     // Rename Mp3: opens an edit over the selected line holding the file's name without its
@@ -77,6 +88,10 @@ private:
     // false when no line is selected.
     bool SelectedLine(std::u16string& line, std::optional<std::string>& path) const;
     void WatchStorageFolder();
+    // The selected line's file, when it is still there; otherwise a notice says why not.
+    std::optional<std::string> SelectedFileForShell();
+    std::optional<std::string> FileOfLine(int index) const; // none for no recording's line
+    void EnableFileCommands();
     void FinishRename(const std::string& path, std::size_t nameStart, const std::u16string& typed,
                       const std::string& extension);
     void SelectListedFile(const std::string& path);
@@ -88,6 +103,10 @@ private:
     int& listDirty_;
     const PlayerServices players_;
     const platform::Clock& clock_;
+    FileShell* const shell_;
+    std::optional<bool> fileCommandsEnabled_; // as the menu last showed Copy and Show in Folder
+    // Shared with the shell's calls that end later, which do nothing once it is gone.
+    std::shared_ptr<RecordingsLibrary*> self_;
     FolderWatch watch_;
     std::string watchedFolder_;      // the folder of the setting that watch_ was last given
     std::string selectAfterRebuild_; // the file whose line the next rebuild selects

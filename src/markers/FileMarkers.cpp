@@ -33,6 +33,20 @@ std::size_t FileMarkers::Add(std::uint32_t ms)
     return index;
 }
 
+namespace {
+
+// How far the position moves on between a jump and the next press while playing.
+constexpr std::uint32_t kJumpSlackMs = 700;
+
+} // namespace
+
+std::uint32_t FileMarkers::JumpTarget(std::uint32_t positionMs, std::uint32_t lengthMs,
+                                      bool forward, bool playing) const
+{
+    return forward ? list_.Next(positionMs, lengthMs)
+                   : list_.Previous(positionMs, playing ? kJumpSlackMs : 0);
+}
+
 platform::Result<> FileMarkers::Save()
 {
     if (!unsaved_ || path_.empty()) {

@@ -27,6 +27,13 @@ public:
     // A marker at `ms` of the file's sound; its index in time order. Nothing without a file.
     std::size_t Add(std::uint32_t ms);
 
+    // Where Ctrl+Right (`forward`) or Ctrl+Left goes from `positionMs` of a sound `lengthMs`
+    // long: the next marker or the end past the last, the previous one or the start before the
+    // first. While `playing`, Ctrl+Left passes over a marker just reached (the position has moved
+    // on since), so that pressing it again goes further back.
+    std::uint32_t JumpTarget(std::uint32_t positionMs, std::uint32_t lengthMs, bool forward,
+                             bool playing) const;
+
     // The file now has the name `path` (renamed while held): its markers follow it.
     void Renamed(const std::string& path) { path_ = path; }
 

@@ -8,6 +8,7 @@
 #include "recording/WavRecovery.h"
 #include "resources/ResourceIds.h"
 #include "settings/TimeLimit.h"
+#include "system/FileReplace.h"
 #include "system/Files.h"
 #include "system/Text.h"
 #include "system/WavFormat.h"
@@ -397,8 +398,9 @@ void RecordingController::RecoverLeftoverRecording()
     RecoveryOutcome outcome;
     {
         ui::BusyCursor busy;
-        outcome = recording::RecoverLeftoverRecording(settings_.StorageFolderPath(),
-                                                      settings_.bitrateKbps);
+        const std::string folder = settings_.StorageFolderPath();
+        outcome = recording::RecoverLeftoverRecording(folder, settings_.bitrateKbps);
+        (void)platform::RemoveLeftoverReplacements(folder, ".mp3", platform::ProcessStartSeconds());
     }
     if (outcome.kind == RecoveryOutcome::Kind::Converted) {
         listRefresh_.Request();

@@ -107,7 +107,8 @@ public:
     // for the user, instead of a message box.
     void FinishUnattended(const std::function<void(const std::string&)>& report);
     // At start-up, before the list is first filled: recovers the recording that a crash left in
-    // the storage folder.
+    // the storage folder, and removes the new file of a player's rewrite of a recording's tag
+    // that a crash left beside it (platform::RemoveLeftoverReplacements).
     void RecoverLeftoverRecording();
 
 private:

@@ -245,15 +245,24 @@ std::string AddMarkers(const Take& take, const std::string& tempName, std::strin
     return std::string(kTaggedMp3Name);
 }
 
-// The sound stays in the WAV file, under the recording's name when it can be renamed. A WAV
-// file holds no markers: their journal goes with the temporary name, and stays while the sound
-// is still under it (converted again before the next recording, with its markers).
+// The sound stays in the WAV file, under the recording's name when it can be renamed. Its
+// markers' journal then goes beside it under its name (KeptMarkersPath), untouched: the WAV
+// file's bytes stay exactly what every reader of it expects. While the sound is still under the
+// temporary name, the journal stays too (converted again before the next recording, with its
+// markers).
 void KeepWav(ConversionOutcome& outcome, const Take& take, const std::string& mp3Path)
 {
     const std::string kept = KeptWavPath(mp3Path);
     if (take.folder.RenameNoReplace(take.wavName, BaseName(kept))) {
         outcome.keptWavPath = kept;
-        (void)take.folder.Remove(kMarkerJournalName);
+        const std::string markers = KeptMarkersPath(kept);
+        if (!markers::MarkerJournal::Read(take.folder.PathOf(kMarkerJournalName)).Empty() &&
+            take.folder.RenameNoReplace(kMarkerJournalName, BaseName(markers)).ok()) {
+            outcome.keptMarkersPath = markers;
+        } else {
+            (void)take.folder.Remove(kMarkerJournalName);
+        }
+        (void)take.folder.Sync();
     } else if (take.folder.Inspect(take.wavName)) {
         outcome.keptWavPath = outcome.wavPath;
     }
@@ -464,7 +473,13 @@ std::string DescribeFailedConversion(const ConversionOutcome& outcome, std::int3
     }
     const auto [folder, name] = FolderAndName(outcome.keptWavPath);
     text += "The sound is kept in the WAV file \"" + name + "\" in the folder \"" + folder +
-            "\"; sound programs can play it.\n\n";
+            "\"; sound programs can play it.";
+    if (!outcome.keptMarkersPath.empty()) {
+        text += " Its markers are kept beside it in \"" +
+                FolderAndName(outcome.keptMarkersPath).second +
+                "\", one time in milliseconds a line.";
+    }
+    text += "\n\n";
     using Failure = conversion::ConversionFailure;
     if (outcome.failure == Failure::BadBitrate) {
         text += "Choose one of the bitrates listed in Options before the next recording.";

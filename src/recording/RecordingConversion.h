@@ -34,6 +34,9 @@ struct ConversionOutcome {
     std::string mp3Path;     // the new recording, when converted
     std::string keptWavPath; // where the sound is kept, when not converted; empty when the WAV
                              // file itself is gone (its folder was removed meanwhile)
+    // Where the markers of a recording kept as a WAV file are kept (KeptMarkersPath), when it
+    // had markers and they could be kept; empty otherwise.
+    std::string keptMarkersPath;
     std::string wavPath;     // the WAV file that was converted
     std::string diagnostics; // the converter's lines (also written to standard error)
     conversion::ConversionFailure failure = conversion::ConversionFailure::None; // why not
@@ -53,7 +56,8 @@ struct ConversionOutcome {
 // Converts the finished temporary WAV file into the MP3 file of a recording stopped at `stopTime`
 // in `storageFolder` (UTF-8), under a name that replaces no file. On success the WAV file is
 // deleted. Otherwise the sound is kept: the WAV file is renamed to the recording's name with
-// ".wav" (so the next recording cannot empty it), or stays where it is if even that fails.
+// ".wav" (so the next recording cannot empty it), or stays where it is if even that fails. The
+// markers of a WAV file renamed so go beside it (the journal renamed to KeptMarkersPath).
 // A WAV file that is no longer there (its folder was removed during the recording) keeps
 // nothing: keptWavPath is empty then.
 //

@@ -64,6 +64,11 @@ std::string KeptWavPath(std::string_view mp3Path)
     return path;
 }
 
+std::string KeptMarkersPath(std::string_view keptWavPath)
+{
+    return std::string(keptWavPath) + ".markers";
+}
+
 std::string FreeRecordingPath(const platform::SystemTime& time, std::string_view storageFolder)
 {
     return FreeRecordingPath(time, storageFolder, platform::PathExists);

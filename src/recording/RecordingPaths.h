@@ -55,6 +55,11 @@ std::string FreeRecordingPath(const platform::SystemTime& time, std::string_view
 // `mp3Path` with its ".mp3" replaced by ".wav".
 std::string KeptWavPath(std::string_view mp3Path);
 
+// Where the markers of a recording kept as the WAV file `keptWavPath` are kept: a text file beside
+// it named like it with ".markers" after, of the journal's form (MarkerJournal: a time in
+// milliseconds a line), which the WAV file's readers never see.
+std::string KeptMarkersPath(std::string_view keptWavPath);
+
 // A path as the user should read it in a message: a doubled separator ("//") folded to one (on
 // Windows except at the start, where two name a computer on the network).
 std::string DisplayPath(std::string_view path);

@@ -7,6 +7,7 @@
 #include "system/Text.h"
 #include "system/UserFolders.h"
 
+#include <optional>
 #include <string>
 
 namespace corvane::settings {
@@ -20,8 +21,9 @@ constexpr int kFieldUnits = 200;
 Options::Options(SettingsRecord& settings, SettingsStore& store, ui::RefreshRequest listRefresh,
                  ui::MessageBoxes& messages, ui::Dialog* parent)
     : ui::Dialog(res::IDD_OPTIONS, parent), settings_(settings), store_(store),
-      listRefresh_(listRefresh), messages_(messages)
+      listRefresh_(listRefresh), messages_(messages), folderChooser_(&ui::SystemFolderChooser())
 {
+    OnCommand(res::IDC_FOLDER_BROWSE, [this] { BrowseForFolder(); });
     OnCommand(res::IDC_OPTIONS_SAVE, [this] { SaveOptions(); });
     OnCommand(res::IDC_OPTIONS_CANCEL, [this] { CloseOptions(); });
     OnCommand(res::IDCANCEL, [this] { CloseOptions(); });
@@ -107,6 +109,16 @@ void Options::SaveTimeLimitChoice()
                      "The new time limit applies");
             }
         }
+    }
+}
+
+void Options::BrowseForFolder()
+{
+    const std::u16string start =
+        FolderToBrowseFrom(GetText(res::IDC_FOLDER_EDIT), platform::HomeFolder());
+    if (const std::optional<std::u16string> chosen =
+            folderChooser_->ChooseFolder(this, start, kChooseFolderCaption)) {
+        SetText(res::IDC_FOLDER_EDIT, *chosen);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "settings/VoiceChoice.h"
 #include "sound/SoundInput.h"
 #include "ui/Dialog.h"
+#include "ui/FolderChooser.h"
 #include "ui/MessageBoxes.h"
 #include "ui/RefreshRequest.h"
 
@@ -26,7 +27,7 @@ namespace corvane::settings {
 // close button (res::IDCANCEL) close it and change nothing.
 //
 // Given the program's input choice and the system's inputs, it also shows an "Input" choice
-// below those controls (after them in the tab order): "Default input" first, then the inputs by
+// below the Time limit row and above Save and Cancel (between them in the tab order too): "Default input" first, then the inputs by
 // their descriptions (the sound server's on Linux, the capture devices' names on Windows), the
 // monitors of the outputs apart under "What the computer plays".
 // The list follows the server while the dialog is open; while the list's popup is open it stands
@@ -38,6 +39,11 @@ namespace corvane::settings {
 // the limit stored in the preferences given to SetPreferences, and Save stores a changed one
 // there (a failure is told as for Settings.dat); without preferences it shows the default and
 // Save stores nothing.
+//
+// "Browse…" (res::IDC_FOLDER_BROWSE, beside the folder field) opens the folder chooser at the
+// folder typed ("~" for the home folder; the nearest folder above it that exists, when it does
+// not); the folder chosen replaces the field's text, and Cancel there leaves the field as it was.
+// Nothing is stored before Save.
 //
 // Construct one for each opening and run it with DoModal(); every opening starts from the
 // record as it is. `store` must be the store of `settings`; all references must outlive the
@@ -52,8 +58,8 @@ public:
         u"32",  u"40",  u"48",  u"56",  u"64",  u"80", u"96",
         u"112", u"128", u"160", u"192", u"224", u"256"};
 
-    // The Input choice's texts.
-    static constexpr std::u16string_view kInputLabel = u"Input";
+    // The Input choice's texts; "&" marks the label's mnemonic, which goes to the list.
+    static constexpr std::u16string_view kInputLabel = u"&Input";
     static constexpr std::u16string_view kDefaultInput = u"Default input";
     static constexpr std::u16string_view kMonitorsHeading = u"What the computer plays";
     static constexpr std::u16string_view kNotConnected = u" (not connected)";
@@ -70,13 +76,18 @@ public:
 
     // The preferences whose time limit the dialog shows and saves; call before DoModal.
     void SetPreferences(Preferences* preferences) { preferences_ = preferences; }
+    // The chooser that "Browse…" asks: the window system's unless another is given; it must
+    // outlive the dialog.
+    void SetFolderChooser(ui::FolderChooser& chooser) { folderChooser_ = &chooser; }
+    // The chooser's caption.
+    static constexpr std::u16string_view kChooseFolderCaption = u"Storage Folder";
     // The voice options' texts.
     static constexpr std::u16string_view kStartOnSpeech = u"Start when speech begins";
     static constexpr std::u16string_view kPauseAfterSilence =
         u"and pause after 5 seconds of silence";
     static constexpr std::u16string_view kReduceNoise = u"Reduce background noise";
 
-    // Adds the voice options below the other controls (Qt Widgets only; a build without voice
+    // Adds the voice options below the Input choice, above Save and Cancel (Qt Widgets only; a build without voice
     // start has none): check boxes for `choice`, the pause only while the start is checked. Save
     // stores them in `choice` and in the file `path` (a failure is told as for Settings.dat);
     // Cancel keeps the old ones. Before DoModal.
@@ -93,6 +104,8 @@ public:
     // Cancel, Escape, close button: closes with 2; record and file stay as they were, and no
     // rebuild of the list is asked for.
     void CloseOptions();
+    // "Browse…": the chooser, and the folder chosen into the field.
+    void BrowseForFolder();
 
 protected:
     // Fills the bitrate list and shows the current values: the bitrate in decimal in the
@@ -100,7 +113,7 @@ protected:
     void DoDataExchange() override;
 
 public:
-    // The Input choice's row below the template's controls, made by the window system's side.
+    // The Input choice's row above Save and Cancel, made by the window system's side.
     class InputRow {
     public:
         virtual ~InputRow() = default;
@@ -136,6 +149,7 @@ private:
     ui::MessageBoxes& messages_;
     std::unique_ptr<InputRow> inputRow_; // none without the Input choice
     Preferences* preferences_ = nullptr;
+    ui::FolderChooser* folderChooser_;
     std::unique_ptr<VoiceRow> voiceRow_; // none without the voice options
 };
 

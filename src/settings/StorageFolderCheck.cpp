@@ -83,16 +83,19 @@ platform::Result<> CheckWritable(const std::string& folder)
     return {};
 }
 
+bool StartsWithHome(std::u16string_view folder)
+{
+    return folder == u"~" || (folder.size() > 1 && folder[0] == u'~' && folder[1] < 0x80 &&
+                              platform::IsPathSeparator(static_cast<char>(folder[1])));
+}
+
 } // namespace
 
 platform::Result<std::u16string> PrepareStorageFolder(std::u16string_view typed,
                                                       const std::string& home)
 {
     std::u16string folder(typed);
-    const bool tilde =
-        folder == u"~" || (folder.size() > 1 && folder[0] == u'~' && folder[1] < 0x80 &&
-                           platform::IsPathSeparator(static_cast<char>(folder[1])));
-    if (tilde) {
+    if (StartsWithHome(folder)) {
         if (home.empty()) {
             return MakeError(ErrorCode::NotFound, "The storage folder cannot start with \"~\" "
                                                   "here: the home folder is not known. Type the "
@@ -117,6 +120,37 @@ platform::Result<std::u16string> PrepareStorageFolder(std::u16string_view typed,
         return writable.error();
     }
     return folder;
+}
+
+std::u16string FolderToBrowseFrom(std::u16string_view typed, const std::string& home)
+{
+    if (typed.empty()) {
+        return {};
+    }
+    std::string folder = platform::Utf16ToUtf8(typed);
+    if (StartsWithHome(typed) && !home.empty()) {
+        folder = home + folder.substr(1);
+    }
+    for (int depth = 0; depth < 512 && !folder.empty(); ++depth) {
+        if (platform::IsFolder(folder)) {
+            // "a/b/" as "a/b"; "/" and "C:\" stay whole.
+            while (folder.size() > 1 && platform::IsPathSeparator(folder.back()) &&
+                   !platform::IsPathSeparator(folder[folder.size() - 2]) &&
+                   folder[folder.size() - 2] != ':') {
+                folder.pop_back();
+            }
+            return platform::Utf8ToUtf16(folder);
+        }
+        std::size_t end = folder.size();
+        while (end > 0 && platform::IsPathSeparator(folder[end - 1])) {
+            --end; // "a/b/": b is the last level
+        }
+        while (end > 0 && !platform::IsPathSeparator(folder[end - 1])) {
+            --end;
+        }
+        folder.resize(end);
+    }
+    return platform::Utf8ToUtf16(home);
 }
 
 } // namespace corvane::settings

@@ -21,4 +21,9 @@ namespace corvane::settings {
 platform::Result<std::u16string> PrepareStorageFolder(std::u16string_view typed,
                                                       const std::string& home);
 
+// Where the folder chooser of Options opens for the folder as typed: "~" as above for `home`,
+// then the folder itself or, when it does not exist (yet), the nearest one above it that does;
+// `home` when none does, empty for an empty text (the current folder). Reads the file system.
+std::u16string FolderToBrowseFrom(std::u16string_view typed, const std::string& home);
+
 } // namespace corvane::settings

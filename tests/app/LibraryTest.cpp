@@ -2,6 +2,7 @@
 // and menu, with the player writing into a memory device.
 #include "MemoryPlaybackDevice.h"
 #include "ModalAnswerer.h"
+#include "RecordingFileShell.h"
 #include "ScriptedCaptureDevice.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestFiles.h"
@@ -17,7 +18,9 @@
 #include "system/Text.h"
 #include "ui/qt/QtDialog.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -105,7 +108,7 @@ private:
 struct Fixture {
     Fixture()
         : device(Script()),
-          program(ProgramServices{device, clock, boxes, Dir(), players.Services()})
+          program(ProgramServices{device, clock, boxes, Dir(), players.Services(), {}, {}, &shell})
     {
     }
     static test::ScriptedCaptureDevice::Script Script()
@@ -137,6 +140,16 @@ struct Fixture {
     }
     QListWidget* List() { return ui::qt::ControlAs<QListWidget>(program.Window(), kList); }
     std::u16string Line(int row) { return program.Window().ListGetText(kList, row); }
+    // The row of the file called `name`, or -1.
+    int Row(std::u16string_view name)
+    {
+        for (int row = 0; row < program.Window().ListGetCount(kList); ++row) {
+            if (Line(row).starts_with(std::u16string(name) + u" - ")) {
+                return row;
+            }
+        }
+        return -1;
+    }
     // The Undo button of the notice below the list, when it shows one.
     QPushButton* UndoButton()
     {
@@ -184,6 +197,7 @@ struct Fixture {
     test::FixedClock clock;
     ScriptedMessageBoxes boxes;
     test::ScriptedCaptureDevice device;
+    test::RecordingFileShell shell;
     CorvaneProgram program;
 };
 
@@ -218,6 +232,8 @@ private slots:
     void oddFilesAreRefusedWithoutBlockingTheWindow();
     void theWindowMayGoBeforeTheLibrary();
     void addMarkerWhileRecordingAndWhilePlaying();
+    void copyShowInFolderAndDragReachTheSelectedFile();
+    void copyAndShowInFolderFailuresEndInANotice();
 };
 
 // Ctrl+M's command: while recording at the recorded time (in the file at Stop), while playing at
@@ -255,6 +271,84 @@ void LibraryTest::addMarkerWhileRecordingAndWhilePlaying()
     QVERIFY2(QToolTip::text().endsWith("\n2 markers"), qPrintable(QToolTip::text()));
     // The count is a further line below the recording's duration, size and time.
     QVERIFY(QToolTip::text().startsWith("Duration: 0:0"));
+}
+
+void LibraryTest::copyShowInFolderAndDragReachTheSelectedFile()
+{
+    Fixture f;
+    f.Recording("2016-05-17 14.05.09.mp3");
+    test::WriteBytes(f.Dir() + "a b.mp3", {1});
+    QVERIFY(f.Start());
+    QAction* copy = ui::qt::MenuCommand(f.program.Window(), res::ID_ITEMS_COPY);
+    QAction* show = ui::qt::MenuCommand(f.program.Window(), res::ID_ITEMS_SHOWINFOLDER);
+    QVERIFY(copy != nullptr && show != nullptr);
+    QCOMPARE(copy->text(), QStringLiteral("&Copy"));
+    QCOMPARE(show->text(), QStringLiteral("Show in &Folder"));
+    QCOMPARE(copy->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+    // Nothing selected: neither is offered, and Ctrl+C copies nothing.
+    QVERIFY(!copy->isEnabled() && !show->isEnabled());
+    f.List()->setFocus();
+    QTest::keyClick(f.List(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(f.shell.copied.empty());
+    QCOMPARE(f.shell.dragList, kList);
+    const int row = f.Row(u"a b.mp3");
+    QCOMPARE(f.shell.DraggedFile(row), std::optional<std::string>(f.Dir() + "a b.mp3"));
+    QCOMPARE(f.shell.DraggedFile(2), std::optional<std::string>());
+
+    f.Select(row);
+    QVERIFY(copy->isEnabled() && show->isEnabled());
+    QTest::keyClick(f.List(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(f.shell.copied, std::vector<std::string>{f.Dir() + "a b.mp3"});
+    show->trigger();
+    QCOMPARE(f.shell.shown, std::vector<std::string>{f.Dir() + "a b.mp3"});
+    QVERIFY(f.program.Window().Notice().empty());
+
+    // In the edit of a rename, Ctrl+C copies the text typed, never the file.
+    QTest::keyClick(f.List(), Qt::Key_F2);
+    QVERIFY(f.LineEdit() != nullptr);
+    QTest::keyClick(f.LineEdit(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(f.shell.copied.size(), std::size_t{1});
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a b"));
+    QTest::keyClick(f.LineEdit(), Qt::Key_Escape);
+
+    // A rebuild that leaves nothing selected takes both back.
+    f.program.Window().ListSetCurSel(kList, -1);
+    QVERIFY(f.Rebuilt());
+    QVERIFY(!copy->isEnabled() && !show->isEnabled());
+}
+
+void LibraryTest::copyAndShowInFolderFailuresEndInANotice()
+{
+    Fixture f;
+    test::WriteBytes(f.Dir() + "a.mp3", {1});
+    test::WriteBytes(f.Dir() + "b.mp3", {1});
+    QVERIFY(f.Start());
+    f.Select(f.Row(u"a.mp3"));
+    f.shell.copyError = platform::MakeError(platform::ErrorCode::Busy, "another program holds it");
+    f.program.Window().SendCommand(res::ID_ITEMS_COPY);
+    QCOMPARE(f.program.Window().Notice(),
+             u"\"a.mp3\" could not be put on the clipboard: another program holds it. Choose "
+             u"Copy again in a moment.");
+    // The file manager's answer comes later, and may be an error.
+    f.shell.answerLater = true;
+    f.shell.showError = platform::MakeError(platform::ErrorCode::Unsupported, "no file manager");
+    f.program.Window().SendCommand(res::ID_ITEMS_SHOWINFOLDER);
+    QCOMPARE(f.shell.shown, std::vector<std::string>{f.Dir() + "a.mp3"});
+    f.shell.Answer();
+    QCOMPARE(
+        f.program.Window().Notice(),
+        u"The folder of \"a.mp3\" could not be opened: no file manager. The recording is in \"" +
+            platform::Utf8ToUtf16(f.Dir()) + u"\".");
+    // A file gone since the list was built reaches no shell, and its line goes.
+    f.Select(f.Row(u"b.mp3"));
+    fs::remove(f.Dir() + "b.mp3");
+    f.shell.copyError.reset();
+    f.program.Window().SendCommand(res::ID_ITEMS_COPY);
+    f.program.Window().SendCommand(res::ID_ITEMS_SHOWINFOLDER);
+    QVERIFY(f.shell.copied.empty());
+    QCOMPARE(f.shell.shown.size(), std::size_t{1});
+    QCOMPARE(f.program.Window().Notice(), u"\"b.mp3\" is no longer in the storage folder.");
+    QVERIFY(QTest::qWaitFor([&] { return f.program.Window().ListGetCount(kList) == 1; }, 3000));
 }
 
 void LibraryTest::listShowsNewestFirstWithSizes()

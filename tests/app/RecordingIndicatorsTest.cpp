@@ -1,6 +1,7 @@
 // The level meter and the notices of the main window, over a scripted sound input: what they
 // show of the input, of a dead input, of the time limit and of a silent recording, and that
 // they fit the window.
+#include "Legibility.h"
 #include "ProgramFixture.h"
 #include "WavFixture.h"
 #include "app/qt/LevelMeterBar.h"
@@ -113,7 +114,9 @@ private slots:
     void silentRecordingIsToldAfterStop();
     void timeLimitIsCountedDown_data();
     void timeLimitIsCountedDown();
-    void meterIsLegibleInLightAndDarkPalettes();
+    void meterFollowsThePalette_data();
+    void meterFollowsThePalette();
+    void meterInTheWindowFollowsTheDesktopsPalette();
     void meterScrollsTheInputsWaveform();
     void indicatorsFollowTheControls();
 };
@@ -268,40 +271,89 @@ void RecordingIndicatorsTest::timeLimitIsCountedDown()
     test::CheckMp3(f.Storage() + "2016-02-03 09.05.07.mp3", std::min(blocks, 300));
 }
 
-void RecordingIndicatorsTest::meterIsLegibleInLightAndDarkPalettes()
+void RecordingIndicatorsTest::meterFollowsThePalette_data()
 {
-    struct Scheme {
-        const char* name;
-        QColor window, base, text;
-    };
-    const Scheme schemes[] = {
-        {"light", QColor(QRgb{0xefefef}), QColor(QRgb{0xffffff}), QColor(QRgb{0x000000})},
-        {"dark", QColor(QRgb{0x2d2d2d}), QColor(QRgb{0x1e1e1e}), QColor(QRgb{0xf0f0f0})}};
-    for (const Scheme& scheme : schemes) {
-        QPalette palette;
-        palette.setColor(QPalette::Window, scheme.window);
-        palette.setColor(QPalette::Base, scheme.base);
-        palette.setColor(QPalette::WindowText, scheme.text);
-        palette.setColor(QPalette::Mid, scheme.text);
-        LevelMeterBar meter;
-        meter.setPalette(palette);
-        meter.setAutoFillBackground(true);
-        meter.resize(400, 24);
-        meter.SetLevel(-1.0); // every zone is lit
-        const QImage image = meter.grab().toImage();
-        // The trough's last pixel column is unlit only when the level is below 0 dBFS; the
-        // bar ends where the value text begins.
-        const int barEnd = 400 - meter.fontMetrics().horizontalAdvance(" -60.0 dBFS");
-        const QColor trough = image.pixelColor(barEnd - 3, 12);
-        QCOMPARE(trough, scheme.base);
-        for (const double dbfs : {-30.0, -6.0, -2.0}) {
-            const int x = static_cast<int>((dbfs + 60) / 60 * (barEnd - 2));
-            const QColor lit = image.pixelColor(x, 12);
-            QCOMPARE(lit, LevelMeterBar::ZoneColour(dbfs));
-            QVERIFY2(Contrast(lit, scheme.base) >= 3.0, scheme.name);
-            QVERIFY2(Contrast(lit, scheme.window) >= 3.0, scheme.name);
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<bool>("againstWindow"); // the zones stand out from the Window too
+    QTest::newRow("light") << QColor(QRgb{0xefefef}) << QColor(QRgb{0xffffff})
+                           << QColor(QRgb{0x000000}) << true;
+    QTest::newRow("dark") << QColor(QRgb{0x2d2d2d}) << QColor(QRgb{0x1e1e1e})
+                          << QColor(QRgb{0xf0f0f0}) << true;
+    QTest::newRow("high contrast, black") << QColor(Qt::black) << QColor(Qt::black)
+                                          << QColor(Qt::white) << true;
+    QTest::newRow("high contrast, white on black window")
+        << QColor(Qt::black) << QColor(Qt::white) << QColor(Qt::white) << false;
+    // The fixed mid-tones would vanish into this one.
+    QTest::newRow("mid grey") << QColor(QRgb{0x808080}) << QColor(QRgb{0x7a7a7a})
+                              << QColor(Qt::black) << true;
+}
+
+// The trough is the palette's Base, never a colour of the meter's own; the zones keep their hues
+// and stand out from the Base, and from one another.
+void RecordingIndicatorsTest::meterFollowsThePalette()
+{
+    QFETCH(QColor, window);
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    QFETCH(bool, againstWindow);
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Mid, text);
+    LevelMeterBar meter;
+    meter.setPalette(palette);
+    meter.setAutoFillBackground(true);
+    meter.resize(400, 24);
+    meter.SetLevel(-1.0); // every zone is lit
+    const QImage image = meter.grab().toImage();
+    // The trough's last pixel column is unlit only when the level is below 0 dBFS; the bar ends
+    // where the value text begins.
+    const int barEnd = 400 - meter.fontMetrics().horizontalAdvance(" -60.0 dBFS");
+    QCOMPARE(image.pixelColor(barEnd - 3, 12), base);
+    std::vector<QColor> lit;
+    for (const double dbfs : {-30.0, -6.0, -2.0}) {
+        const int x = static_cast<int>((dbfs + 60) / 60 * (barEnd - 2));
+        lit.push_back(image.pixelColor(x, 12));
+        QCOMPARE(lit.back(), meter.ZoneColour(dbfs));
+        QVERIFY2(Contrast(lit.back(), base) >= 3.0, qPrintable(lit.back().name()));
+        if (againstWindow) {
+            QVERIFY2(Contrast(lit.back(), window) >= 3.0, qPrintable(lit.back().name()));
         }
     }
+    // Green, amber, red: their hues stay well apart.
+    const int hues[] = {lit[0].hslHue(), lit[1].hslHue(), lit[2].hslHue()};
+    QVERIFY2(hues[0] > 90 && hues[0] < 150, qPrintable(lit[0].name()));
+    QVERIFY2(hues[1] > 25 && hues[1] < 55, qPrintable(lit[1].name()));
+    QVERIFY2(hues[2] < 15 || hues[2] > 345, qPrintable(lit[2].name()));
+}
+
+// In the window, while recording, the meter takes the desktop's palette as it changes: its
+// trough is the high contrast palette's black Base, not a light one of its own.
+void RecordingIndicatorsTest::meterInTheWindowFollowsTheDesktopsPalette()
+{
+    const QPalette before = QApplication::palette();
+    const std::vector<test::NamedPalette> palettes = test::DesktopPalettes();
+    const QPalette& contrast = palettes.back().palette;
+    QCOMPARE(palettes.back().name, QStringLiteral("high contrast"));
+    auto script = Blocks(2);
+    script.fill = SilenceThenTone(0);
+    Fixture f(script);
+    QVERIFY(f.Start());
+    f.Click();
+    QVERIFY(f.device.WaitUntilIdle(5s));
+    test::UsePalette(contrast);
+    LevelMeterBar* meter = f.Meter();
+    QVERIFY(meter->isVisible());
+    const QImage image = meter->grab().toImage();
+    // The bar's left end, inside its frame: no sound is drawn there in the first seconds.
+    const qreal dpr = image.devicePixelRatio();
+    const QColor trough = image.pixelColor(QPoint(3, meter->height() / 2) * dpr);
+    test::UsePalette(before);
+    QCOMPARE(trough, contrast.color(QPalette::Base));
+    f.Click();
 }
 
 // With the input's last moments given, the bar gives way to their waveform: each column in the
@@ -321,10 +373,10 @@ void RecordingIndicatorsTest::meterScrollsTheInputsWaveform()
     const QColor base = meter.palette().color(QPalette::Base);
     const auto columnAt = [&](int fromEnd) { return right - fromEnd; }; // newest at the right
     QCOMPARE(image.pixelColor(columnAt(10), 12), base);                 // silence
-    QCOMPARE(image.pixelColor(columnAt(75), 12), LevelMeterBar::ZoneColour(-40));
-    QCOMPARE(image.pixelColor(columnAt(150), 12), LevelMeterBar::ZoneColour(-6));
+    QCOMPARE(image.pixelColor(columnAt(75), 12), meter.ZoneColour(-40));
+    QCOMPARE(image.pixelColor(columnAt(150), 12), meter.ZoneColour(-6));
     // -6 dBFS reaches nine tenths of the way from the middle; -40 dBFS a third.
-    QCOMPARE(image.pixelColor(columnAt(150), 3), LevelMeterBar::ZoneColour(-6));
+    QCOMPARE(image.pixelColor(columnAt(150), 3), meter.ZoneColour(-6));
     QCOMPARE(image.pixelColor(columnAt(75), 5), base);
     QCOMPARE(image.pixelColor(columnAt(250), 12), base); // before the recording: nothing, no bar
     QCOMPARE(meter.ValueText(), QStringLiteral("-1.0 dBFS"));

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 
 namespace corvane::app {
@@ -122,6 +123,30 @@ private slots:
         qInfo("scale factor %s, screen %dx%d (logical)", qgetenv("QT_SCALE_FACTOR").constData(),
               QGuiApplication::primaryScreen()->size().width(),
               QGuiApplication::primaryScreen()->size().height());
+    }
+
+    // At the first show, before anything is played: the window with its frame is on the screen,
+    // and so is the title bar that a window manager puts above it (at least a caption's height,
+    // which the offscreen screen's own thin frame leaves out).
+    void firstShowIsWholeAndOnScreen()
+    {
+        Fixture fx;
+        QVERIFY(fx.f.Start());
+        QWidget* window = ui::qt::Widget(fx.Window());
+        CheckWhole(window);
+        const QRect screen = window->screen()->availableGeometry();
+        const int caption = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        QVERIFY2(window->geometry().top() - caption >= screen.top(),
+                 qPrintable(QStringLiteral("client area at %1, caption %2")
+                                .arg(window->geometry().top())
+                                .arg(caption)));
+        QVERIFY(window->geometry().bottom() <= screen.bottom());
+        // So is Options, opened over it.
+        fx.WithOptions([&](ui::Dialog& options) {
+            QWidget* dialog = ui::qt::Widget(options);
+            CheckWhole(dialog);
+            QVERIFY(dialog->geometry().top() - caption >= screen.top());
+        });
     }
 
     void windowsAreWholeAndOnScreen()

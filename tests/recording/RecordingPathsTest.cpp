@@ -119,29 +119,51 @@ TEST(RecordingConversionTest, MarkersGoIntoTheSavedFileOrAreToldLost)
     }
 }
 
+// The sound is kept whole in a WAV file under the recording's name, and its markers beside it in
+// a file of their own, so that the WAV file stays exactly what its readers expect.
 TEST(RecordingConversionTest, FailedConversionKeepsTheSoundUnderTheRecordingsName)
 {
-    test::TempFolder folder;
-    const std::string dir = folder.Path() + "/";
-    const auto samples = test::MakeTone(1000, 44100, 44100);
-    test::WriteWavFile(dir + "wav.wav", {}, samples);
-    const auto before = test::ReadBytes(dir + "wav.wav");
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked);
+        test::TempFolder folder;
+        const std::string dir = folder.Path() + "/";
+        const auto samples = test::MakeTone(1000, 44100, 44100);
+        test::WriteWavFile(dir + "wav.wav", {}, samples);
+        const auto before = test::ReadBytes(dir + "wav.wav");
+        if (marked) {
+            markers::MarkerJournal journal(MarkerJournalPath(dir));
+            ASSERT_TRUE(journal.Begin() && journal.Append(700) && journal.Append(300));
+        }
 
-    const ConversionOutcome outcome =
-        ConvertRecording(dir + "wav.wav", MakeTime(2016, 2, 3, 9, 5, 7), dir, 100);
-    EXPECT_FALSE(outcome.converted);
-    EXPECT_EQ(outcome.keptWavPath, dir + "/2016-02-03 09.05.07.wav");
-    EXPECT_EQ(test::ReadBytes(outcome.keptWavPath), before);
-    EXPECT_FALSE(std::filesystem::exists(dir + "wav.wav"));
-    EXPECT_FALSE(std::filesystem::exists(dir + "2016-02-03 09.05.07.mp3"));
-    EXPECT_EQ(outcome.diagnostics, "[ERROR] invalid bitrate\n");
-    EXPECT_EQ(outcome.failure, conversion::ConversionFailure::BadBitrate);
+        const ConversionOutcome outcome =
+            ConvertRecording(dir + "wav.wav", MakeTime(2016, 2, 3, 9, 5, 7), dir, 100);
+        EXPECT_FALSE(outcome.converted);
+        const std::string kept = dir + "/2016-02-03 09.05.07.wav";
+        EXPECT_EQ(outcome.keptWavPath, kept);
+        EXPECT_EQ(test::ReadBytes(outcome.keptWavPath), before);
+        EXPECT_FALSE(std::filesystem::exists(dir + "wav.wav"));
+        EXPECT_FALSE(std::filesystem::exists(dir + "2016-02-03 09.05.07.mp3"));
+        EXPECT_EQ(outcome.diagnostics, "[ERROR] invalid bitrate\n");
+        EXPECT_EQ(outcome.failure, conversion::ConversionFailure::BadBitrate);
+        // The journal goes with the sound: the next recording starts without these markers.
+        EXPECT_FALSE(std::filesystem::exists(MarkerJournalPath(dir)));
+        EXPECT_EQ(outcome.keptMarkersPath, marked ? kept + ".markers" : "");
+        EXPECT_EQ(markers::MarkerJournal::Read(kept + ".markers"),
+                  marked ? markers::MarkerList({300, 700}) : markers::MarkerList());
+        EXPECT_EQ(std::filesystem::exists(kept + ".markers"), marked);
 
-    const std::string message = DescribeFailedConversion(outcome, 100);
-    EXPECT_NE(message.find("\"2016-02-03 09.05.07.wav\" in the folder \"" + folder.Path() + "\""),
-              std::string::npos)
-        << message;
-    EXPECT_NE(message.find("100 kbit/s"), std::string::npos) << message;
+        const std::string message = DescribeFailedConversion(outcome, 100);
+        EXPECT_NE(
+            message.find("\"2016-02-03 09.05.07.wav\" in the folder \"" + folder.Path() + "\""),
+            std::string::npos)
+            << message;
+        EXPECT_NE(message.find("100 kbit/s"), std::string::npos) << message;
+        EXPECT_EQ(message.find("Its markers are kept beside it in \"2016-02-03 "
+                               "09.05.07.wav.markers\", one time in milliseconds a line.") !=
+                      std::string::npos,
+                  marked)
+            << message;
+    }
 }
 
 // The message says in words what happened, where the sound is and what to do; never the

@@ -64,7 +64,7 @@ private slots:
     void init();
     void cleanup();
 
-    void choiceSitsBelowTheExistingControls();
+    void choiceSitsAboveSaveAndCancel();
     void listsInputsAndFollowsTheServer();
     void inputsOfOneDescriptionAreToldApart();
     void saveStoresAndCancelKeeps();
@@ -200,33 +200,43 @@ void OptionsInputTest::Highlight(const QString& text)
     QCOMPARE(Highlighted(), text);
 }
 
-// Below Save and Cancel, in the dialog's font, after the folder in the tab order; the
-// template's area and controls as they were.
-void OptionsInputTest::choiceSitsBelowTheExistingControls()
+// Between the Time limit row and Save and Cancel, in the dialog's font and within its width,
+// and there in the tab order too; the controls above it stay where the template puts them.
+void OptionsInputTest::choiceSitsAboveSaveAndCancel()
 {
     Options& dlg = Open();
     QComboBox* input = InputCombo(dlg);
     QVERIFY(input != nullptr);
     QVERIFY(!input->isEditable());
-    QCOMPARE(ui::qt::ClientArea(dlg)->size(), QSize(ui::DluToPixelsX(ui::qt::BaseUnits(dlg), 186),
-                                                    ui::DluToPixelsY(ui::qt::BaseUnits(dlg), 117)));
-    const QPoint top = input->mapTo(ui::qt::Widget(dlg), QPoint(0, 0));
-    QVERIFY(top.y() >= ui::qt::ClientArea(dlg)->geometry().bottom());
-    QVERIFY(ui::qt::Widget(dlg)->rect().contains(input->geometry().translated(top - input->pos())));
+    const auto area = [&dlg](const QWidget* w) {
+        return QRect(w->mapTo(ui::qt::Widget(dlg), QPoint(0, 0)), w->size());
+    };
+    auto* save = ui::qt::ControlAs<QPushButton>(dlg, res::IDC_OPTIONS_SAVE);
+    auto* cancel = ui::qt::ControlAs<QPushButton>(dlg, res::IDC_OPTIONS_CANCEL);
+    QWidget* limit = ui::qt::Control(dlg, res::IDC_TIME_LIMIT_COMBO);
+    QCOMPARE(area(limit).top(), ui::qt::ClientArea(dlg)->y() +
+                                    ui::DluToPixelsY(ui::qt::BaseUnits(dlg), 60));
+    QVERIFY(area(input).top() > area(limit).bottom());
+    QVERIFY(area(input).bottom() < area(save).top() && area(input).bottom() < area(cancel).top());
+    QVERIFY(ui::qt::Widget(dlg)->rect().contains(area(input)));
+    QVERIFY(ui::qt::Widget(dlg)->rect().contains(area(save)));
     QCOMPARE(input->font().family(), ui::qt::DialogFont(dlg).family());
 
-    auto* save = ui::qt::ControlAs<QPushButton>(dlg, res::IDC_OPTIONS_SAVE);
     QCOMPARE(QApplication::focusWidget(), ui::qt::Control(dlg, res::IDC_BITRATE_COMBO));
     const std::vector<QWidget*> order{ui::qt::Control(dlg, res::IDC_FOLDER_EDIT),
-                                      save,
-                                      ui::qt::Control(dlg, res::IDC_OPTIONS_CANCEL),
-                                      ui::qt::Control(dlg, res::IDC_TIME_LIMIT_COMBO),
+                                      ui::qt::Control(dlg, res::IDC_FOLDER_BROWSE),
+                                      limit,
                                       input,
+                                      save,
+                                      cancel,
                                       ui::qt::Control(dlg, res::IDC_BITRATE_COMBO)};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
+    // Its label's mnemonic, Alt+I, goes to the list.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), input);
 }
 
 // "Default input" first, the server's sources by their descriptions, the monitors apart under

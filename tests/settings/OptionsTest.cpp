@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +43,25 @@ QString Q(std::u16string_view text)
 }
 
 } // namespace
+
+// Stands in for the desktop's folder chooser: notes where it was asked to open and answers as
+// scripted.
+class ScriptedFolderChooser final : public ui::FolderChooser {
+public:
+    std::optional<std::u16string> ChooseFolder(ui::Dialog* owner, std::u16string_view start,
+                                               std::u16string_view caption) override
+    {
+        owners.push_back(owner);
+        starts.emplace_back(start);
+        captions.emplace_back(caption);
+        return answer;
+    }
+
+    std::optional<std::u16string> answer;
+    std::vector<ui::Dialog*> owners;
+    std::vector<std::u16string> starts;
+    std::vector<std::u16string> captions;
+};
 
 // Each test starts the program afresh in a private folder: the settings folder is
 // <tmp>/Corvane/, loaded as at start-up, and <tmp> is the working folder.
@@ -72,6 +92,9 @@ private slots:
     void refusedFolderKeepsOptionsOpenAndStoresNothing();
     void runsModally();
     void timeLimitIsKeptBesideTheSettings();
+    void browseOpensAtTheTypedFolderAndTakesTheChosenOne_data();
+    void browseOpensAtTheTypedFolderAndTakesTheChosenOne();
+    void browseShowsQtsFolderChooser();
 
 private:
     std::string Root() const { return dir_->Path(); }
@@ -106,6 +129,7 @@ private:
 
     std::unique_ptr<test::TempFolder> dir_;
     QString previousCwd_;
+    QByteArray previousHome_;
     std::unique_ptr<SettingsRecord> record_;
     std::unique_ptr<SettingsStore> store_;
     std::unique_ptr<Preferences> preferences_;
@@ -125,6 +149,10 @@ void OptionsTest::init()
 
 void OptionsTest::cleanup()
 {
+    if (!previousHome_.isNull()) {
+        qputenv("HOME", previousHome_);
+        previousHome_.clear();
+    }
     options_.reset();
     store_.reset();
     record_.reset();
@@ -196,21 +224,22 @@ void OptionsTest::templateFontGeometryAndTabOrder()
     QVERIFY(QFontInfo(font).bold());
 
     // Courier New 10 bold is drawn as Liberation Mono 13 pixels high: 7.8-pixel glyphs give an
-    // average width of 8, ascent 11 plus descent 4 a height of 15. 186 x 117 dialog units (the
-    // template's 95 and the Time limit row below the buttons): 372 x 219.375 pixels.
+    // average width of 8, ascent 11 plus descent 4 a height of 15. 186 x 105 dialog units:
+    // 372 x 196.875 pixels.
     QCOMPARE(ui::qt::BaseUnits(dlg).avgCharWidth, 8);
     QCOMPARE(ui::qt::BaseUnits(dlg).charHeight, 15);
-    QCOMPARE(ui::qt::ClientArea(dlg)->size(), QSize(372, 219));
+    QCOMPARE(ui::qt::ClientArea(dlg)->size(), QSize(372, 197));
     struct Expected {
         int id;
         QRect pixels; // from the template's dialog units, rounded half away from zero
     };
     for (const Expected& e :
-         {Expected{res::IDC_OPTIONS_SAVE, QRect(14, 129, 164, 36)},        // 7, 69, 82, 19
-          Expected{res::IDC_BITRATE_COMBO, QRect(190, 13, 168, 36)},       // 95, 7, 84, 19
-          Expected{res::IDC_OPTIONS_CANCEL, QRect(196, 131, 162, 34)},     // 98, 70, 81, 18
-          Expected{res::IDC_FOLDER_EDIT, QRect(14, 77, 344, 23)},          // 7, 41, 172, 12
-          Expected{res::IDC_TIME_LIMIT_COMBO, QRect(190, 178, 168, 0)}}) { // 95, 95, 84, -
+         {Expected{res::IDC_BITRATE_COMBO, QRect(190, 13, 168, 36)},       // 95, 7, 84, 19
+          Expected{res::IDC_FOLDER_EDIT, QRect(14, 77, 236, 23)},          // 7, 41, 118, 12
+          Expected{res::IDC_FOLDER_BROWSE, QRect(258, 75, 100, 26)},       // 129, 40, 50, 14
+          Expected{res::IDC_TIME_LIMIT_COMBO, QRect(190, 113, 168, 0)},    // 95, 60, 84, -
+          Expected{res::IDC_OPTIONS_SAVE, QRect(14, 148, 164, 36)},        // 7, 79, 82, 19
+          Expected{res::IDC_OPTIONS_CANCEL, QRect(196, 150, 162, 34)}}) { // 98, 80, 81, 18
         const QRect got = ui::qt::Control(dlg, e.id)->geometry();
         QCOMPARE(got.topLeft(), e.pixels.topLeft());
         QCOMPARE(got.width(), e.pixels.width());
@@ -230,17 +259,21 @@ void OptionsTest::templateFontGeometryAndTabOrder()
     QVERIFY(Bitrate()->isEditable());
     QCOMPARE(Bitrate()->insertPolicy(), QComboBox::NoInsert);
 
+    auto* browse = ui::qt::ControlAs<QPushButton>(dlg, res::IDC_FOLDER_BROWSE);
+    QCOMPARE(browse->text(), QStringLiteral("&Browse\u2026"));
+
     // The first tab stop has the focus; Tab walks the controls in the order they are seen and
     // comes round.
     QCOMPARE(QApplication::focusWidget(), Bitrate());
-    const std::vector<QWidget*> order{Folder(), save, cancel, TimeLimit(), Bitrate()};
+    const std::vector<QWidget*> order{Folder(), browse, TimeLimit(), save, cancel, Bitrate()};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
 }
 
-// The voice options sit below the template's controls, the pause offered only with the start;
+// The voice options sit above Save and Cancel, the pause offered only with the start, and Tab
+// reaches them where they stand;
 // Save keeps them in their own file (Settings.dat keeps its size), Cancel changes nothing.
 void OptionsTest::voiceOptionsAreSavedInTheirOwnFile()
 {
@@ -253,11 +286,18 @@ void OptionsTest::voiceOptionsAreSavedInTheirOwnFile()
     QCOMPARE(start->text(), Q(Options::kStartOnSpeech));
     QCOMPARE(pause->text(), Q(Options::kPauseAfterSilence));
     QCOMPARE(noise->text(), Q(Options::kReduceNoise));
-    const QWidget* save = ui::qt::Control(dlg, res::IDC_OPTIONS_SAVE);
+    QWidget* save = ui::qt::Control(dlg, res::IDC_OPTIONS_SAVE);
+    QWidget* limit = TimeLimit();
     const auto top = [](const QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)).y(); };
-    QVERIFY(top(start) > top(save));
+    QVERIFY(top(start) >= top(limit) + limit->height());
     QVERIFY(top(start) < top(pause) && top(pause) < top(noise));
-    QVERIFY(noise->isVisible() && top(noise) + noise->height() <= ui::qt::Widget(dlg)->height());
+    QVERIFY(top(noise) + noise->height() <= top(save));
+    QVERIFY(noise->isVisible() && top(save) + save->height() <= ui::qt::Widget(dlg)->height());
+    limit->setFocus();
+    for (QWidget* next : std::vector<QWidget*>{start, noise, save}) { // the pause is disabled
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
     QVERIFY(!start->isChecked() && !pause->isChecked() && noise->isChecked());
     QVERIFY(!pause->isEnabled());
 
@@ -646,6 +686,91 @@ void OptionsTest::timeLimitIsKeptBesideTheSettings()
     QCOMPARE(messages_->shown().size(), std::size_t{1});
     QVERIFY(messages_->shown()[0].text.find(u"Could not save the time limit to \"") == 0);
     QCOMPARE(StoredTimeLimit(*preferences_), kNoTimeLimit);
+}
+
+// "<root>" is the test's folder, which is also the home folder; <root>/Music exists.
+void OptionsTest::browseOpensAtTheTypedFolderAndTakesTheChosenOne_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("a folder that exists") << "<root>/Music" << "<root>/Music" << true;
+    QTest::newRow("\"~\" for the home folder") << "~/Music" << "<root>/Music" << true;
+    QTest::newRow("missing levels: the nearest above") << "<root>/Music/new/sub/" << "<root>/Music"
+                                                        << true;
+    QTest::newRow("nothing above exists: home") << "elsewhere/new" << "<root>" << true;
+    QTest::newRow("cancelled") << "<root>/Music" << "<root>/Music" << false;
+}
+
+// Browse asks the chooser for the dialog, from the folder typed; the folder chosen goes into the
+// field, where Save stores it, and a cancelled chooser leaves the field and the record alone.
+void OptionsTest::browseOpensAtTheTypedFolderAndTakesTheChosenOne()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, start);
+    QFETCH(bool, chosen);
+    const QString root = QString::fromStdString(Root());
+    typed.replace("<root>", root);
+    start.replace("<root>", root);
+    previousHome_ = qgetenv("HOME");
+    qputenv("HOME", Root().c_str());
+    fs::create_directories(Root() + "/Music");
+    const std::u16string picked = platform::Utf8ToUtf16(Root()) + u"/Aufnahmen \u00e4";
+    fs::create_directories(platform::Utf16ToUtf8(picked));
+    const std::u16string before = record_->StorageFolder();
+
+    ScriptedFolderChooser chooser;
+    if (chosen) {
+        chooser.answer = picked;
+    }
+    options_ =
+        std::make_unique<Options>(*record_, *store_, ui::RefreshRequest(listDirty_), *messages_);
+    options_->SetFolderChooser(chooser);
+    options_->Create();
+    QVERIFY(QTest::qWaitForWindowActive(ui::qt::Widget(*options_)));
+    Type(Folder(), typed);
+    QTest::mouseClick(ui::qt::Control(*options_, res::IDC_FOLDER_BROWSE), Qt::LeftButton);
+    QCOMPARE(chooser.starts.size(), std::size_t{1});
+    QCOMPARE(Q(chooser.starts.front()), start);
+    QCOMPARE(chooser.owners.front(), static_cast<ui::Dialog*>(options_.get()));
+    QCOMPARE(Q(chooser.captions.front()), QStringLiteral("Storage Folder"));
+    QCOMPARE(Folder()->text(), chosen ? Q(picked) : typed);
+    QVERIFY(options_->IsOpen());
+    QCOMPARE(record_->StorageFolder(), before); // nothing stored before Save
+
+    if (chosen) {
+        ClickSave();
+        QVERIFY(!options_->IsOpen());
+        QCOMPARE(Q(LoadedAtNextStart().StorageFolder()), Q(picked));
+    }
+}
+
+// Without a stand-in, Browse shows Qt's chooser of folders (no files), modal to Options and
+// opened at the folder typed; the folder accepted there goes into the field.
+void OptionsTest::browseShowsQtsFolderChooser()
+{
+    const QString root = QString::fromStdString(Root());
+    fs::create_directories(Root() + "/Music/Chosen");
+    Open();
+    Type(Folder(), root + "/Music/");
+    test::ModalAnswerer answerer;
+    QString shownAt;
+    bool foldersOnly = false;
+    answerer.Act([&](QWidget* w) {
+        auto* chooser = qobject_cast<QFileDialog*>(w);
+        QVERIFY(chooser != nullptr);
+        shownAt = chooser->directory().absolutePath();
+        foldersOnly = chooser->fileMode() == QFileDialog::Directory &&
+                      chooser->testOption(QFileDialog::ShowDirsOnly);
+        QCOMPARE(chooser->parentWidget(), static_cast<QWidget*>(ui::qt::Widget(*options_)));
+        chooser->setDirectory(root + "/Music/Chosen");
+        QMetaObject::invokeMethod(chooser, "accept"); // protected: as its Choose button does
+    });
+    QTest::mouseClick(ui::qt::Control(*options_, res::IDC_FOLDER_BROWSE), Qt::LeftButton);
+    QVERIFY(answerer.answered());
+    QCOMPARE(shownAt, root + "/Music");
+    QVERIFY(foldersOnly);
+    QCOMPARE(Folder()->text(), root + "/Music/Chosen");
 }
 
 } // namespace corvane::settings

@@ -51,11 +51,11 @@ void PngChunk(std::string& png, const char* type, const std::string& data)
                                                 static_cast<uInt>(typed.size()))));
 }
 
-// An X window dump of a 24-bit screen (what Xvfb -screen 0 WxHx24 gives) as an RGB PNG file.
-bool XwdToPng(const std::vector<std::uint8_t>& xwd, const std::string& pngPath)
+// The pixels of an X window dump of a 24-bit screen (what Xvfb -screen 0 WxHx24 gives).
+std::optional<ScreenImage> DecodeXwd(const std::vector<std::uint8_t>& xwd)
 {
     if (xwd.size() < 100) {
-        return false;
+        return std::nullopt;
     }
     const std::uint32_t headerSize = BigEndian32(xwd, 0);
     const std::uint32_t width = BigEndian32(xwd, 16), height = BigEndian32(xwd, 20);
@@ -67,18 +67,33 @@ bool XwdToPng(const std::vector<std::uint8_t>& xwd, const std::string& pngPath)
     const std::uint32_t pixelBytes = bitsPerPixel / 8;
     if ((pixelBytes != 4 && pixelBytes != 3) || bytesPerLine < pixelBytes * width ||
         xwd.size() < start + std::size_t{bytesPerLine} * height) {
-        return false;
+        return std::nullopt;
     }
-    std::string raw;
-    raw.reserve((width * 3 + 1) * height);
+    ScreenImage image;
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.pixels.reserve(std::size_t{width} * height);
     for (std::uint32_t y = 0; y < height; ++y) {
-        raw.push_back(0); // no filter
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::uint8_t* pixel = xwd.data() + start + y * bytesPerLine + x * pixelBytes;
             // 0x00RRGGBB in the byte order the dump names (0: least significant byte first).
             const std::uint8_t* last = pixel + pixelBytes - 1;
-            const std::uint32_t value = byteOrder == 0 ? pixel[0] | pixel[1] << 8 | pixel[2] << 16
-                                                       : last[0] | last[-1] << 8 | last[-2] << 16;
+            image.pixels.push_back(byteOrder == 0 ? pixel[0] | pixel[1] << 8 | pixel[2] << 16
+                                                  : last[0] | last[-1] << 8 | last[-2] << 16);
+        }
+    }
+    return image;
+}
+
+// A screen's pixels as an RGB PNG file.
+bool WritePng(const ScreenImage& image, const std::string& pngPath)
+{
+    std::string raw;
+    raw.reserve((std::size_t(image.width) * 3 + 1) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        raw.push_back(0); // no filter
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t value = image.At(x, y);
             raw.push_back(static_cast<char>(value >> 16));
             raw.push_back(static_cast<char>(value >> 8));
             raw.push_back(static_cast<char>(value));
@@ -94,8 +109,8 @@ bool XwdToPng(const std::vector<std::uint8_t>& xwd, const std::string& pngPath)
     packed.resize(packedSize);
     std::string png = "\x89PNG\r\n\x1a\n";
     std::string header;
-    PutBigEndian32(header, width);
-    PutBigEndian32(header, height);
+    PutBigEndian32(header, static_cast<std::uint32_t>(image.width));
+    PutBigEndian32(header, static_cast<std::uint32_t>(image.height));
     header +=
         std::string("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, no filter, no interlace
     PngChunk(png, "IHDR", header);
@@ -190,6 +205,22 @@ bool TestDisplay::Click(int x, int y)
     return MovePointer(x, y) && Xdotool({"click", "1"});
 }
 
+bool TestDisplay::Drag(int x, int y, int toX, int toY)
+{
+    if (!MovePointer(x, y) || !Xdotool({"mousedown", "1"})) {
+        return false;
+    }
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        if (!MovePointer(x + (toX - x) * step / kSteps, y + (toY - y) * step / kSteps)) {
+            return false;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return Xdotool({"mouseup", "1"});
+}
+
 bool TestDisplay::Keys(const std::vector<std::string>& keys)
 {
     for (const std::string& key : keys) {
@@ -228,19 +259,26 @@ std::vector<std::string> TestDisplay::WaitForWindow(const std::string& pattern,
     }
 }
 
-bool TestDisplay::Screenshot(const std::string& pngPath)
+std::optional<ScreenImage> TestDisplay::Capture()
 {
     const TempFolder folder;
     const std::string dump = folder.File("screen.xwd");
     const std::optional<int> status =
         RunProgram({"xwd", "-root", "-silent", "-out", dump}, folder.File("xwd.txt"), kToolTimeout);
-    if (status != 0 || !XwdToPng(ReadBytes(dump), pngPath)) {
+    std::optional<ScreenImage> image =
+        status == 0 ? DecodeXwd(ReadBytes(dump)) : std::optional<ScreenImage>();
+    if (!image) {
         const std::vector<std::uint8_t> said = ReadBytes(folder.File("xwd.txt"));
         std::fprintf(stderr, "xwd ended with %d, %zu bytes dumped: %s\n", status.value_or(-1),
                      ReadBytes(dump).size(), std::string(said.begin(), said.end()).c_str());
-        return false;
     }
-    return true;
+    return image;
+}
+
+bool TestDisplay::Screenshot(const std::string& pngPath)
+{
+    const std::optional<ScreenImage> image = Capture();
+    return image && WritePng(*image, pngPath);
 }
 
 } // namespace corvane::test

@@ -3,11 +3,24 @@
 #include "ChildProcess.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace corvane::test {
+
+// The pixels of the screen, 0x00RRGGBB, row by row from the top.
+struct ScreenImage {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t At(int x, int y) const
+    {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
 
 // The X server of the Windows tests, never the user's display, and real input through it: xdotool
 // moves the pointer, clicks and types with the XTEST extension, as a person at the machine would.
@@ -32,6 +45,9 @@ public:
 
     // Moves the pointer to (x, y) of the screen and clicks the left button there.
     bool Click(int x, int y);
+    // Presses the left button at (x, y), moves the pointer in steps to (toX, toY) and lets go
+    // there, as a hand drags.
+    bool Drag(int x, int y, int toX, int toY);
     // Moves the pointer to (x, y) without clicking (the window under it takes the keys).
     bool MovePointer(int x, int y);
     // Presses and releases each key or chord in turn ("alt+f", "q", "Return", "Tab").
@@ -44,6 +60,8 @@ public:
                                            std::chrono::milliseconds timeout);
     // The whole screen as a PNG file; false when it could not be taken.
     bool Screenshot(const std::string& pngPath);
+    // The whole screen's pixels; nothing when they could not be taken.
+    std::optional<ScreenImage> Capture();
 
 private:
     bool Xdotool(const std::vector<std::string>& arguments, std::string* output = nullptr);

@@ -114,6 +114,21 @@ std::pair<long, long> WindowView::ValueOf(int id) const
     return {-1, -1};
 }
 
+std::vector<long> WindowView::TicksOf(int id) const
+{
+    std::vector<long> found;
+    for (const std::string& line : ticks) {
+        const std::vector<std::string> f = Split(line, '|', 3);
+        if (f.size() == 3 && IdOf(line) == id && std::atol(f[1].c_str()) >= 2) {
+            std::istringstream list(f[2]);
+            for (std::string tick; std::getline(list, tick, ',');) {
+                found.push_back(std::atol(tick.c_str()));
+            }
+        }
+    }
+    return found;
+}
+
 WindowView ReadWindow(const std::string& caption)
 {
     WindowView view;
@@ -153,6 +168,7 @@ WindowView ReadWindow(const std::string& caption)
         }
     }
     view.values = Facts(view.output, "value");
+    view.ticks = Facts(view.output, "ticks");
     return view;
 }
 

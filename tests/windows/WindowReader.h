@@ -31,6 +31,7 @@ struct WindowView {
     int selected = -1;               // of that list box
     int itemHeight = 0;              // of that list box
     std::vector<std::string> values; // "id|value|maximum" of trackbars and progress bars
+    std::vector<std::string> ticks;  // "id|count|tick,tick,..." of trackbars
 
     static constexpr int kListId = 1001;
 
@@ -42,6 +43,9 @@ struct WindowView {
     bool Shown(int id) const;
     // The value and maximum of the trackbar or progress bar `id`; {-1, -1} when none.
     std::pair<long, long> ValueOf(int id) const;
+    // The ticks of the trackbar `id` between its two ends (which it always marks); none when
+    // there is no such trackbar, or it shows no ticks at all.
+    std::vector<long> TicksOf(int id) const;
     // The items of the combo box `id` and the index of the one shown (-1: none, or no such box).
     std::vector<std::string> ItemsOf(int id) const;
     int CurrentOf(int id) const;

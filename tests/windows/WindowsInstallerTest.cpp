@@ -182,6 +182,9 @@ void ExpectProgramIn(const std::string& folder)
     EXPECT_EQ(installed.erase("Uninstall.exe"), 1u) << folder;
     const std::map<std::string, std::vector<std::uint8_t>> shipped = ShippedFiles();
     ASSERT_EQ(Names(installed), Names(shipped)) << folder;
+    // Corvane's own licence is shipped beside those of the libraries.
+    ASSERT_EQ(shipped.count("licences/corvane.LICENSE"), 1u);
+    EXPECT_TRUE(shipped.at("licences/corvane.LICENSE") == ReadBytes(CORVANE_LICENSE));
     for (const auto& [name, bytes] : shipped) {
         EXPECT_TRUE(installed[name] == bytes) << name << " is not this build's";
     }

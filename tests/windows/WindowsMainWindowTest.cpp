@@ -5,12 +5,14 @@
 // wrote is read from the disk. The tests here share the program's settings folder.
 #include "ChildProcess.h"
 #include "Mp3Decode.h"
+#include "ProbeChapters.h"
 #include "TestDisplay.h"
 #include "TestSoundServer.h"
 #include "ToneAnalysis.h"
 #include "WavFixture.h"
 #include "WindowReader.h"
 #include "WineRunner.h"
+#include "markers/ChapterTag.h"
 #include "settings/InputChoice.h"
 #include "settings/SettingsStore.h"
 #include "system/Text.h"
@@ -115,6 +117,20 @@ protected:
         ASSERT_NE(list, nullptr);
         ASSERT_TRUE(display_->MovePointer(list->CentreX(), list->y + list->height - 5));
         ASSERT_TRUE(display_->Keys(keys));
+    }
+
+    // Clicks the first line of the list, which plays it; the window once the player plays.
+    WindowView PlayFirstLine(const WindowView& view)
+    {
+        const Control* list = view.Find(kList);
+        EXPECT_NE(list, nullptr) << view.output;
+        if (list != nullptr) {
+            EXPECT_TRUE(display_->Click(list->x + 40, list->y + 3 + view.itemHeight / 2));
+        }
+        return WaitForWindowState(
+            kMainCaption,
+            [](const WindowView& v) { return v.FindText("Button", "Pause") != nullptr; },
+            kStepTimeout);
     }
 
     // Start Record, `seconds` counted by the status label, Stop Record; the recording's line.
@@ -249,6 +265,19 @@ TEST_F(WindowsMainWindowTest, RecordsWithItsIndicatorsListsShowsOptionsAndQuitsA
         ASSERT_NE(bar, nullptr);
         EXPECT_NEAR(v.ValueOf(bar->id).first, 540, 10);
         EXPECT_EQ(NoticeText(v), "");
+        // The last seconds of the input scroll across the bar, each column as tall as its level
+        // (most of the bar's height) and in its zone's colour: amber for the tone, also in the
+        // bar's left half, which the level's bar alone would leave green or empty.
+        const std::optional<ScreenImage> screen = display_->Capture();
+        ASSERT_TRUE(screen.has_value());
+        int amber = 0;
+        for (int x = bar->x + 1; x < bar->x + bar->width / 2; ++x) {
+            for (int y = bar->y + 1; y + 1 < bar->y + bar->height; ++y) {
+                amber += screen->At(x, y) == 0xb87a00 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(amber, (bar->width / 2 - 1) * (bar->height - 2) * 3 / 4);
+        EXPECT_TRUE(display_->Screenshot(ScreenshotPath("main-window-recording.png")));
     });
     EXPECT_EQ(NoticeText(ReadWindow(kMainCaption)), "");
 
@@ -352,10 +381,7 @@ TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
     view = ReadWindow(kMainCaption);
     const Control* list = view.Find(kList);
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(display_->Click(list->x + 40, list->y + 3 + view.itemHeight / 2));
-    view = WaitForWindowState(
-        kMainCaption, [](const WindowView& v) { return v.FindText("Button", "Pause") != nullptr; },
-        kStepTimeout);
+    view = PlayFirstLine(view);
     EXPECT_EQ(view.selected, 0) << view.output;
     const Control* pause = view.FindText("Button", "Pause");
     ASSERT_NE(pause, nullptr) << "no player playing: " << view.output;
@@ -430,6 +456,87 @@ TEST_F(WindowsMainWindowTest, RecordsListsPlaysAndDeletesInAFolderNamedMueller)
     const Control* play = view.FindText("Button", "Play");
     ASSERT_NE(play, nullptr) << view.output;
     EXPECT_FALSE(play->enabled) << "a player without its file offers to play";
+}
+
+// The player shows the markers of its file's tag on its trackbar; Ctrl+Right jumps to the next
+// one, Ctrl+M (the menu's shortcut) adds one at the position, and Stop writes it into the file.
+// A file made read-only keeps its sound and its tag, and the window says why.
+TEST_F(WindowsMainWindowTest, PlaysWithTheMarkersOfItsFileAndWritesThoseAddedAtTheStop)
+{
+    const std::string storage = temp_.Path() + "/rec";
+    fs::create_directory(storage);
+    const std::string wav = temp_.File("tone.wav");
+    ASSERT_TRUE(WriteToneWav(wav, 1000.0, 10.0, 0.5));
+    const std::string mp3 = storage + "/2016-05-17 14.05.09.mp3";
+    ASSERT_EQ(RunProgram({CORVANE_CONVERT_PATH, wav, mp3, "64"}, temp_.File("convert.txt"),
+                         std::chrono::seconds(60)),
+              0);
+    ASSERT_TRUE(markers::WriteMarkers(mp3, markers::MarkerList({6000, 8000})));
+    WriteSettings(storage);
+    StartProgram();
+    WindowView view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.lines.size() == 1; }, kStepTimeout);
+    ASSERT_EQ(view.lines.size(), 1u) << view.output;
+
+    view = PlayFirstLine(view);
+    const Control* slider = view.FindKind("msctls_trackbar32");
+    ASSERT_NE(slider, nullptr) << view.output;
+    const int sliderId = slider->id;
+    EXPECT_EQ(view.TicksOf(sliderId), (std::vector<long>{6000, 8000})) << view.output;
+    ASSERT_LT(view.ValueOf(sliderId).first, 5000) << view.output;
+
+    // The list keeps the focus: the keys are the window's.
+    KeysToWindow(view, {"ctrl+Right"});
+    view = WaitForWindowState(
+        kMainCaption, [&](const WindowView& v) { return v.ValueOf(sliderId).first >= 6000; },
+        kStepTimeout);
+    const long jumped = view.ValueOf(sliderId).first;
+    EXPECT_GE(jumped, 6000);
+    EXPECT_LT(jumped, 7800) << "it did not jump to the marker";
+    KeysToWindow(view, {"ctrl+m"});
+    view = WaitForWindowState(
+        kMainCaption, [&](const WindowView& v) { return v.TicksOf(sliderId).size() == 3; },
+        kStepTimeout);
+    ASSERT_EQ(view.TicksOf(sliderId).size(), 3u) << view.output;
+    const long added = view.TicksOf(sliderId)[1];
+    EXPECT_GT(added, 6000);
+    EXPECT_LT(added, 8000);
+    ClickControl(view.FindText("Button", "Stop"));
+    std::vector<std::int64_t> starts;
+    const auto end = std::chrono::steady_clock::now() + kStepTimeout;
+    while (starts.size() != 3 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        starts.clear();
+        for (const ProbedChapter& chapter : ProbeChapters(mp3).chapters) {
+            starts.push_back(chapter.startMs);
+        }
+    }
+    EXPECT_EQ(starts, (std::vector<std::int64_t>{6000, added, 8000}));
+    ExpectToneInMp3(mp3, 9.0);
+
+    // Made read-only: the marker added next stays out of it, and the notice says why.
+    fs::permissions(mp3, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::vector<std::uint8_t> tagged = ReadBytes(mp3);
+    ClickControl(ReadWindow(kMainCaption).FindText("Button", "Play"));
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.FindText("Button", "Pause") != nullptr; },
+        kStepTimeout);
+    KeysToWindow(view, {"ctrl+m"});
+    view = WaitForWindowState(
+        kMainCaption, [&](const WindowView& v) { return v.TicksOf(sliderId).size() == 4; },
+        kStepTimeout);
+    ASSERT_EQ(view.TicksOf(sliderId).size(), 4u) << view.output;
+    ClickControl(view.FindText("Button", "Stop"));
+    view = WaitForWindowState(
+        kMainCaption,
+        [](const WindowView& v) { return NoticeText(v).starts_with("The markers could not"); },
+        kStepTimeout);
+    EXPECT_NE(NoticeText(view).find("\"2016-05-17 14.05.09.mp3\""), std::string::npos)
+        << view.output;
+    EXPECT_NE(NoticeText(view).find("its sound is unchanged"), std::string::npos) << view.output;
+    EXPECT_EQ(ReadBytes(mp3), tagged);
+    fs::permissions(mp3, fs::perms::owner_write, fs::perm_options::add);
 }
 
 // Without settings the program starts with the defaults in its settings folder "c:\Corvane\",

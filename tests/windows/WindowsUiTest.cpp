@@ -2,6 +2,7 @@
 // built from their templates, the menu and its shortcuts, the routing of keys, clicks and
 // changes, list and combo boxes, timers and posted tasks in every loop, the message boxes and the
 // layout changes. corvane-ui-probe.exe drives them with real input and prints what it saw.
+#include "TestFiles.h"
 #include "WineRunner.h"
 
 #include <cstdlib>
@@ -15,15 +16,9 @@ class WindowsUiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!WindowsBuild()) {
-            GTEST_SKIP() << "CORVANE_WINDOWS_BUILD is not set; scripts/windows-test.sh runs these";
+        if (const std::optional<std::string> skip = UseTestDisplay()) {
+            GTEST_SKIP() << *skip;
         }
-        // Never the user's display: the X server that scripts/windows-test.sh starts for the run.
-        const char* display = std::getenv("CORVANE_TEST_DISPLAY");
-        if (display == nullptr || *display == '\0') {
-            GTEST_SKIP() << "CORVANE_TEST_DISPLAY is not set; scripts/windows-test.sh starts Xvfb";
-        }
-        ::setenv("DISPLAY", display, 1);
     }
 
     static std::string Probe(const std::vector<std::string>& args)
@@ -94,10 +89,11 @@ TEST_F(WindowsUiTest, DialogsAreBuiltFromTheirTemplates)
           {"1007", "ComboBox", "", "tabstop dropdown"},
           {"-1", "Static", "S&torage Folder:", "group clientedge left"},
           {"1008", "Edit", "", "tabstop clientedge autohscroll"},
-          {"1", "Button", "Save", "tabstop default"},
-          {"1000", "Button", "Cancel", "tabstop"},
+          {"1011", "Button", "&Browse\u2026", "tabstop"},
           {"-1", "Static", "Time &limit:", "group clientedge left"},
-          {"1009", "ComboBox", "", "tabstop droplist"}}},
+          {"1009", "ComboBox", "", "tabstop droplist"},
+          {"1", "Button", "Save", "tabstop default"},
+          {"1000", "Button", "Cancel", "tabstop"}}},
         {100,
          "About Corvane(c)",
          "Courier New|12|bold",
@@ -148,6 +144,31 @@ TEST_F(WindowsUiTest, DialogsAreBuiltFromTheirTemplates)
     }
 }
 
+// Options with its Input row: the row stands between the Time limit and Save and Cancel, Tab
+// walks the controls in the order they are seen, and Browse asks the folder chooser from the
+// folder typed (a stand-in first, whose choice Save stores; then the system's folder picker,
+// over Options and cancelled, which leaves the field alone).
+TEST_F(WindowsUiTest, OptionsTabsInTheOrderSeenAndBrowsesForTheFolder)
+{
+    const TempFolder dir;
+    const std::string root = WindowsPath(dir.Path());
+    const std::string output = Probe({"options", root});
+    EXPECT_EQ(Fact(output, "input-found"), "yes") << output;
+    EXPECT_EQ(Fact(output, "input-between"), "yes");
+    EXPECT_EQ(Fact(output, "save-inside"), "yes");
+    EXPECT_EQ(Fact(output, "tab-order"), "1007,1008,1011,1009,input,1,1000,1007");
+    EXPECT_EQ(Fact(output, "mnemonic-input"), "input");
+    EXPECT_EQ(Fact(output, "browse-asked"), "1");
+    EXPECT_EQ(Fact(output, "browse-start"), root + "\\Chosen");
+    EXPECT_EQ(Fact(output, "browse-field"), root + "\\Chosen");
+    EXPECT_EQ(Fact(output, "saved-open"), "no");
+    EXPECT_EQ(Fact(output, "stored-folder"), root + "\\Chosen");
+    EXPECT_EQ(Fact(output, "picker-caption"), "Storage Folder");
+    EXPECT_EQ(Fact(output, "picker-field"), root);
+    EXPECT_EQ(Fact(output, "picker-closed"), "yes");
+    EXPECT_TRUE(Facts(output, "warning").empty()) << output;
+}
+
 TEST_F(WindowsUiTest, MainWindowHasItsMenuShortcutsAndIcon)
 {
     const std::string output = Probe({"menu"});
@@ -167,6 +188,8 @@ TEST_F(WindowsUiTest, MainWindowHasItsMenuShortcutsAndIcon)
                                          "&Rename Mp3\tF2|32780",
                                          "&Delete Mp3\tDelete|32772",
                                          "&Undo Delete\tCtrl+Z|32781",
+                                         "&Copy\tCtrl+C|32784",
+                                         "Show in &Folder|32785",
                                          "Add &Marker\tCtrl+M|32783",
                                          "&Options\u2026|32779",
                                          "&About Corvane\tF1|32773",

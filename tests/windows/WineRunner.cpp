@@ -19,6 +19,19 @@ std::optional<std::string> WindowsBuild()
     return std::string(build);
 }
 
+std::optional<std::string> UseTestDisplay()
+{
+    if (!WindowsBuild()) {
+        return "CORVANE_WINDOWS_BUILD is not set; scripts/windows-test.sh runs these";
+    }
+    const char* display = std::getenv("CORVANE_TEST_DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        return "CORVANE_TEST_DISPLAY is not set; scripts/windows-test.sh starts Xvfb";
+    }
+    ::setenv("DISPLAY", display, 1);
+    return std::nullopt;
+}
+
 std::string WindowsPath(const std::string& linuxPath)
 {
     std::string path = "Z:" + linuxPath;

@@ -15,6 +15,11 @@ namespace corvane::test {
 // The Windows build folder, or nothing when the Windows tests are not asked for.
 std::optional<std::string> WindowsBuild();
 
+// For a test that shows windows: sets DISPLAY to the run's own X server (CORVANE_TEST_DISPLAY,
+// which scripts/windows-test.sh starts; never the user's display). Nothing when the test can run;
+// otherwise why it is skipped (no Windows build, or no such server).
+std::optional<std::string> UseTestDisplay();
+
 // The Windows name of a Linux path, through Wine's drive Z: ("/tmp/a" -> "Z:\tmp\a").
 std::string WindowsPath(const std::string& linuxPath);
 

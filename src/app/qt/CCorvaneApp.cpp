@@ -1,6 +1,7 @@
 #include "app/CCorvaneApp.h"
 
 #include "app/CorvaneProgram.h"
+#include "library/qt/QtFileShell.h"
 #include "resources/ResourceIds.h"
 #include "settings/SettingsStore.h"
 #include "sound/alsa/AlsaCaptureDevice.h"
@@ -62,12 +63,15 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
     library::PlayerServices player;
     player.messages = &messages;
     player.makeDevice = [] { return std::make_unique<platform::AlsaPlaybackDevice>(); };
+    library::QtFileShell fileShell; // the desktop's session bus
     CorvaneProgram program({*capture.device,
                             clock,
                             messages,
                             settings::DefaultSettingsFolder(),
                             std::move(player),
-                            {capture.inputs.get(), capture.selectSource, {}, {}}});
+                            {capture.inputs.get(), capture.selectSource, {}, {}},
+                            {},
+                            &fileShell});
     return program.Run();
 }
 

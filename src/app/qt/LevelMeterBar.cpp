@@ -13,10 +13,54 @@ namespace corvane::app {
 namespace {
 
 // Mid-tone colours, each with a contrast of at least 3:1 against the light greys and the dark
-// greys that window backgrounds take, as against white and black.
+// greys that window backgrounds take, as against white and black; on other backgrounds (a
+// mid grey) their lightness moves until they stand out again.
 constexpr QRgb kGreen = 0x2a9a3a;
 constexpr QRgb kAmber = 0xb87a00;
 constexpr QRgb kRed = 0xe03a3a;
+constexpr double kLeastContrast = 3.0;
+
+// WCAG 2's relative luminance and contrast ratio.
+double Luminance(const QColor& c)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `colour`'s hue at the lightness nearest its own that stands out from `base` (and, where both
+// can be met, from `window`): lighter on a dark base, darker on a light one.
+QColor StandingOut(const QColor& colour, const QColor& base, const QColor& window)
+{
+    const auto enough = [&](const QColor& c, bool both) {
+        return Contrast(c, base) >= kLeastContrast &&
+               (!both || Contrast(c, window) >= kLeastContrast);
+    };
+    if (enough(colour, true)) {
+        return colour;
+    }
+    const QColor hsl = colour.toHsl();
+    const int step = Luminance(base) < 0.18 ? 4 : -4;
+    for (const bool both : {true, false}) {
+        for (int lightness = hsl.lightness(); lightness >= 0 && lightness <= 255;
+             lightness += step) {
+            // As the screen shows it: 8 bits a channel.
+            const QColor tried(
+                QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness).rgb());
+            if (enough(tried, both)) {
+                return tried;
+            }
+        }
+    }
+    return step > 0 ? QColor(Qt::white) : QColor(Qt::black);
+}
 
 double Clamped(double dbfs)
 {
@@ -120,9 +164,15 @@ QString LevelMeterBar::TextOf(bool paused, double dbfs)
     return QString::number(dbfs, 'f', 1) + QStringLiteral(" dBFS");
 }
 
-QColor LevelMeterBar::ZoneColour(double dbfs)
+QColor LevelMeterBar::ZoneColour(double dbfs) const
 {
-    return QColor(dbfs > kRedDbfs ? kRed : dbfs > kAmberDbfs ? kAmber : kGreen);
+    return ZoneColour(dbfs, palette());
+}
+
+QColor LevelMeterBar::ZoneColour(double dbfs, const QPalette& palette)
+{
+    const QColor hue(dbfs > kRedDbfs ? kRed : dbfs > kAmberDbfs ? kAmber : kGreen);
+    return StandingOut(hue, palette.color(QPalette::Base), palette.color(QPalette::Window));
 }
 
 QSize LevelMeterBar::sizeHint() const
@@ -182,8 +232,9 @@ void LevelMeterBar::paintEvent(QPaintEvent* event)
     if (event->rect().intersects(bar)) {
         painter.fillRect(bar, palette().color(QPalette::Base));
         const QRect inside = bar.adjusted(1, 1, -1, -1);
-        // The zones up to the level, each in its own colour.
+        // The zones up to the level, each in its own colour (worked out once for the paint).
         const double bounds[] = {kFloorDbfs, kAmberDbfs, kRedDbfs, 0.0};
+        const QColor zones[] = {ZoneColour(kAmberDbfs), ZoneColour(kRedDbfs), ZoneColour(0.0)};
         const double level = Clamped(dbfs_);
         // The waveform's columns, gathered by zone: three fills, whatever the width.
         std::array<std::vector<QRect>, 3> columnsOf;
@@ -208,7 +259,7 @@ void LevelMeterBar::paintEvent(QPaintEvent* event)
         painter.setPen(Qt::NoPen);
         for (std::size_t zone = 0; zone < columnsOf.size(); ++zone) {
             if (!columnsOf[zone].empty()) {
-                painter.setBrush(ZoneColour(bounds[zone + 1]));
+                painter.setBrush(zones[zone]);
                 painter.drawRects(columnsOf[zone].data(), static_cast<int>(columnsOf[zone].size()));
             }
         }
@@ -219,7 +270,7 @@ void LevelMeterBar::paintEvent(QPaintEvent* event)
                 std::lround(Fraction(std::min(level, bounds[zone + 1])) * inside.width()));
             painter.fillRect(
                 QRect(inside.left() + left, inside.top(), right - left, inside.height()),
-                ZoneColour(bounds[zone + 1]));
+                zones[zone]);
         }
         painter.setBrush(Qt::NoBrush);
         painter.setPen(palette().color(QPalette::Mid));

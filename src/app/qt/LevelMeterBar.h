@@ -10,8 +10,11 @@
 namespace corvane::app {
 
 // A horizontal bar that shows a sound level in dBFS, empty at kFloorDbfs and below, full at
-// 0 dBFS: green up to kAmberDbfs, amber up to kRedDbfs, red above, each of them legible on light
-// and dark backgrounds alike; the trough and the value text take their colours from the palette.
+// 0 dBFS: green up to kAmberDbfs, amber up to kRedDbfs, red above. Every colour comes from the
+// widget's palette: the trough is its Base, the frame its Mid, the value text its WindowText, and
+// the zones keep their hues at a lightness that stands out from the Base (a contrast of 3:1 at
+// least, against the Window too where both can be met), so they stay apart and legible in light,
+// dark and high contrast palettes alike.
 // The value is written at the bar's right end ("-6.0 dBFS", or "silence" for digital silence).
 //
 // Screen readers find it as a progress bar whose name is the widget's accessible name and
@@ -36,8 +39,10 @@ public:
     void SetPaused(bool paused);
     // The value as shown and read out.
     const QString& ValueText() const { return valueText_; }
-    // The colour of the bar where it shows `dbfs`.
-    static QColor ZoneColour(double dbfs);
+    // The colour of the bar where it shows `dbfs`, in the widget's palette.
+    QColor ZoneColour(double dbfs) const;
+    // The same in `palette`.
+    static QColor ZoneColour(double dbfs, const QPalette& palette);
     // Shows the last moments of the input as a scrolling waveform instead of the bar: `peaks`
     // (shares of full scale, oldest first, one per pixel column from the right end of the bar
     // leftwards), each column as tall as its level on the bar's dBFS scale and in its zone's

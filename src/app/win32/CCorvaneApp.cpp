@@ -1,6 +1,7 @@
 #include "app/CCorvaneApp.h"
 
 #include "app/CorvaneProgram.h"
+#include "library/win32/Win32FileShell.h"
 #include "settings/SettingsStore.h"
 #include "sound/winmm/MmDeviceInputList.h"
 #include "sound/winmm/WinMmCaptureDevice.h"
@@ -34,6 +35,7 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
     library::PlayerServices player;
     player.messages = &messages;
     player.makeDevice = [] { return std::make_unique<platform::WinMmPlaybackDevice>(); };
+    library::Win32FileShell fileShell;
     CorvaneProgram program(
         {capture,
          clock,
@@ -43,7 +45,9 @@ int CCorvaneApp::InitInstance(int argc, char** argv)
          {&inputs,
           [&capture](const std::string& endpoint) { capture.SetSource(endpoint); },
           {},
-          {}}});
+          {}},
+         {},
+         &fileShell});
     return program.Run();
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 #include <windows.h>
 // Need windows.h before them.
 #include <commctrl.h>
@@ -36,6 +37,83 @@ int MeterPosition(double dbfs)
         return 0;
     }
     return static_cast<int>(std::lround((std::min(dbfs, 0.0) - kFloorDbfs) * 10.0));
+}
+
+// The zone of a level: 0 green, 1 amber, 2 red.
+int ZoneOf(double dbfs)
+{
+    return !std::isfinite(dbfs) || dbfs <= kAmberDbfs ? 0 : dbfs <= kRedDbfs ? 1 : 2;
+}
+
+constexpr COLORREF kZoneColours[] = {RGB(0x2a, 0x9a, 0x3a), RGB(0xb8, 0x7a, 0x00),
+                                     RGB(0xe0, 0x3a, 0x3a)};
+
+void Fill(HDC dc, const RECT& area, COLORREF colour)
+{
+    ::SetBkColor(dc, colour);
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &area, nullptr, 0, nullptr);
+}
+
+// The last moments of the input drawn over the meter's bar instead of its level: `peaks`
+// (shares of full scale, oldest first) one per pixel column from the right end leftwards, each
+// as tall as its level on the bar's scale, centred, in its zone's colour, on the window colour
+// inside the shadow colour's frame.
+void PaintInputWaveform(HWND meter, HDC dc, const std::vector<float>& peaks)
+{
+    RECT client{};
+    ::GetClientRect(meter, &client);
+    Fill(dc, client, ::GetSysColor(COLOR_BTNSHADOW));
+    RECT inside = client;
+    ::InflateRect(&inside, -1, -1);
+    Fill(dc, inside, ::GetSysColor(COLOR_WINDOW));
+    const int height = inside.bottom - inside.top;
+    const int middle = inside.top + height / 2;
+    const int columns =
+        std::min(static_cast<int>(peaks.size()), static_cast<int>(inside.right - inside.left));
+    for (int i = 0; i < columns; ++i) {
+        const float peak = peaks[peaks.size() - 1 - static_cast<std::size_t>(i)];
+        const double dbfs = peak > 0.0F ? 20.0 * std::log10(static_cast<double>(peak))
+                                        : -std::numeric_limits<double>::infinity();
+        const int position = MeterPosition(dbfs);
+        if (position == 0) {
+            continue;
+        }
+        const int half = static_cast<int>(
+            std::lround(static_cast<double>(position) / kMeterSteps * height / 2.0));
+        const int x = inside.right - 1 - i;
+        Fill(dc, RECT{x, middle - half, x + 1, middle + std::max(half, 1)},
+             kZoneColours[ZoneOf(dbfs)]);
+    }
+}
+
+// Over the progress bar's own drawing, while it has peaks to show; its name and value stay the
+// bar's, for screen readers.
+LRESULT CALLBACK MeterProc(HWND meter, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                           DWORD_PTR data)
+{
+    const auto& peaks = *reinterpret_cast<const std::vector<float>*>(data);
+    switch (message) {
+    case WM_ERASEBKGND:
+        if (!peaks.empty()) {
+            return 1;
+        }
+        break;
+    case WM_PAINT:
+        if (!peaks.empty()) {
+            PAINTSTRUCT paint{};
+            const HDC dc = ::BeginPaint(meter, &paint);
+            PaintInputWaveform(meter, dc, peaks);
+            ::EndPaint(meter, &paint);
+            return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        ::RemoveWindowSubclass(meter, &MeterProc, 0);
+        break;
+    default:
+        break;
+    }
+    return ::DefSubclassProc(meter, message, wParam, lParam);
 }
 
 RECT ClientRectOf(HWND control, HWND dialog)
@@ -80,6 +158,7 @@ public:
     std::u16string noticeText_;
     std::u16string silentNote_; // after a Stop that saved a silent recording
     std::u16string shownAlert_; // the notice that was last announced, while it is shown
+    std::vector<float> peaks_;  // the input's last moments drawn over the meter; none: its bar
 };
 
 RecordingIndicators::State::State(ui::Dialog& window, const recording::Recorder& recorder,
@@ -100,6 +179,7 @@ RecordingIndicators::State::State(ui::Dialog& window, const recording::Recorder&
     // The zones' colours show only where the system's visual style does not draw the bar.
     ::SetWindowTheme(meter_, L"", L"");
     ::SendMessageW(meter_, PBM_SETRANGE32, 0, kMeterSteps);
+    ::SetWindowSubclass(meter_, &MeterProc, 0, reinterpret_cast<DWORD_PTR>(&peaks_));
 
     if (const auto font = reinterpret_cast<HFONT>(::SendMessageW(dialog_, WM_GETFONT, 0, 0))) {
         LOGFONTW description{};
@@ -122,6 +202,9 @@ RecordingIndicators::State::~State()
 {
     window_.OnLayout({});
     window_.KillTimer(kRefreshTimer);
+    if (meter_ != nullptr && ::IsWindow(meter_)) {
+        ::RemoveWindowSubclass(meter_, &MeterProc, 0); // the peaks go with this object
+    }
     for (const HWND control : {meter_, value_, notice_}) {
         if (control != nullptr && ::IsWindow(control)) {
             ::DestroyWindow(control);
@@ -171,12 +254,10 @@ void RecordingIndicators::State::Place()
 
 void RecordingIndicators::State::SetLevel(double dbfs, bool paused)
 {
-    const int zone = !std::isfinite(dbfs) || dbfs <= kAmberDbfs ? 0 : dbfs <= kRedDbfs ? 1 : 2;
+    const int zone = ZoneOf(dbfs);
     if (zone != zone_) {
-        static constexpr COLORREF kColours[] = {RGB(0x2a, 0x9a, 0x3a), RGB(0xb8, 0x7a, 0x00),
-                                                RGB(0xe0, 0x3a, 0x3a)};
         static constexpr WPARAM kStates[] = {PBST_NORMAL, PBST_PAUSED, PBST_ERROR};
-        ::SendMessageW(meter_, PBM_SETBARCOLOR, 0, static_cast<LPARAM>(kColours[zone]));
+        ::SendMessageW(meter_, PBM_SETBARCOLOR, 0, static_cast<LPARAM>(kZoneColours[zone]));
         ::SendMessageW(meter_, PBM_SETSTATE, kStates[zone], 0);
         zone_ = zone;
     }
@@ -218,7 +299,14 @@ void RecordingIndicators::State::Refresh()
         return;
     }
     const bool paused = controller_.RecordingPaused();
+    // A slice of 10 ms per pixel: the last seconds of the input, scrolling; a pause takes no
+    // sound, and the bar empties.
+    RECT bar{};
+    ::GetClientRect(meter_, &bar);
+    peaks_ = paused ? std::vector<float>()
+                    : recorder_.RecentPeaks(static_cast<std::size_t>(std::max(0L, bar.right - 2)));
     SetLevel(paused ? -std::numeric_limits<double>::infinity() : level.peakDbfs, paused);
+    ::InvalidateRect(meter_, nullptr, FALSE);
     const RecordingNotice notice =
         NoticeWhileRecording(seconds, recorder_.TimeLimit(), level, recorder_.SecondsDropped(),
                              recorder_.TakePhase(), paused);

@@ -29,9 +29,6 @@ waveform::WaveformCache& Waveforms()
     return cache;
 }
 
-// Ctrl+Left while playing passes over a marker just reached, as the position moves on.
-constexpr std::uint32_t kJumpSlackMs = 700;
-
 QString TimeText(std::int64_t positionMs, std::int64_t lengthMs)
 {
     return ui::qt::ToQString(PlayerStrip::TimeText(positionMs, lengthMs));
@@ -338,9 +335,8 @@ void PlayerWidget::JumpToMarker(bool forward)
         static_cast<std::uint32_t>(std::clamp<std::int64_t>(status.PositionMs(), 0, UINT32_MAX));
     const auto length =
         static_cast<std::uint32_t>(std::clamp<std::int64_t>(status.LengthMs(), 0, UINT32_MAX));
-    const std::uint32_t slack = status.state == PlayerState::Playing ? kJumpSlackMs : 0;
-    engine_->SeekMs(forward ? markers_.List().Next(position, length)
-                            : markers_.List().Previous(position, slack));
+    engine_->SeekMs(
+        markers_.JumpTarget(position, length, forward, status.state == PlayerState::Playing));
     Refresh();
 }
 

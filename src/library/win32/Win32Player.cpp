@@ -1,7 +1,9 @@
 #include "library/win32/Win32Player.h"
 
 #include "library/PlayerStrip.h"
+#include "library/win32/WaveformView.h"
 #include "system/Text.h"
+#include "ui/Dialog.h"
 #include "ui/MessageBoxes.h"
 #include "ui/win32/GlyphIcon.h"
 #include "ui/win32/PanelClass.h"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <commctrl.h>
+#include <thread>
 
 namespace corvane::library {
 namespace {
@@ -21,6 +24,7 @@ constexpr wchar_t kStripClass[] = L"CorvanePlayerStrip";
 constexpr UINT kStateChanged = WM_APP + 1;
 constexpr UINT kErrorsPending = WM_APP + 2;
 constexpr UINT kDestroyNow = WM_APP + 3;
+constexpr UINT kPeaksReady = WM_APP + 4;
 
 constexpr UINT_PTR kTickTimer = 1; // the position moves on this tick; the engine posts only changes
 
@@ -33,6 +37,30 @@ constexpr int kMargin = 3, kGap = 4;
 std::wstring TimeText(std::int64_t positionMs, std::int64_t lengthMs)
 {
     return ui::win32::ToWide(PlayerStrip::TimeText(positionMs, lengthMs));
+}
+
+// The waveforms of the files played lately, for every player of the program.
+waveform::WaveformCache& Waveforms()
+{
+    static waveform::WaveformCache cache;
+    return cache;
+}
+
+// The strips of this thread that take Ctrl+Left and Ctrl+Right, and the hook that gives them the
+// keys before any window of theirs does.
+thread_local std::vector<Win32Player*> markerKeyTakers;
+thread_local HHOOK markerKeyHook = nullptr;
+
+bool IsClass(HWND window, const wchar_t* name)
+{
+    wchar_t found[32] = {};
+    ::GetClassNameW(window, found, 32);
+    return ::lstrcmpiW(found, name) == 0;
+}
+
+std::uint32_t Milliseconds(std::int64_t ms)
+{
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(ms, 0, UINT32_MAX));
 }
 
 SIZE TextSize(HDC dc, const std::wstring& text)
@@ -94,8 +122,7 @@ public:
     {
         return player_ != nullptr ? player_->Status() : PlayerStatus{};
     }
-    // The Win32 strip has no markers yet.
-    bool AddMarker() override { return false; }
+    bool AddMarker() override { return player_ != nullptr && player_->AddMarker(); }
     bool OnWindow() const override { return player_ != nullptr; }
     const std::string& Path() const override { return path_; }
 
@@ -128,10 +155,28 @@ std::unique_ptr<Player> Win32Player::Create(HWND parent, ui::Dialog* owner, cons
     };
     callbacks.stateChanged = [strip] { ::PostMessageW(strip, kStateChanged, 0, 0); };
     player->engine_ = std::make_unique<PlayerEngine>(std::move(device), std::move(callbacks));
+    // Like the engine's, the loader's call only posts; it makes none once it has gone.
+    player->loader_ = std::make_unique<waveform::WaveformLoader>(
+        Waveforms(), std::clamp(std::thread::hardware_concurrency(), 1U, 8U),
+        [player, strip](const std::string& file,
+                        platform::Result<waveform::WaveformLoader::Profile> peaks) {
+            if (!peaks || file != player->path_) {
+                return; // no waveform: the band stays empty
+            }
+            {
+                std::lock_guard lock(player->peaksMutex_);
+                player->peaks_ = peaks.value();
+            }
+            ::PostMessageW(strip, kPeaksReady, 0, 0);
+        });
 
     auto handle = std::make_unique<PlayerHandle>(*player);
     ++player->depth_; // a parent that goes inside the error box leaves the object to this
     const platform::Result<> opened = player->engine_->Open(player->path_);
+    if (opened) {
+        player->markers_.Open(player->path_);
+        player->loader_->Request(player->path_);
+    }
     player->Layout();
     player->Refresh();
     if (!opened) {
@@ -155,8 +200,14 @@ Win32Player::~Win32Player()
     if (handle_ != nullptr) {
         handle_->player_ = nullptr;
     }
+    loader_.reset();
     if (engine_) {
         engine_->Close();
+    }
+    std::erase(markerKeyTakers, this);
+    if (markerKeyTakers.empty() && markerKeyHook != nullptr) {
+        ::UnhookWindowsHookEx(markerKeyHook);
+        markerKeyHook = nullptr;
     }
     for (const HICON glyph : glyphs_) {
         if (glyph != nullptr) {
@@ -196,8 +247,9 @@ bool Win32Player::MakeStrip(HWND parent)
     playButton_ =
         child(L"BUTTON", play.c_str(), WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_ICON, kPlayId);
     stopButton_ = child(L"BUTTON", stop.c_str(), WS_TABSTOP | BS_PUSHBUTTON | BS_ICON, kStopId);
+    // Ticks only where the markers are (and at both ends, which the trackbar always marks).
     slider_ =
-        child(TRACKBAR_CLASSW, position.c_str(), WS_TABSTOP | TBS_HORZ | TBS_NOTICKS, kSliderId);
+        child(TRACKBAR_CLASSW, position.c_str(), WS_TABSTOP | TBS_HORZ | TBS_BOTTOM, kSliderId);
     timeLabel_ = child(L"STATIC", L"", SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX, kTimeId);
     ::SendMessageW(slider_, TBM_SETLINESIZE, 0, PlayerStrip::kLineStepMs);
     ::SendMessageW(slider_, TBM_SETPAGESIZE, 0, PlayerStrip::kPageStepMs);
@@ -221,7 +273,14 @@ bool Win32Player::MakeStrip(HWND parent)
     longTimeWidth_ = TextSize(dc, L"0:00:00 / 0:00:00").cx + metrics.tmAveCharWidth;
     ::SelectObject(dc, previous);
     ::ReleaseDC(strip_, dc);
-    height_ = metrics.tmHeight + 10 + 2 * kMargin;
+    rowHeight_ = metrics.tmHeight + 10;
+    waveHeight_ = 2 * metrics.tmHeight;
+    wave_ = WaveformView::Create(strip_, [this](std::uint32_t ms) {
+        if (::IsWindowEnabled(slider_)) {
+            SeekMs(ms);
+        }
+    });
+    height_ = (wave_ != nullptr ? waveHeight_ + kGap : 0) + rowHeight_ + 2 * kMargin;
 
     tooltip_ =
         ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -232,6 +291,11 @@ bool Win32Player::MakeStrip(HWND parent)
     AddTip(slider_, PlayerStrip::kPosition);
     MakeGlyphs();
     ::SetTimer(strip_, kTickTimer, PlayerStrip::kTickMs, nullptr);
+    if (markerKeyHook == nullptr) {
+        markerKeyHook = ::SetWindowsHookExW(WH_GETMESSAGE, &Win32Player::KeyHook, nullptr,
+                                            ::GetCurrentThreadId());
+    }
+    markerKeyTakers.push_back(this);
     return true;
 }
 
@@ -313,6 +377,7 @@ LRESULT CALLBACK Win32Player::StripProc(HWND window, UINT message, WPARAM wParam
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->strip_ = self->playButton_ = self->stopButton_ = nullptr;
         self->slider_ = self->timeLabel_ = nullptr;
+        self->wave_ = nullptr;
         // Whether Destroy ended it or its parent went first, the caller's player is left without
         // it.
         self->destroying_ = true;
@@ -416,14 +481,21 @@ LRESULT Win32Player::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case kErrorsPending:
         ShowPendingErrors();
         return 0;
+    case kPeaksReady:
+        ShowPeaks();
+        return 0;
     case kDestroyNow:
         ::DestroyWindow(strip_);
         return 0;
     case WM_DESTROY:
         // Silent and released before the window goes, so no callback posts to it afterwards.
+        loader_.reset();
         if (engine_) {
             engine_->Close();
         }
+        // Its window is going too: the markers are written, but nothing is shown any more.
+        SaveMarkers(true);
+        wave_ = nullptr; // the band goes before the strip: nothing draws in it any more
         ::KillTimer(strip_, kTickTimer);
         // Owned by the top-level window, not by the strip, so it would outlive it.
         if (tooltip_ != nullptr) {
@@ -485,19 +557,32 @@ void Win32Player::Layout()
     }
     RECT client{};
     ::GetClientRect(strip_, &client);
-    const int height = std::max(0, static_cast<int>(client.bottom) - 2 * kMargin);
+    // The waveform along the top, the controls in a row below it.
+    const int top = wave_ != nullptr ? kMargin + waveHeight_ + kGap : kMargin;
+    const int height = std::max(0, static_cast<int>(client.bottom) - top - kMargin);
     int x = kMargin;
-    ::MoveWindow(playButton_, x, kMargin, buttonWidth_, height, TRUE);
+    ::MoveWindow(playButton_, x, top, buttonWidth_, height, TRUE);
     x += buttonWidth_ + kGap;
-    ::MoveWindow(stopButton_, x, kMargin, buttonWidth_, height, TRUE);
+    ::MoveWindow(stopButton_, x, top, buttonWidth_, height, TRUE);
     x += buttonWidth_ + kGap;
     // Room for the times of this file: hours only when it lasts an hour or more.
     const int timeWidth =
         engine_ && Status().LengthMs() >= 3600 * 1000 ? longTimeWidth_ : timeWidth_;
     const int timeLeft = std::max(x, static_cast<int>(client.right) - kMargin - timeWidth);
-    ::MoveWindow(slider_, x, kMargin, std::max(0, timeLeft - kGap - x), height, TRUE);
-    ::MoveWindow(timeLabel_, timeLeft, kMargin, static_cast<int>(client.right) - kMargin - timeLeft,
+    ::MoveWindow(slider_, x, top, std::max(0, timeLeft - kGap - x), height, TRUE);
+    ::MoveWindow(timeLabel_, timeLeft, top, static_cast<int>(client.right) - kMargin - timeLeft,
                  height, TRUE);
+    if (wave_ != nullptr) {
+        // Over the trackbar's track: from the thumb's centre at the start to it at the end.
+        RECT channel{};
+        RECT thumb{};
+        ::SendMessageW(slider_, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+        ::SendMessageW(slider_, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+        const int thumbWidth = thumb.right - thumb.left;
+        const int left = x + static_cast<int>(channel.left) + thumbWidth / 2;
+        const int width = std::max(1, static_cast<int>(channel.right - channel.left) - thumbWidth);
+        ::MoveWindow(wave_->Window(), left, kMargin, width, waveHeight_, TRUE);
+    }
 }
 
 void Win32Player::Play()
@@ -521,7 +606,112 @@ void Win32Player::Pause()
 void Win32Player::Stop()
 {
     engine_->Stop();
+    SaveMarkers();
+    shownState_ = engine_->Status().state; // saved already: the Refresh need not again
     Refresh();
+}
+
+bool Win32Player::AddMarker()
+{
+    const PlayerStatus status = engine_->Status();
+    if (status.state == PlayerState::NoFile) {
+        return false;
+    }
+    markers_.Add(Milliseconds(status.PositionMs()));
+    Refresh();
+    return true;
+}
+
+void Win32Player::JumpToMarker(bool forward)
+{
+    const PlayerStatus status = engine_->Status();
+    if (status.state == PlayerState::NoFile) {
+        return;
+    }
+    engine_->SeekMs(markers_.JumpTarget(Milliseconds(status.PositionMs()),
+                                        Milliseconds(status.LengthMs()), forward,
+                                        status.state == PlayerState::Playing));
+    Refresh();
+}
+
+// When the playback stops, the markers made meanwhile go into the file; what cannot be written
+// is said in the window, and the markers are tried again at the next stop.
+void Win32Player::SaveMarkers(bool quietly)
+{
+    if (!markers_.Unsaved()) {
+        return;
+    }
+    // Windows replaces no file that is open: the engine lets go of it meanwhile, and takes it
+    // up again where it was.
+    const PlayerStatus before = engine_->Status();
+    const bool reopen = before.state != PlayerState::NoFile && !destroying_;
+    engine_->Close();
+    const platform::Result<> saved = markers_.Save();
+    if (reopen && engine_->Open(path_)) {
+        engine_->Seek(before.positionFrames);
+    }
+    if (saved || quietly) {
+        return;
+    }
+    const std::u16string text = platform::Utf8ToUtf16(markers_.DescribeFailedSave(saved.error()));
+    if (owner_ != nullptr) {
+        owner_->ShowNotice(text);
+    } else {
+        messages_->Warn(nullptr, text, PlayerStrip::kErrorCaption);
+    }
+}
+
+bool Win32Player::TakesMarkerKey(HWND target) const
+{
+    // A text field keeps them for moving by words.
+    return strip_ != nullptr && !destroying_ && target != nullptr && ::IsWindowVisible(strip_) &&
+           ::GetAncestor(target, GA_ROOT) == ::GetAncestor(strip_, GA_ROOT) &&
+           !IsClass(target, L"Edit") && engine_->Status().state != PlayerState::NoFile;
+}
+
+LRESULT CALLBACK Win32Player::KeyHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto* message = reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && message->message == WM_KEYDOWN &&
+        (message->wParam == VK_LEFT || message->wParam == VK_RIGHT) &&
+        (::GetKeyState(VK_CONTROL) & 0x8000) != 0 && (::GetKeyState(VK_SHIFT) & 0x8000) == 0 &&
+        (::GetKeyState(VK_MENU) & 0x8000) == 0) {
+        for (Win32Player* player : markerKeyTakers) {
+            if (player->TakesMarkerKey(message->hwnd)) {
+                player->JumpToMarker(message->wParam == VK_RIGHT);
+                message->message = WM_NULL; // no window sees it as well
+                break;
+            }
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void Win32Player::ShowPeaks()
+{
+    std::shared_ptr<const waveform::PeakProfile> peaks;
+    {
+        std::lock_guard lock(peaksMutex_);
+        peaks = std::move(peaks_);
+    }
+    if (peaks && wave_ != nullptr) {
+        wave_->SetPeaks(std::move(peaks));
+    }
+}
+
+void Win32Player::ShowTicks()
+{
+    const std::vector<std::uint32_t>& times = markers_.List().Times();
+    if (times == ticks_) {
+        return;
+    }
+    ticks_ = times;
+    ::SendMessageW(slider_, TBM_CLEARTICS, FALSE, 0);
+    for (const std::uint32_t time : ticks_) {
+        ::SendMessageW(slider_, TBM_SETTIC, 0,
+                       static_cast<LPARAM>(std::min<std::uint32_t>(time, INT_MAX)));
+    }
+    ::InvalidateRect(slider_, nullptr, TRUE);
 }
 
 void Win32Player::TogglePlay()
@@ -545,6 +735,7 @@ void Win32Player::Destroy()
     }
     destroying_ = true;
     engine_->Close();
+    SaveMarkers();
     if (detach_) {
         detach_();
     }
@@ -626,6 +817,20 @@ void Win32Player::Refresh()
         }
         SetText(timeLabel_, TimeText(position, length));
     }
+    ShowTicks();
+    if (wave_ != nullptr) {
+        const auto shown = dragging_ ? ::SendMessageW(slider_, TBM_GETPOS, 0, 0) : position;
+        wave_->Show(Milliseconds(length), markers_.List().Times(), Milliseconds(shown));
+        wave_->FollowColours();
+    }
+    // Playing through to the end stops the playback too.
+    if (status.state == PlayerState::Stopped && shownState_ != PlayerState::Stopped &&
+        shownState_ != PlayerState::NoFile) {
+        shownState_ = status.state;
+        SaveMarkers();
+        return;
+    }
+    shownState_ = status.state;
 }
 
 } // namespace corvane::library

@@ -1,16 +1,21 @@
 #pragma once
 
 #include "library/Player.h"
+#include "markers/FileMarkers.h"
 #include "ui/MediaGlyph.h"
+#include "waveform/WaveformLoader.h"
 
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace corvane::library {
+
+class WaveformView;
 
 // The player of the Windows build (see Player): a strip, a child window of the window it plays
 // in, holding a play/pause button, a stop button, a trackbar for the position and the elapsed and
@@ -21,6 +26,15 @@ namespace corvane::library {
 // for its parent's font. Tab reaches its buttons and trackbar when the parent is a dialog (the
 // strip is a control parent); Enter clicks the button that has the focus; Space plays or pauses
 // wherever the focus is in the strip.
+//
+// Markers: those of the file's tag show as ticks on the trackbar and over the waveform, which a
+// band above the trackbar draws once it has been computed off the window thread (WaveformView);
+// AddMarker adds one at the position; Ctrl+Right and Ctrl+Left anywhere in the window that shows
+// the strip (except in a text field, where they move by words) jump to the next and previous
+// marker, to the end past the last and the start before the first. New markers are written into
+// the file when the playback stops (Stop, the end, or the strip's end), through FileMarkers; the
+// file is let go of meanwhile, as Windows replaces no file that is open. A file that cannot take
+// them keeps its sound, and the window's notice (or, without a window, a warning) says why.
 //
 // Lifetime: the strip's window owns this object, which goes with it (once the strip's own
 // handlers have returned); the caller owns the Player that Create returns, and destroying that
@@ -57,6 +71,13 @@ private:
     void Pause();
     void SeekMs(std::int64_t ms);
     void Stop();
+    bool AddMarker();
+    void JumpToMarker(bool forward);
+    // Writes new markers into the file, and says in the window what could not be written.
+    void SaveMarkers(bool quietly = false);
+    // Whether Ctrl+Left or Ctrl+Right that reaches `target` is the strip's to take.
+    bool TakesMarkerKey(HWND target) const;
+    static LRESULT CALLBACK KeyHook(int code, WPARAM wParam, LPARAM lParam);
     // Takes the strip off its parent and ends it: at once, or once the strip's handlers return.
     void Destroy();
     PlayerStatus Status() const;
@@ -76,6 +97,9 @@ private:
     void ShowPendingErrors();
     void ReportError(const std::string& text);
     void SetText(HWND control, const std::wstring& text);
+    // The markers as the trackbar's ticks, when they changed.
+    void ShowTicks();
+    void ShowPeaks();
     // The buttons' glyphs in the system's button text colour, made again when it changed.
     void MakeGlyphs();
     // Shows `glyph` and `name` (its text, tooltip and name for screen readers) on `button`.
@@ -94,18 +118,29 @@ private:
     HWND stopButton_ = nullptr;
     HWND slider_ = nullptr;
     HWND timeLabel_ = nullptr;
-    HWND tooltip_ = nullptr; // a window of its own, ended with the strip
-    HICON glyphs_[3] = {};   // by ui::MediaGlyph
+    HWND tooltip_ = nullptr;       // a window of its own, ended with the strip
+    WaveformView* wave_ = nullptr; // the strip's child window's, null once it went
+    HICON glyphs_[3] = {};         // by ui::MediaGlyph
     COLORREF glyphColour_ = CLR_INVALID;
     int glyphSize_ = 0;
     int height_ = 0;
     int buttonWidth_ = 0;
     int timeWidth_ = 0;     // for times below an hour
     int longTimeWidth_ = 0; // with hours
+    int rowHeight_ = 0;     // of the buttons, the trackbar and the times, below the waveform
+    int waveHeight_ = 0;
 
     int depth_ = 0;           // > 0 while one of the strip's own handlers runs
     bool destroying_ = false; // Destroy was called, or the strip went; the object goes with it
     bool dragging_ = false;   // the user holds the trackbar's thumb
+
+    markers::FileMarkers markers_;
+    std::vector<std::uint32_t> ticks_;             // as the trackbar shows them
+    PlayerState shownState_ = PlayerState::NoFile; // as the last Refresh found it
+    // Computes the waveform off the window thread; ended before the strip goes.
+    std::unique_ptr<waveform::WaveformLoader> loader_;
+    std::shared_ptr<const waveform::PeakProfile> peaks_; // computed, not yet shown; peaksMutex_
+    std::mutex peaksMutex_;
 
     // Errors that the playback thread reported, for the window thread to show.
     std::mutex errorsMutex_;

@@ -10,7 +10,7 @@ namespace corvane::settings {
 
 void AddOptionsRow(Options& options, QWidget* row)
 {
-    // The dialog takes one strip along its bottom: the rows share it.
+    // The dialog takes one strip: the rows share it.
     QWidget* window = ui::qt::Widget(options);
     auto* strip =
         window->findChild<QWidget*>(QStringLiteral("OptionsRows"), Qt::FindDirectChildrenOnly);

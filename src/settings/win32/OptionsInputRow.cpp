@@ -10,7 +10,7 @@
 // Needs windows.h before it.
 #include <commctrl.h>
 
-// The Input choice of Options, in Win32: a strip along the dialog's bottom holding the label and
+// The Input choice of Options, in Win32: a strip above Save and Cancel holding the label and
 // a drop-down list.
 
 namespace corvane::settings {

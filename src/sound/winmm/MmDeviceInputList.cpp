@@ -1,5 +1,6 @@
 #include "sound/winmm/MmDeviceInputList.h"
 
+#include "system/win32/ComPointer.h"
 #include "system/win32/WideText.h"
 
 #include <algorithm>
@@ -15,27 +16,7 @@
 namespace corvane::platform {
 namespace {
 
-// Releases a COM interface when it goes.
-template <typename Interface> class ComPointer {
-public:
-    ComPointer() = default;
-    ~ComPointer()
-    {
-        if (pointer_ != nullptr) {
-            pointer_->Release();
-        }
-    }
-    ComPointer(const ComPointer&) = delete;
-    ComPointer& operator=(const ComPointer&) = delete;
-
-    Interface* operator->() const { return pointer_; }
-    Interface& Get() const { return *pointer_; }
-    Interface** Out() { return &pointer_; }
-    void** OutVoid() { return reinterpret_cast<void**>(&pointer_); }
-
-private:
-    Interface* pointer_ = nullptr;
-};
+using win32::ComPointer;
 
 // The endpoint's id, or "" when the system does not give it.
 std::string IdOf(IMMDevice& device)

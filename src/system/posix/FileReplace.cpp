@@ -27,8 +27,9 @@ Result<> ReplaceFile(const std::string& path, std::span<const std::byte> content
         return Failure(errno);
     }
 
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    // The form of IsReplacementName: the six characters that mkostemps picks, then ".tmp".
+    std::string temporary = path + ".corvane-XXXXXX.tmp";
+    const int fd = ::mkostemps(temporary.data(), 4, O_CLOEXEC);
     if (fd < 0) {
         return Failure(errno);
     }

@@ -19,11 +19,12 @@ using win32::ErrorOfSystem;
 using win32::Handle;
 using win32::Wide;
 
-// A name beside `path` that no other writer uses: the process id and a counter.
+// A name beside `path` that no other writer uses, of the form of IsReplacementName: the process
+// id and a counter.
 std::wstring TemporaryBeside(const std::wstring& path)
 {
     static std::atomic<unsigned> counter{0};
-    return path + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+    return path + L".corvane-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
            std::to_wstring(counter++) + L".tmp";
 }
 

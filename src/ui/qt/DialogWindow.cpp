@@ -256,6 +256,7 @@ void DialogWindow::LayOut()
         resize(wanted.expandedTo(smallest));
     }
     sized_ = true;
+    frameUsed_ = FrameMargins();
     belowHeight_ = belowHeight;
     stripHeight_ = stripHeight;
     ArrangeChildren();
@@ -267,20 +268,31 @@ int DialogWindow::NoticeHeight(int width) const
     return notice_ != nullptr && !notice_->isHidden() ? notice_->heightForWidth(width) : 0;
 }
 
+// The frame the window manager puts around the window: the one it reports, but never less
+// than a caption's height above. Before the window is first shown there is none yet, and for a
+// moment after it (until the window manager has framed it) the one reported is too thin; a
+// window placed by it then would have its title bar above the screen.
+QMargins DialogWindow::FrameMargins() const
+{
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                     frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    margins.setTop(std::max(margins.top(), style()->pixelMetric(QStyle::PM_TitleBarHeight)));
+    return margins;
+}
+
 // The room the dialog's client area and menu may take on its screen (invalid when there is no
-// screen): the available area less the window manager's frame, or, until the window has one,
-// a caption's height as the best guess.
+// screen): the available area less the window manager's frame.
 QSize DialogWindow::AvailableSize() const
 {
     const QScreen* screen = this->screen();
     if (screen == nullptr) {
         return {};
     }
-    QSize frame = frameGeometry().size() - geometry().size();
-    if (!isVisible()) {
-        frame = frame.expandedTo(QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight)));
-    }
-    return screen->availableGeometry().size() - frame;
+    const QMargins frame = FrameMargins();
+    return screen->availableGeometry().size() -
+           QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
 }
 
 // Uses the largest size of the template font, in half points, at which the dialog fits
@@ -318,7 +330,7 @@ void DialogWindow::KeepOnScreen()
         return;
     }
     const QRect area = screen->availableGeometry();
-    const QRect frame = frameGeometry();
+    const QRect frame = geometry().marginsAdded(FrameMargins());
     int dx = std::min(0, area.right() - frame.right());
     int dy = std::min(0, area.bottom() - frame.bottom());
     dx = std::max(dx, area.left() - frame.left());
@@ -335,8 +347,11 @@ void DialogWindow::ArrangeChildren()
         menuBar_->setGeometry(0, 0, width(), menuHeight);
     }
     const int noticeHeight = NoticeHeight(width());
-    const int clientHeight =
-        std::max(clientSize_.height(), height() - menuHeight - noticeHeight - stripHeight_);
+    // A strip among the controls takes its height out of the client area; one along the bottom
+    // lies below it.
+    const int inner = StripAmongControls() ? stripHeight_ : 0;
+    const int clientHeight = std::max(clientSize_.height() + inner,
+                                      height() - menuHeight - noticeHeight - stripHeight_ + inner);
     client_->setGeometry(0, menuHeight, width(), clientHeight);
     int bottom = menuHeight + clientHeight;
     if (noticeHeight > 0) {
@@ -350,13 +365,18 @@ void DialogWindow::ArrangeChildren()
         bottom += noticeHeight;
     }
     if (bottomStrip_ != nullptr) {
-        bottomStrip_->setGeometry(0, bottom, width(), stripHeight_);
+        const int top = inner > 0 ? menuHeight + DluToPixelsY(units_, template_.stripAt) : bottom;
+        bottomStrip_->setGeometry(0, top, width(), stripHeight_);
+        bottomStrip_->raise();
     }
     const int dx = std::max(0, width() - clientSize_.width());
-    const int dy = std::max(0, clientHeight - clientSize_.height());
+    const int dy = std::max(0, clientHeight - inner - clientSize_.height());
     for (const Entry& e : entries_) {
         const QRect t = TemplateRect(e);
-        const PixelRect r = Anchored({t.x(), t.y(), t.width(), t.height()}, e.tmpl.anchors, dx, dy);
+        PixelRect r = Anchored({t.x(), t.y(), t.width(), t.height()}, e.tmpl.anchors, dx, dy);
+        if (inner > 0 && e.tmpl.y >= template_.stripAt) {
+            r.y += inner;
+        }
         e.widget->setGeometry(r.x, r.y, r.width, r.height);
     }
     if (layoutListener_) {
@@ -419,12 +439,69 @@ void DialogWindow::SetBottomStrip(QWidget* strip)
 {
     bottomStrip_ = strip;
     LayOut();
+    if (StripAmongControls()) {
+        // Tab reaches the strip's controls where it stands: after the controls above it.
+        std::vector<QWidget*> order;
+        const auto focusable = [](const QWidget* w) {
+            return (w->focusPolicy() & Qt::TabFocus) != 0;
+        };
+        for (const Entry& e : entries_) {
+            if (e.tmpl.y < template_.stripAt && focusable(e.widget)) {
+                order.push_back(e.widget);
+            }
+        }
+        for (QWidget* w : strip->findChildren<QWidget*>()) {
+            bool part = w->isWindow() || !focusable(w); // a popup, or what takes no focus
+            for (QWidget* p = w->parentWidget(); !part && p != strip; p = p->parentWidget()) {
+                part = focusable(p); // a piece of a control that takes the focus itself
+            }
+            if (!part) {
+                order.push_back(w);
+            }
+        }
+        for (const Entry& e : entries_) {
+            if (e.tmpl.y >= template_.stripAt && focusable(e.widget)) {
+                order.push_back(e.widget);
+            }
+        }
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            setTabOrder(order[i - 1], order[i]);
+        }
+    }
+}
+
+bool DialogWindow::StripAmongControls() const
+{
+    return bottomStrip_ != nullptr && template_.stripAt > 0;
 }
 
 void DialogWindow::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     ArrangeChildren();
+}
+
+// The window manager frames the window after it is shown, and may do so without moving it; the
+// first paint, move or activation after that finds a frame that the dialog was not fitted to and
+// placed for, and it is fitted and placed again (from the event loop: never inside a paint).
+bool DialogWindow::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Paint || type == QEvent::Move || type == QEvent::WindowActivate) &&
+        sized_ && isVisible() && !refitPosted_ && FrameMargins() != frameUsed_) {
+        refitPosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                refitPosted_ = false;
+                if (isVisible() && FrameMargins() != frameUsed_) {
+                    LayOut();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return handled;
 }
 
 void DialogWindow::showEvent(QShowEvent* event)

@@ -4,6 +4,7 @@
 #include "ui/qt/DialogUnits.h"
 
 #include <QDialog>
+#include <QMargins>
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -100,6 +101,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override; // the window manager's frame, once known
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override; // the lists' tooltips
     void reject() override; // Escape and the caption's close button
@@ -116,12 +118,14 @@ private:
     QWidget* MakeControl(const res::ControlTemplate& ct);
     void LayOut();
     QSize AvailableSize() const;
+    QMargins FrameMargins() const;
     bool FitToScreen(const QSize& available, int extraHeight);
     void KeepOnScreen();
     void UseFont(const QFont& font);
     void StyleNotice();
     int NoticeHeight(int width) const;
     void ArrangeChildren();
+    bool StripAmongControls() const; // a strip stands at the template's stripAt
     QRect TemplateRect(const Entry& entry) const;
     void Initialise();
     void FocusFirstTabStop();
@@ -143,6 +147,8 @@ private:
     int stripHeight_ = 0; // the height given to the bottom strip at the last layout
     int belowHeight_ = 0; // ... and to the notice and the strip together
     bool sized_ = false;  // the dialog has had its first size
+    QMargins frameUsed_;  // the frame it was fitted to and placed for
+    bool refitPosted_ = false;
     std::vector<Entry> entries_;
     std::map<int, QWidget*> byId_;
     std::map<int, QTimer*> timers_;

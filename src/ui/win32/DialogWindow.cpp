@@ -363,9 +363,14 @@ bool DialogWindow::PreTranslate(MSG& message)
     }
     const bool keyDown = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
     if (keyDown && menu_ != nullptr && menu_->Accelerators() != nullptr) {
-        // A key without Ctrl or Alt (Delete, say) is the edit field's own while it has the focus.
+        // A key without Ctrl or Alt (Delete, say) is the edit field's own while it has the focus,
+        // and so are its Ctrl keys of the clipboard and of undo (Ctrl+C copies its text).
         const bool plain = !KeyDown(VK_CONTROL) && !KeyDown(VK_MENU);
-        if (!(plain && IsClass(::GetFocus(), L"Edit")) &&
+        const WPARAM key = message.wParam;
+        const bool editKey = KeyDown(VK_CONTROL) && !KeyDown(VK_MENU) &&
+                             (key == 'C' || key == 'X' || key == 'V' || key == 'Z' || key == 'A' ||
+                              key == VK_INSERT);
+        if (!((plain || editKey) && IsClass(::GetFocus(), L"Edit")) &&
             ::TranslateAcceleratorW(hwnd_, menu_->Accelerators(), &message) != 0) {
             return true;
         }
@@ -898,7 +903,23 @@ void DialogWindow::SetBottomStrip(HWND strip, int heightPixels)
 {
     strip_ = strip;
     stripHeight_ = strip != nullptr ? std::max(heightPixels, 0) : 0;
+    if (StripAmongControls()) {
+        // The dialog manager's Tab follows the windows' z order: the strip goes after the last
+        // control above it, before those it stands above.
+        HWND after = HWND_TOP;
+        for (const Entry& e : entries_) {
+            if (e.tmpl.y < template_.stripAt) {
+                after = e.hwnd;
+            }
+        }
+        ::SetWindowPos(strip_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     LayOut();
+}
+
+bool DialogWindow::StripAmongControls() const
+{
+    return strip_ != nullptr && template_.stripAt > 0;
 }
 
 SIZE DialogWindow::TemplateClientSize() const
@@ -1085,9 +1106,13 @@ void DialogWindow::ArrangeChildren()
     ::GetClientRect(hwnd_, &client);
     const SIZE base = TemplateClientSize();
     const int noticeHeight = NoticeHeight(client.right);
-    const int controlsHeight = std::max<int>(base.cy, client.bottom - noticeHeight - stripHeight_);
+    // A strip among the controls takes its height out of their area; one along the bottom lies
+    // below them and the notice.
+    const int inner = StripAmongControls() ? stripHeight_ : 0;
+    const int controlsHeight =
+        std::max<int>(base.cy + inner, client.bottom - noticeHeight - stripHeight_ + inner);
     const int dx = std::max<int>(0, client.right - base.cx);
-    const int dy = std::max<int>(0, controlsHeight - base.cy);
+    const int dy = std::max<int>(0, controlsHeight - inner - base.cy);
     HDWP positions = ::BeginDeferWindowPos(static_cast<int>(entries_.size()) + 2);
     const auto place = [&positions](HWND hwnd, int x, int y, int cx, int cy, UINT flags) {
         if (positions != nullptr) {
@@ -1099,7 +1124,10 @@ void DialogWindow::ArrangeChildren()
     };
     for (const Entry& e : entries_) {
         const RECT t = TemplateRect(e.tmpl);
-        const PixelRect r = Anchored({t.left, t.top, Width(t), Height(t)}, e.tmpl.anchors, dx, dy);
+        PixelRect r = Anchored({t.left, t.top, Width(t), Height(t)}, e.tmpl.anchors, dx, dy);
+        if (inner > 0 && e.tmpl.y >= template_.stripAt) {
+            r.y += inner;
+        }
         UINT flags = 0;
         int height = r.height;
         if (e.tmpl.kind == res::ControlKind::StaticIcon) {
@@ -1125,7 +1153,9 @@ void DialogWindow::ArrangeChildren()
         }
     }
     if (strip_ != nullptr && stripHeight_ > 0) {
-        place(strip_, 0, controlsHeight + noticeHeight, client.right, stripHeight_, 0);
+        const int top = inner > 0 ? MulDiv(template_.stripAt, units_.y, 8)
+                                  : controlsHeight + noticeHeight;
+        place(strip_, 0, top, client.right, stripHeight_, 0);
     }
     if (positions != nullptr) {
         ::EndDeferWindowPos(positions);

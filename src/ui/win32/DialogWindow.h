@@ -126,6 +126,7 @@ private:
     // the notice, then the bottom strip; the window sized to hold them.
     void LayOut();
     void ArrangeChildren();
+    bool StripAmongControls() const; // a strip stands at the template's stripAt
     SIZE TemplateClientSize() const;
     RECT TemplateRect(const res::ControlTemplate& control) const;
     int NoticeHeight(int clientWidth) const;

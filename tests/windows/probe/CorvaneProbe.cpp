@@ -21,13 +21,19 @@
 //                                       back: its place, its menu bar and each control (id,
 //                                       class, shown, enabled, text, place), a list box's lines
 //                                       and selection, a combo box's items and selection, a
-//                                       trackbar's and a progress bar's values
-//   player MP3 SECONDS                  the player strip in a window of its own ("Corvane probe
+//                                       trackbar's and a progress bar's values, and a
+//                                       trackbar's ticks
+//   player MP3 SECONDS [dark]           the player strip in a window of its own ("Corvane probe
 //                                       player") for SECONDS, for input from outside; a line
 //                                       for each change of its state, and with it one for each
 //                                       of its buttons: its text (its name for screen readers),
 //                                       its tooltip and the colour of its glyph, and the
-//                                       system's button text colour
+//                                       system's button text colour; a line for each change of
+//                                       the waveform drawn (the height of the sound in each
+//                                       pixel column); Ctrl+M adds a marker, as the program's
+//                                       menu does; with "dark" after SECONDS, the button face
+//                                       and text colours become dark blue and yellow once the
+//                                       waveform shows, and are given back at the end
 //   end-session                         tells the program's windows that the user's session ends,
 //                                       as Windows does at a log-off (the question, then the end)
 //   watch FOLDER SECONDS                watches a folder as the recordings list does, from a
@@ -60,6 +66,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -427,6 +434,14 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM)
     } else if (kind == "msctls_trackbar32") {
         Print("value", prefix + std::to_string(::SendMessageW(control, TBM_GETPOS, 0, 0)) + "|" +
                            std::to_string(::SendMessageW(control, TBM_GETRANGEMAX, 0, 0)));
+        // The count includes the two ends, which a trackbar always marks; then those between.
+        const auto ticks = ::SendMessageW(control, TBM_GETNUMTICS, 0, 0);
+        std::string between;
+        for (LRESULT i = 0; i + 2 < ticks; ++i) {
+            between +=
+                (i > 0 ? "," : "") + std::to_string(::SendMessageW(control, TBM_GETTIC, i, 0));
+        }
+        Print("ticks", prefix + std::to_string(ticks) + "|" + between);
     } else if (kind == "msctls_progress32") {
         Print("value", prefix + std::to_string(::SendMessageW(control, PBM_GETPOS, 0, 0)) + "|" +
                            std::to_string(::SendMessageW(control, PBM_GETRANGE, FALSE, 0)));
@@ -584,7 +599,76 @@ void PrintStrip(HWND host)
     Print("button-text-colour", Hex(::GetSysColor(COLOR_BTNTEXT)));
 }
 
-int PlayerWindow(const std::string& mp3, const std::string& seconds)
+// The height of the sound drawn in each pixel column of the strip's waveform band, as the band
+// shows on the screen: its pixels of the sound's colour (the button text colour blended halfway
+// into the button face). Empty without the band.
+std::string WaveformHeights(HWND host)
+{
+    const HWND strip = ::FindWindowExW(host, nullptr, L"CorvanePlayerStrip", nullptr);
+    const HWND band = ::FindWindowExW(strip, nullptr, L"CorvaneWaveform", nullptr);
+    RECT client{};
+    if (band == nullptr || !::GetClientRect(band, &client) || client.right <= 0 ||
+        client.bottom <= 0) {
+        return {};
+    }
+    const int width = client.right, height = client.bottom;
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height; // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const HDC screen = ::GetDC(nullptr);
+    const HDC dc = ::CreateCompatibleDC(screen);
+    const HBITMAP bitmap = ::CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ previous = ::SelectObject(dc, bitmap);
+    const HDC shown = ::GetDC(band);
+    ::BitBlt(dc, 0, 0, width, height, shown, 0, 0, SRCCOPY);
+    ::ReleaseDC(band, shown);
+    ::GdiFlush();
+    const COLORREF text = ::GetSysColor(COLOR_BTNTEXT), face = ::GetSysColor(COLOR_BTNFACE);
+    const std::uint32_t sound = (((GetRValue(text) + GetRValue(face)) / 2) << 16) |
+                                (((GetGValue(text) + GetGValue(face)) / 2) << 8) |
+                                ((GetBValue(text) + GetBValue(face)) / 2);
+    std::string heights = std::to_string(height) + "|";
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    for (int x = 0; x < width; ++x) {
+        int count = 0;
+        for (int y = 0; y < height; ++y) {
+            count += (pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF) == sound;
+        }
+        heights += (x > 0 ? "," : "") + std::to_string(count);
+    }
+    ::SelectObject(dc, previous);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    return heights;
+}
+
+// Gives the button face and text `colours`; returns those they had.
+std::array<COLORREF, 2> SetButtonColours(const std::array<COLORREF, 2>& colours)
+{
+    const std::array<COLORREF, 2> old{::GetSysColor(COLOR_BTNFACE), ::GetSysColor(COLOR_BTNTEXT)};
+    const int elements[] = {COLOR_BTNFACE, COLOR_BTNTEXT};
+    ::SetSysColors(2, elements, colours.data());
+    return old;
+}
+
+// Whether a column of WaveformHeights shows more than the middle line.
+bool ShowsSound(const std::string& heights)
+{
+    std::istringstream columns(heights.substr(heights.find('|') + 1));
+    for (std::string column; std::getline(columns, column, ',');) {
+        if (std::atoi(column.c_str()) > 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int PlayerWindow(const std::string& mp3, const std::string& seconds, bool darken)
 {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = ::DefWindowProcW;
@@ -609,11 +693,19 @@ int PlayerWindow(const std::string& mp3, const std::string& seconds)
         host, nullptr, mp3, std::move(services), std::move(placement));
     Print("length-ms", std::to_string(player->Status().LengthMs()));
     std::string shown;
+    std::string drawn;
+    bool swapped = false;
+    std::array<COLORREF, 2> oldColours{};
     const ULONGLONG end = ::GetTickCount64() + 1000 * std::strtoull(seconds.c_str(), nullptr, 10);
     while (::GetTickCount64() < end && ::IsWindow(host)) {
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         MSG message;
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_KEYDOWN && message.wParam == 'M' &&
+                (::GetKeyState(VK_CONTROL) & 0x8000) != 0) {
+                Print("marker", player->AddMarker() ? "added" : "refused");
+                continue;
+            }
             if (!::IsDialogMessageW(host, &message)) {
                 ::TranslateMessage(&message);
                 ::DispatchMessageW(&message);
@@ -627,9 +719,24 @@ int PlayerWindow(const std::string& mp3, const std::string& seconds)
             shown = now;
         }
         Print("position-ms", std::to_string(status.PositionMs()));
+        if (std::string heights = WaveformHeights(host); heights != drawn) {
+            Print("waveform", heights);
+            drawn = std::move(heights);
+            // Once the sound shows, the colours change under it, and back at the end.
+            if (darken && !swapped && ShowsSound(drawn)) {
+                // A dark scheme: a dark blue face and yellow text.
+                oldColours = SetButtonColours({RGB(0, 0, 64), RGB(255, 255, 0)});
+                Print("colours", "dark");
+                swapped = true;
+                drawn.clear(); // told again as the band shows it now
+            }
+        }
     }
     player.reset();
     ::DestroyWindow(host);
+    if (swapped) {
+        SetButtonColours(oldColours);
+    }
     return 0;
 }
 
@@ -721,8 +828,8 @@ int main(int argc, char** argv)
         status = 0;
     } else if (command == "window" && args.size() == 3) {
         status = ReadWindow(args[2]);
-    } else if (command == "player" && args.size() == 4) {
-        status = PlayerWindow(args[2], args[3]);
+    } else if (command == "player" && (args.size() == 4 || args.size() == 5)) {
+        status = PlayerWindow(args[2], args[3], args.size() == 5 && args[4] == "dark");
     } else if (command == "end-session" && args.size() == 2) {
         status = EndSession();
     } else if (command == "watch" && args.size() == 4) {

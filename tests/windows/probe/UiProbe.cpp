@@ -12,10 +12,15 @@
 //   layout-changes a notice, a bottom strip, a resized window, a dialog too large for the screen
 //   busy           the busy cursor, nested
 //   show SECONDS   shows the main window as the program fills it, for a screenshot
+//   options FOLDER the Options dialog with its Input row and settings in FOLDER: the tab order,
+//                  where the rows stand, Browse through a stand-in chooser and then the
+//                  system's folder picker, cancelled
 // Exit status 0 when the command ran (its outcome is in the output), 2 on wrong usage.
 #include "system/Text.h"
 #include "resources/ResourceIds.h"
 #include "resources/Resources.h"
+#include "settings/Options.h"
+#include "sound/SoundInput.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialog.h"
 #include "ui/win32/Win32Dialog.h"
@@ -945,6 +950,180 @@ int Show(int seconds)
     return 0;
 }
 
+// Answers as scripted and notes where it was asked to open.
+class ScriptedFolderChooser final : public ui::FolderChooser {
+public:
+    std::optional<std::u16string> ChooseFolder(ui::Dialog* owner, std::u16string_view start,
+                                               std::u16string_view caption) override
+    {
+        (void)owner;
+        (void)caption;
+        starts.emplace_back(start);
+        return answer;
+    }
+    std::optional<std::u16string> answer;
+    std::vector<std::u16string> starts;
+};
+
+// Message boxes that print what they would have said.
+class PrintedMessageBoxes final : public ui::MessageBoxes {
+public:
+    ui::Answer AskYesNo(ui::Dialog*, std::u16string_view text, std::u16string_view,
+                        ui::Answer) override
+    {
+        Print("question", U8(text));
+        return ui::Answer::No;
+    }
+    void Inform(ui::Dialog*, std::u16string_view text, std::u16string_view) override
+    {
+        Print("information", U8(text));
+    }
+    void Warn(ui::Dialog*, std::u16string_view text, std::u16string_view) override
+    {
+        Print("warning", U8(text));
+    }
+};
+
+// The focused control by its id (a combo box's for its field), "input" for the Input row's list.
+std::string FocusName(const ui::Dialog& dialog)
+{
+    HWND focus = ::GetFocus();
+    if (focus != nullptr && ClassName(::GetParent(focus)) == L"ComboBox") {
+        focus = ::GetParent(focus);
+    }
+    if (focus == nullptr) {
+        return "none";
+    }
+    if (::GetParent(focus) != win32::DialogHandle(dialog)) {
+        return ClassName(focus) == L"ComboBox" ? "input" : U8(ClassName(focus));
+    }
+    return std::to_string(::GetDlgCtrlID(focus));
+}
+
+// A visible window of this thread that `owner` owns: a modal dialog opened over it.
+HWND OwnedWindow(HWND owner)
+{
+    struct Search {
+        HWND owner;
+        HWND found = nullptr;
+    } search{owner};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (hwnd != s->owner && ::IsWindowVisible(hwnd) &&
+                ::GetWindow(hwnd, GW_OWNER) == s->owner) {
+                s->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int OptionsDialog(const std::string& folder)
+{
+    namespace settings = corvane::settings;
+    const std::u16string root = corvane::platform::Utf8ToUtf16(folder);
+    settings::SettingsRecord record;
+    settings::SettingsStore store(folder + "\\Corvane\\", record);
+    store.LoadSettings();
+    settings::InputChoiceStore choice(folder + "\\input");
+    corvane::platform::NoInputList inputs;
+    PrintedMessageBoxes messages;
+    int dirty = 0;
+    ScriptedFolderChooser chooser;
+    chooser.answer = root + u"\\Chosen";
+    ::CreateDirectoryW(std::wstring(chooser.answer->begin(), chooser.answer->end()).c_str(),
+                       nullptr);
+    {
+        settings::Options options(record, store, ui::RefreshRequest(dirty), messages, choice,
+                                  inputs);
+        options.SetFolderChooser(chooser);
+        options.Create();
+        Pump(300);
+        const HWND dialog = win32::DialogHandle(options);
+        // Where the rows stand: the Input row's list between the Time limit and Save.
+        HWND input = nullptr;
+        for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr;
+             child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (const HWND combo = ::FindWindowExW(child, nullptr, L"ComboBox", nullptr)) {
+                input = combo;
+            }
+        }
+        const RECT limit = WindowRect(win32::ControlHandle(options, res::IDC_TIME_LIMIT_COMBO));
+        const RECT save = WindowRect(win32::ControlHandle(options, res::IDC_OPTIONS_SAVE));
+        Print("input-found", YesNo(input != nullptr));
+        if (input != nullptr) {
+            // A combo box's window rectangle is its closed field's.
+            const RECT field = WindowRect(input);
+            Print("input-between", YesNo(field.top >= limit.bottom && field.bottom <= save.top));
+        }
+        RECT client;
+        ::GetClientRect(dialog, &client);
+        ::MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        Print("save-inside", YesNo(save.bottom <= client.bottom));
+
+        // Tab walks the controls in the order they are seen, and comes round.
+        FocusOn(options, res::IDC_BITRATE_COMBO);
+        std::vector<std::string> order{FocusName(options)};
+        for (int step = 0; step < 7; ++step) {
+            Press(VK_TAB);
+            order.push_back(FocusName(options));
+        }
+        Print("tab-order", Join(order));
+        Press('I', {VK_MENU});
+        Print("mnemonic-input", FocusName(options));
+
+        // Browse through the stand-in: it opens at the folder typed, and its choice goes into
+        // the field, which Save stores.
+        options.SetText(res::IDC_FOLDER_EDIT, root + u"\\Chosen\\not yet\\");
+        FocusOn(options, res::IDC_FOLDER_BROWSE);
+        Press(VK_SPACE);
+        Print("browse-asked", std::to_string(chooser.starts.size()));
+        Print("browse-start", chooser.starts.empty() ? "" : U8(chooser.starts.front()));
+        Print("browse-field", U8(options.GetText(res::IDC_FOLDER_EDIT)));
+        FocusOn(options, res::IDC_OPTIONS_SAVE);
+        Press(VK_RETURN);
+        Print("saved-open", YesNo(options.IsOpen()));
+    }
+    {
+        settings::SettingsRecord loaded;
+        settings::SettingsStore reloaded(folder + "\\Corvane\\", loaded);
+        reloaded.LoadSettings();
+        Print("stored-folder", U8(loaded.StorageFolder()));
+    }
+    {
+        // The system's folder picker, over Options and with its caption; cancelled, it leaves
+        // the field as it was.
+        settings::Options options(record, store, ui::RefreshRequest(dirty), messages);
+        options.Create();
+        Pump(300);
+        const HWND dialog = win32::DialogHandle(options);
+        std::string caption = "none";
+        int looks = 0;
+        options.SetTimer(7, 100, [&] {
+            if (const HWND picker = OwnedWindow(dialog)) {
+                caption = U8(Text(picker));
+                ::PostMessageW(picker, WM_COMMAND, res::IDCANCEL, 0);
+                options.KillTimer(7);
+            } else if (++looks > 100) {
+                options.KillTimer(7);
+            }
+        });
+        options.SetText(res::IDC_FOLDER_EDIT, root);
+        FocusOn(options, res::IDC_FOLDER_BROWSE);
+        Press(VK_SPACE);
+        Pump(2000, [&] { return caption != "none"; });
+        Pump(300);
+        Print("picker-caption", caption);
+        Print("picker-field", U8(options.GetText(res::IDC_FOLDER_EDIT)));
+        Print("picker-closed", YesNo(OwnedWindow(dialog) == nullptr));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -973,10 +1152,12 @@ int main(int argc, char** argv)
         status = Busy();
     } else if (command == "show" && argc == 3) {
         status = Show(std::atoi(argv[2]));
+    } else if (command == "options" && argc == 3) {
+        status = OptionsDialog(argv[2]);
     } else {
         std::fprintf(stderr, "usage: corvane-ui-probe "
                              "layout ID|menu|routing|lists|timers|boxes|layout-changes|busy|"
-                             "show SECONDS\n");
+                             "show SECONDS|options FOLDER\n");
     }
     Print("done", command);
     return status;
