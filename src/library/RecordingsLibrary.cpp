@@ -102,6 +102,11 @@ RecordingsLibrary::~RecordingsLibrary()
 void RecordingsLibrary::RefreshRecordingList()
 {
     WatchStorageFolder();
+    // A rebuild would take the field of a rename away while the user types in it; it waits until
+    // the field closes (the flag stays set).
+    if (window_.ListIsEditing(kList)) {
+        return;
+    }
     const bool rebuilds = listDirty_ == 1;
     ListBoxSink sink(window_, kList);
     library::RefreshRecordingList(listDirty_, platform::Utf8ToUtf16(settings_.StorageFolderPath()),

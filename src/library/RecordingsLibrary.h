@@ -36,8 +36,9 @@ public:
     RecordingsLibrary(const RecordingsLibrary&) = delete;
     RecordingsLibrary& operator=(const RecordingsLibrary&) = delete;
 
-    // The list refresh timer: rebuilds the list from the storage folder when asked to. Every tick
-    // also watches the folder of the current setting (again, when it was not there before).
+    // The list refresh timer: rebuilds the list from the storage folder when asked to, once no
+    // rename's field is open over a line. Every tick also watches the folder of the current
+    // setting (again, when it was not there before).
     void RefreshRecordingList();
     // A selection change of the list made by the user: plays the line's recording in a new
     // player (the previous one is closed first). Nothing happens without a selected line.

@@ -16,8 +16,9 @@ enum class Removal {
 };
 
 // Where a trashed file went, so that it can be put back: the file in the trash and its
-// description (Linux: files/<name> and info/<name>.trashinfo of one trash). Empty when the file
-// was not trashed, or when the system keeps that to itself.
+// description (Linux: files/<name> and info/<name>.trashinfo of one trash; Windows: in
+// `trashedPath`, what tells the Recycle Bin's entry of it from the others, and no `infoPath`).
+// Empty when the file was not trashed, or when its entry could not be told.
 struct TrashedFile {
     std::string originalPath; // the path it was removed from, as given
     std::string trashedPath;
@@ -28,9 +29,10 @@ struct TrashedFile {
 
 // Removes the file at `path` (UTF-8) the way the desktop lets the user undo: on Linux into the
 // desktop's Trash (MoveToTrash below, with the home trash and `clock`'s local time); on Windows
-// into the Recycle Bin, silently, with no question and no progress window. Windows does not
+// into the Recycle Bin, silently, with no question and no progress window; Windows does not
 // tell whether the bin took the file or removed it for good (too large for the bin, or on a
-// drive without one): that is Trashed too. Errors as MoveToTrash's: NotFound when there is no
+// drive without one), so the bin is read before and after: Deleted when it took nothing or
+// cannot be read at all. Errors as MoveToTrash's: NotFound when there is no
 // such file, NotRegularFile for a folder, otherwise the system's reason, with the file still
 // where it was. When `where` is given and the file went to a trash it can be restored from, it
 // says where (otherwise it is left empty). Any thread (one call at a time per file).
@@ -38,8 +40,9 @@ platform::Result<Removal> Discard(const std::string& path, const platform::Clock
                                   TrashedFile* where = nullptr);
 
 // Puts a file that Discard trashed back at its original path, under its own name, and removes its
-// description from the trash. An entry that has taken that name meanwhile is never replaced:
-// false then, and the file stays in the trash. NotFound when the file has left the trash (emptied,
+// description from the trash (on Windows by the bin's own command for its entry). An entry that
+// has taken that name meanwhile is never replaced: false then, and the file stays in the trash
+// (on Windows the name is checked just before the bin puts the file back). NotFound when the file has left the trash (emptied,
 // or restored by a file manager). Any thread (one call at a time per file).
 platform::Result<bool> Restore(const TrashedFile& file);
 

@@ -546,6 +546,18 @@ void LibraryTest::renameInPlaceKeepsTheExtension()
     QVERIFY(f.LineEdit() == nullptr);
     QVERIFY(window->isVisible());
     QVERIFY(fs::exists(f.Dir() + "2016-05-17 14.05.09.mp3"));
+    // A rebuild asked for meanwhile (a change in the folder) waits for the edit to close, which
+    // it would take away with the lines.
+    f.Select(1);
+    QTest::keyClick(f.List(), Qt::Key_F2);
+    QVERIFY(f.LineEdit() != nullptr);
+    f.program.Window().ListDirty() = 1;
+    f.program.Window().RefreshRecordingList();
+    QVERIFY(f.LineEdit() != nullptr);
+    QCOMPARE(f.program.Window().ListDirty(), 1);
+    QTest::keyClick(f.LineEdit(), Qt::Key_Escape);
+    f.program.Window().RefreshRecordingList();
+    QCOMPARE(f.program.Window().ListDirty(), 0);
 
     // Enter renames, and closes only the edit; the line is selected again after the rebuild.
     f.Rename(1, QStringLiteral("Interview Müller"));

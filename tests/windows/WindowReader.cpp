@@ -169,6 +169,7 @@ WindowView ReadWindow(const std::string& caption)
     }
     view.values = Facts(view.output, "value");
     view.ticks = Facts(view.output, "ticks");
+    view.tooltips = Facts(view.output, "tooltip");
     return view;
 }
 

@@ -32,6 +32,8 @@ struct WindowView {
     int itemHeight = 0;              // of that list box
     std::vector<std::string> values; // "id|value|maximum" of trackbars and progress bars
     std::vector<std::string> ticks;  // "id|count|tick,tick,..." of trackbars
+    // The texts of the tooltips the window's thread shows now, each line break as "\n".
+    std::vector<std::string> tooltips;
 
     static constexpr int kListId = 1001;
 

@@ -5,9 +5,11 @@
 // wrote is read from the disk. The tests here share the program's settings folder.
 #include "ChildProcess.h"
 #include "Mp3Decode.h"
+#include "OwnTrash.h"
 #include "ProbeChapters.h"
 #include "TestDisplay.h"
 #include "TestSoundServer.h"
+#include "TestTime.h"
 #include "ToneAnalysis.h"
 #include "WavFixture.h"
 #include "WindowReader.h"
@@ -19,11 +21,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace corvane::test {
@@ -537,6 +541,252 @@ TEST_F(WindowsMainWindowTest, PlaysWithTheMarkersOfItsFileAndWritesThoseAddedAtT
     EXPECT_NE(NoticeText(view).find("its sound is unchanged"), std::string::npos) << view.output;
     EXPECT_EQ(ReadBytes(mp3), tagged);
     fs::permissions(mp3, fs::perms::owner_write, fs::perm_options::add);
+}
+
+void SetModified(const std::string& path, std::time_t when)
+{
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// An MP3 file of `seconds` of the tone, made by the Linux build's converter, its time of change
+// `when`.
+void WriteRecording(const TempFolder& temp, const std::string& path, double seconds,
+                    std::time_t when)
+{
+    const std::string wav = temp.File("tone-for-list.wav");
+    ASSERT_TRUE(WriteToneWav(wav, 1000.0, seconds, 0.5));
+    ASSERT_EQ(RunProgram({CORVANE_CONVERT_PATH, wav, path, "64"}, temp.File("convert.txt"),
+                         std::chrono::seconds(60)),
+              0);
+    SetModified(path, when);
+}
+
+// The index of the list line of file `name`, or -1.
+int LineOf(const WindowView& view, const std::string& name)
+{
+    for (std::size_t i = 0; i < view.lines.size(); ++i) {
+        if (ParseLine(view.lines[i]).first == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// The field over a list line while it is open (an edit control inside the list), or nothing.
+const Control* LineField(const WindowView& view)
+{
+    for (const Control& c : view.controls) {
+        if (c.kind == "Edit" && c.shown) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// F2 opens a field over the selected line holding its name without ".mp3"; Escape leaves the
+// name as it was and the window open; Enter renames, ".mp3" kept, while the recording plays on.
+// Names the folder cannot take (forbidden characters, "..", too long) and a name another file has
+// are refused in the notice line.
+TEST_F(WindowsMainWindowTest, RenamesTheSelectedLineInPlaceWithF2)
+{
+    const std::string storage = temp_.Path() + "/Müller";
+    fs::create_directory(storage);
+    const std::string name = "2016-05-17 14.05.09.mp3";
+    WriteRecording(temp_, storage + "/" + name, 30.0, LocalMoment(2016, 5, 17, 14, 5, 9));
+    WriteBytes(storage + "/Taken.mp3", {1, 2, 3});
+    WriteSettings(storage);
+    WindowView view = StartProgram();
+    ASSERT_TRUE(view.found) << view.output;
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.lines.size() == 2; }, kStepTimeout);
+    const int line = LineOf(view, name);
+    ASSERT_GE(line, 0) << view.output;
+    const Control* list = view.Find(kList);
+    ASSERT_NE(list, nullptr);
+    const int lineY = list->y + 3 + view.itemHeight * line + view.itemHeight / 2;
+    ASSERT_TRUE(display_->Click(list->x + 40, lineY));
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.FindText("Button", "Pause") != nullptr; },
+        kStepTimeout);
+    ASSERT_NE(view.FindText("Button", "Pause"), nullptr) << "the line does not play";
+
+    const auto openField = [&] {
+        ASSERT_TRUE(display_->Keys({"F2"}));
+        view = WaitForWindowState(
+            kMainCaption, [](const WindowView& v) { return LineField(v) != nullptr; },
+            kStepTimeout);
+        const Control* field = LineField(view);
+        ASSERT_NE(field, nullptr) << "F2 opened no field: " << view.output;
+        EXPECT_EQ(field->text, "2016-05-17 14.05.09");
+        EXPECT_NEAR(field->CentreY(), lineY, view.itemHeight) << "the field is not over its line";
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openField());
+    ASSERT_TRUE(display_->Keys({"Escape"}));
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return LineField(v) == nullptr; }, kStepTimeout);
+    EXPECT_EQ(LineField(view), nullptr) << "Escape left the field open";
+    EXPECT_FALSE(program_.WaitFor(std::chrono::milliseconds(0)).has_value())
+        << "Escape in the field closed the window";
+    EXPECT_TRUE(fs::exists(storage + "/" + name));
+
+    // Refused, each with its reason in the notice; the file keeps its name.
+    const struct {
+        const char* typed;
+        const char* notice;
+    } refusals[] = {
+        {"Taken", "\"Taken.mp3\" is the name of another file of the folder already: \""},
+        {"a:b", "A recording's name cannot hold any of \\ / : * ? \" < > |: \""},
+        {"..", "\"..\" cannot be the name of a recording: \""},
+    };
+    for (const auto& refusal : refusals) {
+        ASSERT_NO_FATAL_FAILURE(openField());
+        ASSERT_TRUE(display_->Type(refusal.typed));
+        ASSERT_TRUE(display_->Keys({"Return"}));
+        view = WaitForWindowState(
+            kMainCaption,
+            [&](const WindowView& v) { return NoticeText(v).starts_with(refusal.notice); },
+            kStepTimeout);
+        EXPECT_EQ(NoticeText(view), refusal.notice + name + "\" keeps its name.");
+        EXPECT_TRUE(fs::exists(storage + "/" + name)) << refusal.typed;
+        EXPECT_FALSE(program_.WaitFor(std::chrono::milliseconds(0)).has_value())
+            << "Enter in the field closed the window";
+    }
+    // A name longer than the folder takes: the system's reason, and the file keeps its name.
+    ASSERT_NO_FATAL_FAILURE(openField());
+    ASSERT_TRUE(display_->Type(std::string(260, 'x')));
+    ASSERT_TRUE(display_->Keys({"Return"}));
+    const std::string tooLong = "\"" + name + "\" could not be renamed: ";
+    view = WaitForWindowState(
+        kMainCaption, [&](const WindowView& v) { return NoticeText(v).starts_with(tooLong); },
+        kStepTimeout);
+    EXPECT_TRUE(NoticeText(view).starts_with(tooLong)) << NoticeText(view);
+    EXPECT_TRUE(NoticeText(view).ends_with(
+        ". Choose another name, or check that the storage folder can be written to."))
+        << NoticeText(view);
+    EXPECT_TRUE(fs::exists(storage + "/" + name));
+    EXPECT_EQ(ReadBytes(storage + "/Taken.mp3"), (std::vector<std::uint8_t>{1, 2, 3}));
+
+    ASSERT_NO_FATAL_FAILURE(openField());
+    ASSERT_TRUE(display_->Type("Interview 1"));
+    ASSERT_TRUE(display_->Keys({"Return"}));
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return LineOf(v, "Interview 1.mp3") >= 0; },
+        kStepTimeout);
+    EXPECT_GE(LineOf(view, "Interview 1.mp3"), 0) << view.output;
+    EXPECT_TRUE(fs::exists(storage + "/Interview 1.mp3"));
+    EXPECT_FALSE(fs::exists(storage + "/" + name));
+    EXPECT_EQ(view.selected, LineOf(view, "Interview 1.mp3"));
+    EXPECT_EQ(NoticeText(view), "");
+    EXPECT_NE(view.FindText("Button", "Pause"), nullptr) << "the renamed recording stopped";
+    EXPECT_FALSE(program_.WaitFor(std::chrono::milliseconds(0)).has_value());
+}
+
+// Resting the pointer on a line shows its duration, size and time of change; Space plays and
+// pauses with the focus on the list; a deleted recording comes back from the Recycle Bin with
+// Ctrl+Z (its entry gone from the bin), and one whose name was taken meanwhile does not.
+TEST_F(WindowsMainWindowTest, LinesTellTheirFactsSpacePlaysAndUndoBringsADeleteBack)
+{
+    const OwnTrash trash(temp_.Path() + "/data");
+    const std::string storage = temp_.Path() + "/Müller";
+    fs::create_directory(storage);
+    const std::string name = "2016-05-17 14.05.09.mp3";
+    const std::time_t when = LocalMoment(2016, 5, 17, 14, 5, 9);
+    WriteRecording(temp_, storage + "/" + name, 3.0, when);
+    WriteBytes(storage + "/a.mp3", {1, 2, 3}); // no sound: no duration
+    SetModified(storage + "/a.mp3", when);
+    WriteSettings(storage);
+    WindowView view = StartProgram();
+    ASSERT_TRUE(view.found) << view.output;
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.lines.size() == 2; }, kStepTimeout);
+    const Control* shownList = view.Find(kList);
+    ASSERT_NE(shownList, nullptr);
+    const Control list = *shownList;
+    const auto lineY = [&](const std::string& file) {
+        return list.y + 3 + view.itemHeight * LineOf(view, file) + view.itemHeight / 2;
+    };
+    const int recordingY = lineY(name);
+    const int otherY = lineY("a.mp3");
+
+    const std::string kb = std::to_string((fs::file_size(storage + "/" + name) + 1023) / 1024);
+    const struct {
+        int y;
+        std::string tip;
+    } tips[] = {
+        {recordingY, "Duration: 0:03\\nSize: " + kb + " KB\\nModified: 2016-05-17 14:05:09"},
+        {otherY, "Size: 1 KB\\nModified: 2016-05-17 14:05:09"},
+    };
+    // The pointer comes in from outside the list, as a hand moves it.
+    ASSERT_TRUE(display_->MovePointer(list.x + 40, list.y - 20));
+    for (const auto& tip : tips) {
+        ASSERT_TRUE(display_->MovePointer(list.x + 40, tip.y));
+        view = WaitForWindowState(
+            kMainCaption,
+            [&](const WindowView& v) { return v.tooltips == std::vector<std::string>{tip.tip}; },
+            kStepTimeout);
+        EXPECT_EQ(view.tooltips, std::vector<std::string>{tip.tip}) << view.output;
+    }
+
+    // Space with the focus on the list, not in the player.
+    ASSERT_TRUE(display_->Click(list.x + 40, recordingY));
+    const auto shows = [&](const char* text) {
+        view = WaitForWindowState(
+            kMainCaption, [&](const WindowView& v) { return v.FindText("Button", text); },
+            kStepTimeout);
+        return view.FindText("Button", text) != nullptr;
+    };
+    ASSERT_TRUE(shows("Pause")) << "the line does not play";
+    ASSERT_TRUE(display_->Keys({"space"}));
+    EXPECT_TRUE(shows("Play")) << "Space did not pause";
+    ASSERT_TRUE(display_->Keys({"space"}));
+    EXPECT_TRUE(shows("Pause")) << "Space did not play on";
+    // With the focus on Start Record, Space pauses too and starts no recording.
+    ASSERT_TRUE(display_->Keys({"Tab", "space"}));
+    EXPECT_TRUE(shows("Play")) << "Space on the button did not pause";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    view = ReadWindow(kMainCaption);
+    EXPECT_EQ(view.TextOf(kRecordButton), "Start Record") << "Space clicked the button";
+    EXPECT_FALSE(view.Shown(kStatusLabel));
+
+    const auto deleteLine = [&](int y) {
+        ASSERT_TRUE(display_->Click(list.x + 40, y));
+        ASSERT_TRUE(display_->Keys({"Delete"}));
+        ASSERT_TRUE(
+            WaitForWindowState(
+                "Delete the recording?", [](const WindowView&) { return true; }, kStepTimeout)
+                .found);
+        ASSERT_TRUE(display_->Keys({"y"}));
+        view = WaitForWindowState(
+            kMainCaption, [](const WindowView& v) { return v.lines.size() == 1; }, kStepTimeout);
+        ASSERT_EQ(view.lines.size(), 1u) << view.output;
+    };
+    deleteLine(recordingY);
+    EXPECT_EQ(NoticeText(view), "Moved \"" + name + "\" to the Trash.");
+    EXPECT_NE(view.FindText("Button", "&Undo"), nullptr) << view.output;
+    EXPECT_EQ(trash.Names("files"), std::vector<std::string>{name});
+    KeysToWindow(view, {"ctrl+z"});
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.lines.size() == 2; }, kStepTimeout);
+    EXPECT_EQ(view.lines.size(), 2u) << view.output;
+    EXPECT_TRUE(fs::exists(storage + "/" + name));
+    EXPECT_EQ(NoticeText(view), "");
+    EXPECT_EQ(trash.Names("files"), std::vector<std::string>{});
+    EXPECT_EQ(trash.Names("info"), std::vector<std::string>{});
+
+    // A file of that name made meanwhile is never replaced.
+    deleteLine(recordingY);
+    WriteBytes(storage + "/" + name, {7});
+    KeysToWindow(view, {"ctrl+z"});
+    const std::string refused =
+        "\"" + name + "\" was not brought back: another file has that name now.";
+    view = WaitForWindowState(
+        kMainCaption, [&](const WindowView& v) { return NoticeText(v).starts_with(refused); },
+        kStepTimeout);
+    EXPECT_TRUE(NoticeText(view).starts_with(refused)) << NoticeText(view);
+    EXPECT_EQ(ReadBytes(storage + "/" + name), std::vector<std::uint8_t>{7});
+    EXPECT_EQ(trash.Names("files"), std::vector<std::string>{name});
 }
 
 // Without settings the program starts with the defaults in its settings folder "c:\Corvane\",

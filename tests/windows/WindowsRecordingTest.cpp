@@ -4,6 +4,7 @@
 // same file, the bytes are compared.
 #include "ChildProcess.h"
 #include "Mp3Decode.h"
+#include "OwnTrash.h"
 #include "ProbeChapters.h"
 #include "ScriptedRecording.h"
 #include "TestSoundServer.h"
@@ -11,9 +12,9 @@
 #include "WavFixture.h"
 #include "WineRunner.h"
 #include "conversion/RecordingName.h"
-#include "system/Clock.h"
 #include "recording/RecordingPaths.h"
 #include "recording/WavRecovery.h"
+#include "system/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -250,37 +251,21 @@ TEST_F(WindowsRecordingTest, SaveCutOffAtAnyStepLeavesOneCompleteCopy)
 // Trash (here one of the test's own); a file already gone is NotFound, a folder is refused.
 TEST_F(WindowsRecordingTest, DeletedRecordingGoesToTheRecycleBin)
 {
-    const std::string dataHome = temp_.Path() + "/data";
-    fs::create_directory(dataHome);
-    const char* previous = std::getenv("XDG_DATA_HOME");
-    const std::string saved = previous != nullptr ? previous : "";
-    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     const std::string name = "2016-05-17 14.05.09.mp3";
     WriteBytes(folder_ + "/" + name, {1, 2, 3});
     fs::create_directory(folder_ + "/d.mp3");
-
+    const OwnTrash trash(temp_.Path() + "/data");
     const WineRun discarded = RunWindows(kProbe, {"discard", storage_ + name});
     const WineRun again = RunWindows(kProbe, {"discard", storage_ + name});
     const WineRun folder = RunWindows(kProbe, {"discard", storage_ + "d.mp3"});
-    if (previous != nullptr) {
-        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_DATA_HOME");
-    }
 
     EXPECT_EQ(Fact(discarded.output, "removal"), "trashed") << discarded.output;
     EXPECT_EQ(Fact(discarded.output, "exists"), "no");
     EXPECT_FALSE(fs::exists(folder_ + "/" + name));
     // Where Wine put it: the Trash, where a file manager can restore it.
-    std::vector<std::string> trashed;
-    if (fs::is_directory(dataHome + "/Trash/files")) {
-        for (const auto& entry : fs::directory_iterator(dataHome + "/Trash/files")) {
-            trashed.push_back(entry.path().filename().string());
-        }
-    }
-    std::printf("in the Trash: %s\n", testing::PrintToString(trashed).c_str());
-    ASSERT_EQ(trashed, std::vector<std::string>{name});
-    EXPECT_EQ(ReadBytes(dataHome + "/Trash/files/" + name), (std::vector<std::uint8_t>{1, 2, 3}));
+    std::printf("in the Trash: %s\n", testing::PrintToString(trash.Names("files")).c_str());
+    ASSERT_EQ(trash.Names("files"), std::vector<std::string>{name});
+    EXPECT_EQ(ReadBytes(trash.Folder() + "/files/" + name), (std::vector<std::uint8_t>{1, 2, 3}));
 
     EXPECT_EQ(Fact(again.output, "removal"),
               std::to_string(static_cast<int>(platform::ErrorCode::NotFound)))
@@ -289,6 +274,47 @@ TEST_F(WindowsRecordingTest, DeletedRecordingGoesToTheRecycleBin)
               std::to_string(static_cast<int>(platform::ErrorCode::NotRegularFile)))
         << folder.output;
     EXPECT_TRUE(fs::is_directory(folder_ + "/d.mp3"));
+}
+
+// Undo Delete takes the file back out of the Recycle Bin, and its entry with it (in Wine's Trash
+// its files/ and info/ entries); a name taken meanwhile is never replaced, the file waiting in
+// the bin; once back, it is no longer there to restore.
+TEST_F(WindowsRecordingTest, UndoBringsTheRecordingBackFromTheRecycleBin)
+{
+    const OwnTrash trash(temp_.Path() + "/data");
+    const std::string name = "2016-05-17 14.05.09.mp3";
+    WriteBytes(folder_ + "/" + name, {1, 2, 3});
+
+    const WineRun undo = RunWindows(kProbe, {"undo", storage_ + name});
+
+    EXPECT_EQ(Fact(undo.output, "removal"), "trashed") << undo.output;
+    EXPECT_EQ(Fact(undo.output, "undo"), "offered");
+    EXPECT_EQ(Fact(undo.output, "taken"), "no");
+    EXPECT_EQ(Fact(undo.output, "kept"), "yes") << "the file that took the name was replaced";
+    EXPECT_EQ(Fact(undo.output, "restored"), "yes");
+    EXPECT_EQ(Fact(undo.output, "exists"), "yes");
+    EXPECT_EQ(Fact(undo.output, "again"),
+              std::to_string(static_cast<int>(platform::ErrorCode::NotFound)) +
+                  " no longer in the Recycle Bin");
+    EXPECT_EQ(ReadBytes(folder_ + "/" + name), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(trash.Names("files"), std::vector<std::string>{});
+    EXPECT_EQ(trash.Names("info"), std::vector<std::string>{});
+}
+
+// Where Wine has no Trash to keep its Recycle Bin in (a file stands where it would be), the file
+// is deleted for good, and said to be: no undo is offered.
+TEST_F(WindowsRecordingTest, WhereNoRecycleBinCanTakeItTheRecordingIsDeleted)
+{
+    const std::string inTheWay = temp_.File("data");
+    WriteBytes(inTheWay, {0});
+    const OwnTrash trash(inTheWay);
+    const std::string name = "2016-05-17 14.05.09.mp3";
+    WriteBytes(folder_ + "/" + name, {1, 2, 3});
+
+    const WineRun undo = RunWindows(kProbe, {"undo", storage_ + name});
+
+    EXPECT_EQ(Fact(undo.output, "removal"), "deleted") << undo.output;
+    EXPECT_EQ(Fact(undo.output, "undo"), "none");
 }
 
 } // namespace

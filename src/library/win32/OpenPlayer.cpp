@@ -9,7 +9,7 @@ std::unique_ptr<Player> OpenPlayer(ui::Dialog& window, const std::string& path,
 {
     Win32Player::Placement placement;
     placement.attach = [&window](HWND strip, int height) {
-        ui::win32::SetBottomStrip(window, strip, height);
+        ui::win32::SetBottomStrip(window, strip, height, true);
     };
     placement.detach = [&window] { ui::win32::SetBottomStrip(window, nullptr, 0); };
     return Win32Player::Create(ui::win32::DialogHandle(window), &window, path, std::move(services),

@@ -475,6 +475,12 @@ LRESULT Win32Player::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             Refresh();
         }
         return 0;
+    case WM_KEYDOWN:
+        // Space pressed elsewhere in the window, which hands it to the strip.
+        if (wParam == VK_SPACE && (lParam & (1 << 30)) == 0) {
+            TogglePlay();
+        }
+        return 0;
     case kStateChanged:
         Refresh();
         return 0;

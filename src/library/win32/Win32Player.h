@@ -25,7 +25,8 @@ class WaveformView;
 // lays out its own controls to whatever size its parent gives it; Height() is the height it wants
 // for its parent's font. Tab reaches its buttons and trackbar when the parent is a dialog (the
 // strip is a control parent); Enter clicks the button that has the focus; Space plays or pauses
-// wherever the focus is in the strip.
+// wherever the focus is in the strip, and the strip itself takes Space (WM_KEYDOWN of VK_SPACE)
+// from a parent that hands it the key pressed anywhere else in the window.
 //
 // Markers: those of the file's tag show as ticks on the trackbar and over the waveform, which a
 // band above the trackbar draws once it has been computed off the window thread (WaveformView);

@@ -1,6 +1,7 @@
 #include "sound/winmm/MmDeviceInputList.h"
 
 #include "system/win32/ComPointer.h"
+#include "system/win32/ComScope.h"
 #include "system/win32/WideText.h"
 
 #include <algorithm>
@@ -46,28 +47,11 @@ std::string FriendlyNameOf(IMMDevice& device)
     return name;
 }
 
-// COM for one call on this thread: in the thread's model when it has one already.
-class ComScope {
-public:
-    ComScope() : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope()
-    {
-        if (SUCCEEDED(result_)) {
-            ::CoUninitialize();
-        }
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT result_;
-};
-
 } // namespace
 
 void MmDeviceInputList::Follow()
 {
-    const ComScope com;
+    const win32::ComScope com;
     std::vector<SoundInput> inputs;
     std::string defaultId;
     ComPointer<IMMDeviceEnumerator> enumerator;

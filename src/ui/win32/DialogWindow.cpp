@@ -4,6 +4,8 @@
 #include "ui/AnchorLayout.h"
 #include "ui/ProgramChange.h"
 #include "ui/win32/DialogTemplateEx.h"
+#include "ui/win32/ListLineEdit.h"
+#include "ui/win32/ListLineTip.h"
 #include "ui/win32/MenuBar.h"
 #include "ui/win32/WideString.h"
 #include "ui/win32/Win32Dialog.h"
@@ -183,6 +185,8 @@ DialogWindow::~DialogWindow()
 {
     auto& live = LiveWindows();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    lineEdit_.reset();
+    listTips_.clear();
     if (hwnd_ != nullptr) {
         if (ownerDisabled_) {
             ::EnableWindow(ownerHwnd_, TRUE);
@@ -362,6 +366,18 @@ bool DialogWindow::PreTranslate(MSG& message)
         return false;
     }
     const bool keyDown = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+    const bool inTextField = IsClass(::GetFocus(), L"Edit");
+    const bool modified = KeyDown(VK_CONTROL) || KeyDown(VK_MENU) || KeyDown(VK_SHIFT);
+    if (stripTakesSpace_ && message.wParam == VK_SPACE && !inTextField && !modified &&
+        (message.message == WM_KEYDOWN || message.message == WM_KEYUP ||
+         message.message == WM_CHAR) &&
+        ::IsWindow(strip_)) {
+        // The release too, or a button with the focus would click on it.
+        if (message.message == WM_KEYDOWN) {
+            ::SendMessageW(strip_, WM_KEYDOWN, VK_SPACE, message.lParam);
+        }
+        return true;
+    }
     if (keyDown && menu_ != nullptr && menu_->Accelerators() != nullptr) {
         // A key without Ctrl or Alt (Delete, say) is the edit field's own while it has the focus,
         // and so are its Ctrl keys of the clipboard and of undo (Ctrl+C copies its text).
@@ -370,13 +386,15 @@ bool DialogWindow::PreTranslate(MSG& message)
         const bool editKey = KeyDown(VK_CONTROL) && !KeyDown(VK_MENU) &&
                              (key == 'C' || key == 'X' || key == 'V' || key == 'Z' || key == 'A' ||
                               key == VK_INSERT);
-        if (!((plain || editKey) && IsClass(::GetFocus(), L"Edit")) &&
+        if (!((plain || editKey) && inTextField) &&
             ::TranslateAcceleratorW(hwnd_, menu_->Accelerators(), &message) != 0) {
             return true;
         }
     }
-    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && !KeyDown(VK_CONTROL) &&
-        !KeyDown(VK_MENU) && !KeyDown(VK_SHIFT)) {
+    const bool lineEditing = lineEdit_ != nullptr && ::GetFocus() == lineEdit_->Field();
+    // The field over a list line takes Enter itself, through the dialog manager.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && !lineEditing &&
+        !KeyDown(VK_CONTROL) && !KeyDown(VK_MENU) && !KeyDown(VK_SHIFT)) {
         const HWND focus = ::GetFocus();
         const HWND combo = IsClass(::GetParent(focus), L"ComboBox") ? ::GetParent(focus) : focus;
         // An open drop-down list takes Enter itself (it picks the line).
@@ -608,6 +626,9 @@ bool DialogWindow::IsControlShown(int id) const
 
 void DialogWindow::ListResetContent(int id)
 {
+    if (ListIsEditing(id)) {
+        lineEdit_.reset();
+    }
     if (const HWND list = ControlOfKind(id, res::ControlKind::ListBox)) {
         ProgramChange change(programChange_);
         ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
@@ -653,19 +674,44 @@ void DialogWindow::ListSetCurSel(int id, int index)
                    inRange ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1), 0);
 }
 
-void DialogWindow::ListOnToolTip(int, std::function<std::u16string(int)>)
+void DialogWindow::ListOnToolTip(int id, std::function<std::u16string(int)> tip)
 {
-    // Win32 list boxes show no tooltips of their lines yet.
+    const HWND list = ControlOfKind(id, res::ControlKind::ListBox);
+    if (list == nullptr) {
+        return;
+    }
+    const auto it = std::find_if(listTips_.begin(), listTips_.end(),
+                                 [list](const auto& t) { return t->List() == list; });
+    if (!tip) {
+        if (it != listTips_.end()) {
+            listTips_.erase(it);
+        }
+    } else if (it != listTips_.end()) {
+        (*it)->SetSource(std::move(tip));
+    } else {
+        listTips_.push_back(std::make_unique<win32::ListLineTip>(list, std::move(tip)));
+    }
 }
 
-bool DialogWindow::ListEditLine(int, int, std::u16string_view, std::function<void(std::u16string)>)
+bool DialogWindow::ListEditLine(int id, int index, std::u16string_view text,
+                                std::function<void(std::u16string)> done)
 {
-    return false; // no edit over a Win32 list box's line yet
+    const HWND list = ControlOfKind(id, res::ControlKind::ListBox);
+    if (list == nullptr || index < 0 || index >= ListGetCount(id)) {
+        return false;
+    }
+    lineEdit_.reset();
+    // Closing lets go of the field before `done` runs, which may open another.
+    lineEdit_ = win32::ListLineEdit::Open(list, index, text, std::move(done),
+                                          [this] { lineEdit_.reset(); });
+    return lineEdit_ != nullptr;
 }
 
-bool DialogWindow::ListIsEditing(int) const
+bool DialogWindow::ListIsEditing(int id) const
 {
-    return false;
+    const HWND list = ControlOfKind(id, res::ControlKind::ListBox);
+    return lineEdit_ != nullptr && list != nullptr && lineEdit_->List() == list &&
+           lineEdit_->Field() != nullptr;
 }
 
 void DialogWindow::ListFreeze(int id, bool frozen)
@@ -899,9 +945,10 @@ void DialogWindow::OnLayout(Handler listener)
     layoutListener_ = std::move(listener);
 }
 
-void DialogWindow::SetBottomStrip(HWND strip, int heightPixels)
+void DialogWindow::SetBottomStrip(HWND strip, int heightPixels, bool takesSpace)
 {
     strip_ = strip;
+    stripTakesSpace_ = strip != nullptr && takesSpace;
     stripHeight_ = strip != nullptr ? std::max(heightPixels, 0) : 0;
     if (StripAmongControls()) {
         // The dialog manager's Tab follows the windows' z order: the strip goes after the last
@@ -1061,6 +1108,9 @@ void DialogWindow::UseFont(HFONT ownFont)
     if (noticeButtonHwnd_ != nullptr) {
         ::SendMessageW(noticeButtonHwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     }
+    if (lineEdit_ != nullptr && lineEdit_->Field() != nullptr) {
+        ::SendMessageW(lineEdit_->Field(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
     if (previous != nullptr) {
         ::DeleteObject(previous);
     }
@@ -1153,8 +1203,8 @@ void DialogWindow::ArrangeChildren()
         }
     }
     if (strip_ != nullptr && stripHeight_ > 0) {
-        const int top = inner > 0 ? MulDiv(template_.stripAt, units_.y, 8)
-                                  : controlsHeight + noticeHeight;
+        const int top =
+            inner > 0 ? MulDiv(template_.stripAt, units_.y, 8) : controlsHeight + noticeHeight;
         place(strip_, 0, top, client.right, stripHeight_, 0);
     }
     if (positions != nullptr) {

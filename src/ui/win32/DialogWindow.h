@@ -15,8 +15,10 @@
 namespace corvane::ui {
 
 namespace win32 {
+class ListLineEdit;
+class ListLineTip;
 class MenuBar;
-}
+} // namespace win32
 
 // The Win32 side of a ui::Dialog: a dialog window made by the system's dialog manager from an
 // in-memory DLGTEMPLATEEX of the resource template, so that the dialog font, its base units
@@ -95,7 +97,7 @@ public:
     HWND Control(int id) const; // nullptr for an unknown id
     HFONT Font() const { return font_; }
     RECT DialogUnitsToPixels(int x, int y, int cx, int cy) const;
-    void SetBottomStrip(HWND strip, int heightPixels);
+    void SetBottomStrip(HWND strip, int heightPixels, bool takesSpace);
     // Shortcuts and the keyboard interface for a message meant for this dialog or a control in it;
     // true when the message was handled and must not be dispatched.
     bool PreTranslate(MSG& message);
@@ -189,6 +191,9 @@ private:
     int NoticeButtonWidth() const; // 0 without a button
     HWND strip_ = nullptr;
     int stripHeight_ = 0;
+    bool stripTakesSpace_ = false; // Space anywhere but in a text field goes to the strip
+    std::vector<std::unique_ptr<win32::ListLineTip>> listTips_;
+    std::unique_ptr<win32::ListLineEdit> lineEdit_;
     int belowHeight_ = 0; // notice and strip at the last layout
 };
 

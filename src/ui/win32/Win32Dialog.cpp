@@ -31,9 +31,9 @@ RECT DialogUnitsToPixels(const Dialog& dialog, int x, int y, int cx, int cy)
     return dialog.Window().DialogUnitsToPixels(x, y, cx, cy);
 }
 
-void SetBottomStrip(Dialog& dialog, HWND strip, int heightPixels)
+void SetBottomStrip(Dialog& dialog, HWND strip, int heightPixels, bool takesSpace)
 {
-    dialog.Window().SetBottomStrip(strip, heightPixels);
+    dialog.Window().SetBottomStrip(strip, heightPixels, takesSpace);
 }
 
 bool PreTranslateMessage(MSG& message)

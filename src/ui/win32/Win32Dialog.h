@@ -29,8 +29,11 @@ RECT DialogUnitsToPixels(const Dialog& dialog, int x, int y, int cx, int cy);
 // `heightPixels` high. The dialog grows by that height (and a resizable one's smallest size with
 // it); a strip that holds controls of its own should have WS_EX_CONTROLPARENT, so that Tab
 // reaches them. nullptr takes the strip off and gives the height back; the window itself is
-// left to its owner.
-void SetBottomStrip(Dialog& dialog, HWND strip, int heightPixels);
+// left to its owner. A strip that `takesSpace` (the player's) is sent the Space key pressed
+// anywhere in the dialog, as WM_KEYDOWN of VK_SPACE, except when the focus is in a text field
+// (an edit control, an editable combo box's field) or Ctrl, Alt or Shift is held; the control
+// that has the focus then sees neither the press nor the release.
+void SetBottomStrip(Dialog& dialog, HWND strip, int heightPixels, bool takesSpace = false);
 
 // Gives a message to the dialog it is meant for (its window or a control in it): its menu's
 // shortcuts, Enter and the dialog keyboard interface (Tab, Escape, arrows). True when it was

@@ -21,8 +21,8 @@
 //                                       back: its place, its menu bar and each control (id,
 //                                       class, shown, enabled, text, place), a list box's lines
 //                                       and selection, a combo box's items and selection, a
-//                                       trackbar's and a progress bar's values, and a
-//                                       trackbar's ticks
+//                                       trackbar's and a progress bar's values, a trackbar's
+//                                       ticks, and the texts of the tooltips its thread shows
 //   player MP3 SECONDS [dark]           the player strip in a window of its own ("Corvane probe
 //                                       player") for SECONDS, for input from outside; a line
 //                                       for each change of its state, and with it one for each
@@ -449,6 +449,19 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM)
     return TRUE;
 }
 
+// A tooltip that the window's thread shows, its text on one line ("\n" for a line break).
+BOOL CALLBACK PrintShownTip(HWND window, LPARAM)
+{
+    if (ClassOf(window) == "tooltips_class32" && ::IsWindowVisible(window)) {
+        std::string text;
+        for (const char c : WindowText(window)) {
+            text += c == '\n' ? std::string("\\n") : std::string(1, c);
+        }
+        Print("tooltip", text);
+    }
+    return TRUE;
+}
+
 int ReadWindow(const std::string& caption)
 {
     const HWND window = ::FindWindowW(nullptr, corvane::platform::win32::Wide(caption).c_str());
@@ -466,6 +479,7 @@ int ReadWindow(const std::string& caption)
         }
     }
     ::EnumChildWindows(window, &PrintControl, 0);
+    ::EnumThreadWindows(::GetWindowThreadProcessId(window, nullptr), &PrintShownTip, 0);
     return 0;
 }
 

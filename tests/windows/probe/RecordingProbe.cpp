@@ -12,18 +12,21 @@
 //   hold FOLDER SECONDS                   keeps a recording (no sound) running for SECONDS
 //   recover FOLDER KBPS                   the start-up recovery of an interrupted recording
 //   discard PATH                          deletes a recording as the Delete command does
+//   undo PATH                             deletes it so, then puts a file of its name there and
+//                                         undoes the delete, takes that file away and undoes it
+//                                         again, and undoes it once more
 // Exit status 0 when the command ran (its outcome is in the output), 2 on wrong usage.
 #include "ScriptedCaptureDevice.h"
 #include "ScriptedRecording.h"
 #include "library/Trash.h"
-#include "system/Clock.h"
-#include "system/Files.h"
-#include "sound/winmm/WinMmCaptureDevice.h"
 #include "recording/LiveMp3Writer.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingConversion.h"
 #include "recording/RecordingPaths.h"
 #include "recording/WavRecovery.h"
+#include "sound/winmm/WinMmCaptureDevice.h"
+#include "system/Clock.h"
+#include "system/Files.h"
 
 #include <algorithm>
 #include <chrono>
@@ -187,6 +190,35 @@ int Discard(const std::string& path)
     return 0;
 }
 
+// A Restore's outcome: "yes", "no" (the name is taken) or the error's code.
+std::string Restored(const platform::Result<bool>& restored)
+{
+    if (!restored) {
+        return Code(restored.error()) + " " + restored.message();
+    }
+    return restored.value() ? "yes" : "no";
+}
+
+int Undo(const std::string& path)
+{
+    library::TrashedFile where;
+    const platform::Result<library::Removal> removed =
+        library::Discard(path, platform::SystemClock(), &where);
+    Print("removal", !removed                                       ? Code(removed.error())
+                     : removed.value() == library::Removal::Trashed ? "trashed"
+                                                                    : "deleted");
+    Print("undo", where.CanRestore() ? "offered" : "none");
+    (void)platform::OpenFile(path, "wb"); // an empty file, closed at once
+    Print("taken", Restored(library::Restore(where)));
+    const platform::Result<platform::FileFacts> facts = platform::InspectPath(path);
+    Print("kept", facts && facts.value().size == 0 ? "yes" : "no");
+    (void)platform::RemoveFile(path);
+    Print("restored", Restored(library::Restore(where)));
+    Print("exists", platform::PathExists(path) ? "yes" : "no");
+    Print("again", Restored(library::Restore(where)));
+    return 0;
+}
+
 int Number(const std::string& text)
 {
     return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
@@ -219,9 +251,11 @@ int main(int argc, char** argv)
         status = Recover(args[2], Number(args[3]));
     } else if (command == "discard" && args.size() == 3) {
         status = Discard(args[2]);
+    } else if (command == "undo" && args.size() == 3) {
+        status = Undo(args[2]);
     } else {
         std::fprintf(stderr, "usage: corvane-recording-probe "
-                             "record|scripted|kill-save|begin|hold|recover|discard ...\n");
+                             "record|scripted|kill-save|begin|hold|recover|discard|undo ...\n");
     }
     Print("done", command);
     return status;
