@@ -4,8 +4,11 @@
 # 32 kbit/s from a private PulseAudio server (a null sink's monitor, a tone whose level moves as
 # speech does played into it), against `parecord` recording the same source in the same run.
 #
-#   bench/recording-cpu.sh [SECONDS] [RUNS] [BUILD_DIR]      (defaults: 40 s, 3 runs, build/)
+#   bench/recording-cpu.sh [SECONDS] [RUNS] [BUILD_DIR] [OTHER_BUILD_DIR]
+#                                               (defaults: 40 s, 3 runs, build/, none)
 #
+# With OTHER_BUILD_DIR, each run measures that build's program too ("corvane-before"), between
+# the two others, so that a change is compared in the same minutes of a shared machine.
 # Each run starts the program with an empty home of its own, starts a take with Ctrl+R, lets it
 # settle for 3 s, then measures SECONDS of recording, stops the take, and quits the program;
 # then the same SECONDS of `parecord`. Per thread it reads the CPU time from
@@ -26,6 +29,8 @@ runs=${2:-3}
 build=${3:-$root/build}
 corvane=$build/src/app/corvane
 [[ -x $corvane ]] || { echo "error: $corvane not built" >&2; exit 1; }
+other=${4:+$4/src/app/corvane}
+[[ -z $other || -x $other ]] || { echo "error: $other not built" >&2; exit 1; }
 for tool in Xvfb xdotool pulseaudio pactl paplay parecord sox /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "error: $tool missing (scripts/setup.sh --bench)" >&2; exit 1; }
 done
@@ -78,7 +83,7 @@ pactl set-default-source "$sink.monitor" >/dev/null
 pactl set-default-sink "$sink" >/dev/null
 
 # A 1-kHz tone whose level swings over 20 dB three times a second, long enough for every run.
-total=$((runs * 2 * (seconds + 25) + 30))
+total=$((runs * 3 * (seconds + 25) + 30))
 sox -n -r 44100 -c 1 -b 16 "$work/tone.wav" synth "$total" sine 1000 tremolo 3 90 vol 0.5
 paplay --device="$sink" "$work/tone.wav" &
 pids+=($!)
@@ -148,27 +153,29 @@ measure() { # PID NAME
 results=$work/results.txt
 : >"$results"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); CPUs allowed: $(taskset -pc $$ | sed 's/.*: //')"
-for ((run = 1; run <= runs; run++)); do
+# Runs the program PROGRAM (labelled NAME in the results) with its settings and recordings in a
+# home of its own, records with it, measures it and its meter, and ends it.
+record_with() { # PROGRAM NAME
   # The program, with its settings and recordings in a home of its own.
-  home=$work/app-$run
+  home=$work/$2-$run
   mkdir -p "$home"
-  HOME=$home QT_QPA_PLATFORM=xcb "$corvane" >"$work/corvane-$run.log" 2>&1 &
+  HOME=$home QT_QPA_PLATFORM=xcb "$1" >"$work/$2-$run.log" 2>&1 &
   app=$!
   pids+=("$app")
   window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" | head -n1)
   [[ -n $window ]] || { echo "error: the window did not appear" >&2; exit 1; }
   sleep 1
-  /usr/bin/python3 "$work/damage.py" "$window" "$work/damage-$run.txt" &
+  /usr/bin/python3 "$work/damage.py" "$window" "$work/damage-$2-$run.txt" &
   watcher=$!
   pids+=("$watcher")
   sleep 0.5
   xdotool windowfocus --sync "$window" key ctrl+r
   wait_for has_stream "$app" "the recording stream"
-  measure "$app" corvane
+  measure "$app" "$2"
   # The meter is where the window changes most often: the bounds of the rectangles reported at
   # least half as often as the most frequent one. An update of it is a flush (reports within
   # 5 ms of each other) that touches it, whole or in pieces beside other widgets.
-  awk -v t0="$t0" -v t1="$t1" -v run="$run" '
+  awk -v t0="$t0" -v t1="$t1" -v run="$run" -v label="${2#corvane}" '
     $1 >= t0 && $1 < t1 { t[++n] = $1; x[n] = $2; y[n] = $3; w[n] = $4; h[n] = $5; seen[$4 "x" $5 "+" $2 "+" $3]++ }
     END {
       for (r in seen) if (seen[r] > most) most = seen[r]
@@ -188,15 +195,21 @@ for ((run = 1; run <= runs; run++)); do
           hit = t[i]
         }
       }
-      printf "meter %s %s %.1f\n", run, best, updates / (t1 - t0)
-      printf "flushes %s all %.1f\n", run, flushes / (t1 - t0)
+      printf "meter%s %s %s %.1f\n", label, run, best, updates / (t1 - t0)
+      printf "flushes%s %s all %.1f\n", label, run, flushes / (t1 - t0)
     }
-  ' "$work/damage-$run.txt" >>"$results"
+  ' "$work/damage-$2-$run.txt" >>"$results"
   kill "$watcher" 2>/dev/null || true
   xdotool windowfocus --sync "$window" key ctrl+r
   wait_for has_mp3 "$home" "the MP3"
   kill -TERM "$app"
   wait "$app" || true
+}
+
+for ((run = 1; run <= runs; run++)); do
+  record_with "$corvane" corvane
+  # The build compared with, in the same run.
+  [[ -n $other ]] && record_with "$other" corvane-before
 
   # parecord, the same way.
   parecord --device="$sink.monitor" --rate=44100 --channels=1 --format=s16le \
@@ -220,17 +233,18 @@ awk '
   function median(list,   a, n) { n = sorted(list, a); return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
   function spread(list,   a, n) { n = sorted(list, a); return sprintf("%.2f..%.2f", a[1], a[n]) }
   $1 == "flushes" { flushes = flushes " " $4; next }
+  $1 ~ /^(meter|flushes)-/ { next }
   $1 == "meter" { meter = meter " " $4; rect = $3; next }
   { key = $1 " " $3; ms[key] = ms[key] " " $4; wk[key] = wk[key] " " $5
-    rank[key] = (($1 == "corvane") ? "1" : "2") (($3 == "total") ? "0" : ($3 == "window") ? "1" : "2") $3 }
+    rank[key] = (($1 == "corvane") ? "1" : ($1 == "parecord") ? "3" : "2") (($3 == "total") ? "0" : ($3 == "window") ? "1" : "2") $3 }
   END {
     for (k in ms) {
       split(k, part, " ")
       name = (part[1] == "parecord" && part[2] == "window") ? "main" : part[2]
-      line = sprintf("%-9s %-18s %7.2f ms/s (%s)", part[1], name, median(ms[k]), spread(ms[k]))
+      line = sprintf("%-14s %-18s %7.2f ms/s (%s)", part[1], name, median(ms[k]), spread(ms[k]))
       if (name != "total") line = line sprintf("  %6.1f wakeups/s", median(wk[k]))
       print rank[k] "|" line
     }
-    printf "3|meter updates %.1f/s (%s), rectangle %s; flushes of the window to the display %.1f/s\n", median(meter), spread(meter), rect, median(flushes)
+    printf "4|meter updates %.1f/s (%s), rectangle %s; flushes of the window to the display %.1f/s\n", median(meter), spread(meter), rect, median(flushes)
   }
 ' "$results" | sort | cut -d'|' -f2-
