@@ -116,17 +116,17 @@ std::pair<long, long> WindowView::ValueOf(int id) const
 
 std::vector<long> WindowView::TicksOf(int id) const
 {
-    std::vector<long> found;
+    std::vector<long> positions;
     for (const std::string& line : ticks) {
         const std::vector<std::string> f = Split(line, '|', 3);
         if (f.size() == 3 && IdOf(line) == id && std::atol(f[1].c_str()) >= 2) {
             std::istringstream list(f[2]);
             for (std::string tick; std::getline(list, tick, ',');) {
-                found.push_back(std::atol(tick.c_str()));
+                positions.push_back(std::atol(tick.c_str()));
             }
         }
     }
-    return found;
+    return positions;
 }
 
 WindowView ReadWindow(const std::string& caption)
