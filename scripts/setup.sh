@@ -3,7 +3,8 @@
 # Fast when everything is present: it only calls apt-get for what is missing.
 #   scripts/setup.sh            build, run and test packages
 #   scripts/setup.sh --fuzz     also clang's libFuzzer
-#   scripts/setup.sh --bench    also the encoders the benchmark scripts compare against
+#   scripts/setup.sh --bench    also the encoders the benchmark scripts compare against, and the
+#                               virtual display that bench/recording-cpu.sh shows the window on
 #   scripts/setup.sh --windows  also the Windows cross-build, NSIS for the setup program and
 #                               Wine, and Debian's source packages of libshine and libmpg123
 #                               (the archive's source lines are added when missing)
@@ -24,7 +25,7 @@ packages=(
 for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev) ;;
-    --bench) packages+=(ffmpeg lame time) ;;
+    --bench) packages+=(ffmpeg lame time xvfb xdotool python3-xlib) ;;
     --windows)
       windows=1
       packages+=(g++-mingw-w64-x86-64-posix nsis wine64 wine xvfb xdotool x11-apps zlib1g-dev

@@ -104,6 +104,58 @@ TEST(PulseCaptureDeviceTest, ServerMixesDownAndResamplesWithoutClipping)
     EXPECT_EQ(atFullScale, 0);
 }
 
+// The sound comes in short pieces after each Start and in longer ones once it flows; where the
+// pieces change, and after a Stop and a new Start, no sample is lost or repeated. The source is
+// a sine of exactly 100 samples a period, so that whole sound repeats itself every 100 samples.
+TEST(PulseCaptureDeviceTest, NoSampleLostOrRepeatedWhereThePiecesGrow)
+{
+    test::TestSoundServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    ASSERT_TRUE(server.LoadModule("module-sine-source",
+                                  {"source_name=steady_sine", "frequency=441", "rate=44100"}));
+    PulseCaptureDevice device("steady_sine");
+    CaptureListener listener;
+    {
+        const Result<> begun = listener.Begin(device);
+        ASSERT_TRUE(begun) << begun.message();
+    }
+    // Whole until `to`: the first sample that breaks the repetition, or `to`.
+    const auto wholeUntil = [](const std::vector<std::int16_t>& sound, std::size_t from,
+                               std::size_t to) {
+        for (std::size_t i = from + 100; i < to; ++i) {
+            if (std::abs(sound[i] - sound[i - 100]) > 1) {
+                return i;
+            }
+        }
+        return to;
+    };
+    ASSERT_TRUE(listener.WaitForData(2, 20s));
+    ASSERT_TRUE(device.Stop());
+    std::size_t firstRun = 0;
+    {
+        std::lock_guard lock(listener.mutex);
+        const std::vector<std::int16_t>& sound = listener.Sound();
+        firstRun = sound.size();
+        ASSERT_GE(firstRun, 2u * 44100);
+        ASSERT_GT(*std::max_element(sound.begin(), sound.end()), 10000);
+        EXPECT_EQ(wholeUntil(sound, 0, firstRun), firstRun);
+    }
+    ASSERT_TRUE(device.Start());
+    ASSERT_TRUE(listener.WaitUntil(20s, [firstRun](const CaptureListener& l) {
+        return l.Sound().size() >= firstRun + 2 * 44100;
+    }));
+    {
+        std::lock_guard lock(listener.mutex);
+        listener.requeue = false;
+    }
+    ASSERT_TRUE(device.Stop());
+    EXPECT_TRUE(device.Close());
+    std::lock_guard lock(listener.mutex);
+    const std::vector<std::int16_t>& sound = listener.Sound();
+    EXPECT_EQ(wholeUntil(sound, firstRun, sound.size()), sound.size());
+    EXPECT_EQ(listener.Count(CaptureMessage::Error), 0u);
+}
+
 // A named input that is not there fails the open with a reason naming it; one that goes away
 // while capturing ends the capture with one Error (it is not moved to another input).
 TEST(PulseCaptureDeviceTest, NamedInputMissingOrGoneIsReported)

@@ -3,8 +3,10 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace corvane::app {
@@ -127,12 +129,14 @@ LevelMeterBar::LevelMeterBar(QWidget* parent) : QWidget(parent)
 
 void LevelMeterBar::SetLevel(double dbfs)
 {
-    const QString before = ValueText();
     dbfs_ = dbfs;
-    if (ValueText() == before) {
+    QString text = TextOf(paused_, dbfs_);
+    if (text == valueText_) {
         return;
     }
-    update();
+    valueText_ = std::move(text);
+    // Without a waveform the bar shows the level too.
+    update(waveform_.empty() ? rect() : TextArea());
     QAccessibleValueChangeEvent event(this, Clamped(dbfs_));
     QAccessible::updateAccessibility(&event);
 }
@@ -143,20 +147,21 @@ void LevelMeterBar::SetPaused(bool paused)
         return;
     }
     paused_ = paused;
+    valueText_ = TextOf(paused_, dbfs_);
     update();
     QAccessibleValueChangeEvent event(this, Clamped(dbfs_));
     QAccessible::updateAccessibility(&event);
 }
 
-QString LevelMeterBar::ValueText() const
+QString LevelMeterBar::TextOf(bool paused, double dbfs)
 {
-    if (paused_) {
+    if (paused) {
         return QStringLiteral("Paused");
     }
-    if (!std::isfinite(dbfs_)) {
+    if (!std::isfinite(dbfs)) {
         return QStringLiteral("silence");
     }
-    return QString::number(dbfs_, 'f', 1) + QStringLiteral(" dBFS");
+    return QString::number(dbfs, 'f', 1) + QStringLiteral(" dBFS");
 }
 
 QColor LevelMeterBar::ZoneColour(double dbfs) const
@@ -178,14 +183,39 @@ QSize LevelMeterBar::sizeHint() const
 
 void LevelMeterBar::SetWaveform(std::vector<float> peaks)
 {
+    if (peaks == waveform_) {
+        return;
+    }
+    // The bar changes between the level and the waveform as whole, or the waveform scrolls.
+    update(waveform_.empty() != peaks.empty() ? rect() : BarArea());
     waveform_ = std::move(peaks);
-    update();
+}
+
+int LevelMeterBar::TextWidth() const
+{
+    if (textWidth_ < 0) {
+        textWidth_ = fontMetrics().horizontalAdvance(QStringLiteral(" -60.0 dBFS"));
+    }
+    return textWidth_;
 }
 
 QRect LevelMeterBar::BarArea() const
 {
-    const int textWidth = fontMetrics().horizontalAdvance(QStringLiteral(" -60.0 dBFS"));
-    return rect().adjusted(0, 1, -textWidth, -1);
+    return rect().adjusted(0, 1, -TextWidth(), -1);
+}
+
+QRect LevelMeterBar::TextArea() const
+{
+    return rect().adjusted(BarArea().width(), 0, 0, 0);
+}
+
+void LevelMeterBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        textWidth_ = -1;
+        laidOut_.clear();
+    }
+    QWidget::changeEvent(event);
 }
 
 int LevelMeterBar::WaveformColumns() const
@@ -195,48 +225,74 @@ int LevelMeterBar::WaveformColumns() const
 
 void LevelMeterBar::paintEvent(QPaintEvent* event)
 {
-    (void)event;
     QPainter painter(this);
     const QRect bar = BarArea();
-    const QRect text = rect().adjusted(bar.width(), 0, 0, 0);
+    const QRect text = TextArea();
 
-    painter.fillRect(bar, palette().color(QPalette::Base));
-    const QRect inside = bar.adjusted(1, 1, -1, -1);
-    // The zones up to the level, each in its own colour (worked out once for the paint).
-    const double bounds[] = {kFloorDbfs, kAmberDbfs, kRedDbfs, 0.0};
-    const QColor zones[] = {ZoneColour(kAmberDbfs), ZoneColour(kRedDbfs), ZoneColour(0.0)};
-    const auto zoneOf = [&](double dbfs) {
-        return zones[dbfs > kRedDbfs ? 2 : dbfs > kAmberDbfs ? 1 : 0];
-    };
-    const double level = Clamped(dbfs_);
-    const int columns = std::min(static_cast<int>(waveform_.size()), inside.width());
-    for (int i = 0; i < columns; ++i) {
-        const float peak = waveform_[waveform_.size() - 1 - static_cast<std::size_t>(i)];
-        if (peak <= 0.0F) {
-            continue;
-        }
-        const double dbfs = 20 * std::log10(static_cast<double>(peak));
-        if (dbfs <= kFloorDbfs) {
-            continue;
-        }
-        const int half = static_cast<int>(std::lround(Fraction(dbfs) * inside.height() / 2.0));
-        const int x = inside.right() - i;
+    if (event->rect().intersects(bar)) {
+        painter.fillRect(bar, palette().color(QPalette::Base));
+        const QRect inside = bar.adjusted(1, 1, -1, -1);
+        // The zones up to the level, each in its own colour (worked out once for the paint).
+        const double bounds[] = {kFloorDbfs, kAmberDbfs, kRedDbfs, 0.0};
+        const QColor zones[] = {ZoneColour(kAmberDbfs), ZoneColour(kRedDbfs), ZoneColour(0.0)};
+        const double level = Clamped(dbfs_);
+        // The waveform's columns, gathered by zone: three fills, whatever the width.
+        std::array<std::vector<QRect>, 3> columnsOf;
+        const int columns = std::min(static_cast<int>(waveform_.size()), inside.width());
         const int middle = inside.top() + inside.height() / 2;
-        painter.setPen(zoneOf(dbfs));
-        painter.drawLine(x, middle - half, x, middle + std::max(half - 1, 0));
+        for (int i = 0; i < columns; ++i) {
+            const float peak = waveform_[waveform_.size() - 1 - static_cast<std::size_t>(i)];
+            if (peak <= 0.0F) {
+                continue;
+            }
+            const double dbfs = 20 * std::log10(static_cast<double>(peak));
+            if (dbfs <= kFloorDbfs) {
+                continue;
+            }
+            const int half =
+                static_cast<int>(std::lround(Fraction(dbfs) * inside.height() / 2.0));
+            const std::size_t zone = dbfs > kRedDbfs ? 2 : dbfs > kAmberDbfs ? 1 : 0;
+            // From middle - half to middle + half - 1 (one pixel at least), inclusive.
+            columnsOf[zone].emplace_back(inside.right() - i, middle - half, 1,
+                                         half + std::max(half - 1, 0) + 1);
+        }
+        painter.setPen(Qt::NoPen);
+        for (std::size_t zone = 0; zone < columnsOf.size(); ++zone) {
+            if (!columnsOf[zone].empty()) {
+                painter.setBrush(zones[zone]);
+                painter.drawRects(columnsOf[zone].data(), static_cast<int>(columnsOf[zone].size()));
+            }
+        }
+        for (int zone = 0; waveform_.empty() && zone < 3 && level > bounds[zone]; ++zone) {
+            const auto left =
+                static_cast<int>(std::lround(Fraction(bounds[zone]) * inside.width()));
+            const auto right = static_cast<int>(
+                std::lround(Fraction(std::min(level, bounds[zone + 1])) * inside.width()));
+            painter.fillRect(
+                QRect(inside.left() + left, inside.top(), right - left, inside.height()),
+                zones[zone]);
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(bar.adjusted(0, 0, -1, -1));
     }
-    for (int zone = 0; waveform_.empty() && zone < 3 && level > bounds[zone]; ++zone) {
-        const auto left = static_cast<int>(std::lround(Fraction(bounds[zone]) * inside.width()));
-        const auto right = static_cast<int>(
-            std::lround(Fraction(std::min(level, bounds[zone + 1])) * inside.width()));
-        painter.fillRect(QRect(inside.left() + left, inside.top(), right - left, inside.height()),
-                         zones[zone]);
-    }
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(bar.adjusted(0, 0, -1, -1));
 
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, ValueText());
+    if (event->rect().intersects(text)) {
+        const QString& value = valueText_;
+        const QFontMetricsF metrics(font());
+        auto found = laidOut_.find(value);
+        if (found == laidOut_.end()) {
+            LaidOutText laid{QStaticText(value), metrics.horizontalAdvance(value)};
+            laid.text.setTextFormat(Qt::PlainText);
+            laid.text.prepare(QTransform(), font());
+            found = laidOut_.insert(value, laid);
+        }
+        // Where drawText puts it, aligned right and centred: the same pixels.
+        const QPointF at(text.right() + 1 - found->width,
+                         text.top() + (text.height() - metrics.height()) / 2.0);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawStaticText(at, found->text);
+    }
 }
 
 } // namespace corvane::app

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
+#include <QStaticText>
 #include <QWidget>
 #include <limits>
 #include <vector>
@@ -36,7 +38,7 @@ public:
     // While paused the value reads "Paused" (set the level to silence first: the bar empties).
     void SetPaused(bool paused);
     // The value as shown and read out.
-    QString ValueText() const;
+    const QString& ValueText() const { return valueText_; }
     // The colour of the bar where it shows `dbfs`, in the widget's palette.
     QColor ZoneColour(double dbfs) const;
     // The same in `palette`.
@@ -53,13 +55,30 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    static QString TextOf(bool paused, double dbfs);
     QRect BarArea() const;
+    // Where the value is written, right of the bar.
+    QRect TextArea() const;
+    // The room the value takes, measured once for each font (the meter repaints ten times a
+    // second while recording).
+    int TextWidth() const;
 
     double dbfs_ = -std::numeric_limits<double>::infinity();
+    mutable int textWidth_ = -1;
+    // Each value text as laid out in the meter's font, with its advance, kept while the font
+    // is: a level shows one of a few hundred texts, and laying one out costs more than painting
+    // the whole bar.
+    struct LaidOutText {
+        QStaticText text;
+        qreal width = 0;
+    };
+    QHash<QString, LaidOutText> laidOut_;
     std::vector<float> waveform_;
     bool paused_ = false;
+    QString valueText_ = TextOf(false, dbfs_);
 };
 
 } // namespace corvane::app

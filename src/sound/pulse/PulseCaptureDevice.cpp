@@ -16,10 +16,21 @@ namespace corvane::platform {
 namespace {
 
 constexpr auto kServerTimeout = std::chrono::seconds(5);
-// The server hands sound over in pieces of this length: short enough that the first sound
-// arrives soon after Start and little is on its way at Stop, long enough not to wake the loop
-// needlessly.
-constexpr std::uint32_t kFragmentMilliseconds = 20;
+// The server hands sound over in pieces of this length at each Start, so that the first sound
+// arrives soon after it; once it has, in pieces of the longer length, so that the loop (and the
+// source, where the server lets the stream set its latency) wakes a few times a second only.
+constexpr std::uint32_t kFirstFragmentMilliseconds = 20;
+constexpr std::uint32_t kFragmentMilliseconds = 100;
+
+pa_buffer_attr Fragments(std::uint32_t milliseconds, const pa_sample_spec& spec)
+{
+    pa_buffer_attr attributes;
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<std::uint32_t>(-1);
+    attributes.fragsize =
+        static_cast<std::uint32_t>(pa_usec_to_bytes(milliseconds * PA_USEC_PER_MSEC, &spec));
+    return attributes;
+}
 
 void Unref(pa_operation* operation)
 {
@@ -86,12 +97,9 @@ Result<> PulseCaptureDevice::Open(const CaptureFormat& format, CaptureCallback c
             streamReady_ = false;
             pa_stream_set_state_callback(stream_, &PulseCaptureDevice::OnStreamState, this);
             pa_stream_set_read_callback(stream_, &PulseCaptureDevice::OnRead, this);
-            pa_buffer_attr attributes;
-            attributes.maxlength = static_cast<std::uint32_t>(-1);
-            attributes.tlength = attributes.prebuf = attributes.minreq =
-                static_cast<std::uint32_t>(-1);
-            attributes.fragsize = static_cast<std::uint32_t>(
-                pa_usec_to_bytes(kFragmentMilliseconds * PA_USEC_PER_MSEC, &spec));
+            spec_ = spec;
+            const pa_buffer_attr attributes = Fragments(kFirstFragmentMilliseconds, spec);
+            widened_ = false;
             auto flags =
                 static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
             if (!source_.empty()) {
@@ -190,6 +198,12 @@ void PulseCaptureDevice::OnStopInLoop(pa_mainloop_api*, void* data)
         Unref(pa_stream_cork(self->stream_, 1, nullptr, nullptr));
         // Sound captured before the cork took effect must not open the next run.
         Unref(pa_stream_flush(self->stream_, nullptr, nullptr));
+        // The next Start's first sound comes as soon as this one's did.
+        if (self->widened_) {
+            const pa_buffer_attr first = Fragments(kFirstFragmentMilliseconds, self->spec_);
+            Unref(pa_stream_set_buffer_attr(self->stream_, &first, nullptr, nullptr));
+            self->widened_ = false;
+        }
     }
     if (const CaptureBlock* queued = self->queue_.Queued();
         queued != nullptr && queued->bytesRecorded > 0) {
@@ -243,9 +257,23 @@ void PulseCaptureDevice::OnStreamState(pa_stream* stream, void* data)
     pa_threaded_mainloop_signal(self->loop_, 0);
 }
 
-void PulseCaptureDevice::OnRead(pa_stream*, std::size_t, void* data)
+void PulseCaptureDevice::OnRead(pa_stream* stream, std::size_t, void* data)
 {
-    static_cast<PulseCaptureDevice*>(data)->ReadAvailable();
+    auto* self = static_cast<PulseCaptureDevice*>(data);
+    self->ReadAvailable();
+    // The first sound of this Start is here: the rest may come in longer pieces.
+    if (!self->widened_ && self->streamReady_) {
+        bool running = false;
+        {
+            std::lock_guard lock(self->mutex_);
+            running = self->running_;
+        }
+        if (running) {
+            const pa_buffer_attr longer = Fragments(kFragmentMilliseconds, self->spec_);
+            Unref(pa_stream_set_buffer_attr(stream, &longer, nullptr, nullptr));
+            self->widened_ = true;
+        }
+    }
 }
 
 void PulseCaptureDevice::ReadAvailable()
@@ -266,9 +294,14 @@ void PulseCaptureDevice::Take(const std::byte* data, std::size_t bytes)
 {
     std::unique_lock lock(mutex_);
     if (running_ && !failed_ && tap_ != nullptr && data != nullptr) {
-        // What the server hands over at once is a period: the tap sees it before any block
-        // it goes into can be handed back.
-        tap_->OnPeriod(std::span(reinterpret_cast<const std::int16_t*>(data), bytes / 2));
+        // What the server hands over at once is a period (a tenth of a second at most): the tap
+        // sees it before any block it goes into can be handed back.
+        const std::span samples(reinterpret_cast<const std::int16_t*>(data), bytes / 2);
+        const std::size_t longest = std::max<std::size_t>(
+            pa_usec_to_bytes(kFragmentMilliseconds * PA_USEC_PER_MSEC, &spec_) / 2, 1);
+        for (std::size_t from = 0; from < samples.size(); from += longest) {
+            tap_->OnPeriod(samples.subspan(from, std::min(longest, samples.size() - from)));
+        }
     }
     std::size_t offset = 0;
     // Sound that finds no block queued is lost, as with any capture device.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <pulse/sample.h>
 #include <string>
 
 typedef struct pa_stream pa_stream;
@@ -54,6 +55,8 @@ private:
     pa_stream* stream_ = nullptr;          // with the loop held
     bool streamReady_ = false;             // loop's state
     bool stopDone_ = false;                // loop's state
+    bool widened_ = false;                 // loop's state: the longer fragments asked for
+    pa_sample_spec spec_{};                // the stream's, from Open
 
     // Shared with the loop's thread, guarded by mutex_.
     bool open_ = false;
