@@ -10,6 +10,7 @@
 // of the resident set the part that the static name and size tables take.
 #include "ProgramFixture.h"
 #include "library/RecordingsList.h"
+#include "system/FreeMemory.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -261,6 +262,7 @@ BENCHMARK(BM_FolderChange)->Iterations(8)->UseManualTime()->Unit(benchmark::kMil
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    corvane::platform::SetUpMemoryReturn(); // as the program's main does
     MeteredApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,4 +8,11 @@ namespace corvane::platform {
 // allocator offers no such call. Safe on any thread.
 void ReturnFreeMemory();
 
+// Sets the allocator up, once at the program's start, so that the memory of a large transient
+// structure goes back to the system when it is freed or at the next ReturnFreeMemory, on any
+// thread, instead of being kept for a reuse that may never come (glibc otherwise raises its
+// thresholds after each large free, so that a thread's heap keeps megabytes it no longer
+// uses). Nothing where the allocator has no such setting. Main thread, before other threads.
+void SetUpMemoryReturn();
+
 } // namespace corvane::platform

@@ -1,4 +1,5 @@
 #include "app/CCorvaneApp.h"
+#include "system/FreeMemory.h"
 
 namespace {
 
@@ -8,5 +9,6 @@ corvane::app::CCorvaneApp theApp;
 
 int main(int argc, char** argv)
 {
+    corvane::platform::SetUpMemoryReturn();
     return theApp.InitInstance(argc, argv);
 }

@@ -7,4 +7,6 @@ void ReturnFreeMemory()
     // The Windows heap decommits large free blocks by itself.
 }
 
+void SetUpMemoryReturn() {}
+
 } // namespace corvane::platform
