@@ -36,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kMainCaption[] = "Corvane(c)";
-constexpr int kRecordButton = 1000, kList = 1001, kStatusLabel = 1005;
+constexpr int kRecordButton = 1000, kList = 1001, kStatusLabel = 1005, kPauseButton = 1010;
 constexpr int kBitrateCombo = 1007, kFolderEdit = 1008, kTimeLimitCombo = 1009;
 constexpr auto kWindowTimeout = std::chrono::seconds(30);
 constexpr auto kStepTimeout = std::chrono::seconds(20);
@@ -963,6 +963,163 @@ TEST_F(WindowsMainWindowTest, RecordsFromTheInputChosenInOptionsAndFallsBackToTh
         player.Signal(SIGKILL, std::chrono::seconds(5));
     }
     fs::remove_all(choiceFolder);
+}
+
+// The seconds counter as a number.
+int CountOf(const WindowView& view)
+{
+    return std::atoi(view.TextOf(kStatusLabel).c_str());
+}
+
+// The shown texts that read "Paused": the level meter's value and the notice line below the list.
+int PausedTexts(const WindowView& view)
+{
+    return static_cast<int>(
+        std::count_if(view.controls.begin(), view.controls.end(), [](const Control& c) {
+            return c.kind == "Static" && c.shown && c.text == "Paused";
+        }));
+}
+
+// A take saved while paused at `counted` seconds: its file holds them and the second the pause
+// left open (completed with silence), none of the paused time, and the tone all through what was
+// recorded, with no gap where a pause joined the sound before and after it.
+void ExpectRecordedSecondsOnly(const std::string& path, int counted)
+{
+    const DecodedMp3 decoded = DecodeMp3File(path);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    const double seconds = static_cast<double>(decoded.samples.size()) / 44100.0;
+    EXPECT_GE(seconds, counted - 0.05) << path;
+    EXPECT_LE(seconds, counted + 1.1) << "it holds paused time: " << path;
+    // A tenth of a second of leeway for each join and the capture's start.
+    EXPECT_GE(LoudWindows(decoded.samples), static_cast<std::size_t>(counted * 20 - 10))
+        << seconds << " s: " << path;
+}
+
+// Pause and Resume by the button beside the counter, by File > Pause Recording and by Ctrl+P,
+// each way pausing once and resuming once: while paused the button reads "Resume", the meter and
+// the notice line "Paused", and the counter stands still; after Resume it counts on. A take
+// stopped while paused, and one whose window is closed while paused, keep the recorded seconds
+// and none of the paused ones.
+TEST_F(WindowsMainWindowTest, PausesAndResumesThreeWaysAndKeepsOnlyTheRecordedSeconds)
+{
+    const std::string storage = temp_.Path() + "/recordings";
+    fs::create_directory(storage);
+    WriteSettings(storage);
+    WindowView view = StartProgram();
+    ASSERT_TRUE(view.found) << view.output;
+    const std::string tone = sound_->Root() + "/tone.wav";
+    ASSERT_TRUE(WriteToneWav(tone, 1000.0, 120.0, 0.5));
+    ChildProcess player = sound_->StartPlaying(tone);
+    ASSERT_TRUE(player.IsStarted());
+
+    enum class Way { Button, Menu, CtrlP };
+    const auto toggle = [&](Way way, bool resume) {
+        const WindowView now = ReadWindow(kMainCaption);
+        switch (way) {
+        case Way::Button:
+            ClickControl(now.Find(kPauseButton));
+            break;
+        case Way::Menu:
+            // R is the mnemonic of "&Resume Recording", which the item reads only while paused.
+            KeysToWindow(now, {"alt+f", resume ? "r" : "p"});
+            break;
+        case Way::CtrlP:
+            KeysToWindow(now, {"ctrl+p"});
+            break;
+        }
+    };
+    // Pauses by `way` and watches the pause for a while; the count it stood at.
+    const auto pause = [&](Way way) {
+        const int before = CountOf(ReadWindow(kMainCaption));
+        toggle(way, false);
+        view = WaitForWindowState(
+            kMainCaption,
+            [](const WindowView& v) {
+                return v.TextOf(kPauseButton) == "Resume" && PausedTexts(v) == 2;
+            },
+            kStepTimeout);
+        EXPECT_EQ(view.TextOf(kPauseButton), "Resume") << view.output;
+        EXPECT_EQ(PausedTexts(view), 2) << view.output;
+        EXPECT_EQ(view.TextOf(kRecordButton), "Stop Record");
+        // The label is refreshed once a second, so it may still bring the last second counted
+        // before the pause; from then on the count stands.
+        const auto start = std::chrono::steady_clock::now();
+        int stood = -1;
+        for (int read = 0; read < 40; ++read) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const auto at = std::chrono::steady_clock::now() - start;
+            if (at > std::chrono::milliseconds(2500)) {
+                break;
+            }
+            if (at < std::chrono::milliseconds(1200)) {
+                continue;
+            }
+            view = ReadWindow(kMainCaption);
+            if (stood < 0) {
+                stood = CountOf(view);
+            }
+            EXPECT_EQ(CountOf(view), stood) << "the counter runs while paused";
+            EXPECT_EQ(view.TextOf(kPauseButton), "Resume");
+        }
+        EXPECT_GE(stood, before);
+        return stood;
+    };
+    // Resumes by `way` a pause that stood at `stood`, and waits for the next second counted.
+    const auto resume = [&](Way way, int stood) {
+        toggle(way, true);
+        view = WaitForWindowState(
+            kMainCaption,
+            [&](const WindowView& v) {
+                return v.TextOf(kPauseButton) == "Pause" && CountOf(v) > stood;
+            },
+            kStepTimeout);
+        EXPECT_EQ(view.TextOf(kPauseButton), "Pause") << view.output;
+        EXPECT_GT(CountOf(view), stood) << "the counter does not count on after Resume";
+        EXPECT_EQ(PausedTexts(view), 0) << view.output;
+    };
+    const auto startRecording = [&] {
+        ClickControl(ReadWindow(kMainCaption).Find(kRecordButton));
+        view = WaitForWindowState(
+            kMainCaption,
+            [](const WindowView& v) { return v.Shown(kPauseButton) && CountOf(v) >= 2; },
+            kStepTimeout);
+        ASSERT_TRUE(view.Shown(kPauseButton)) << view.output;
+        EXPECT_EQ(view.TextOf(kPauseButton), "Pause");
+        ASSERT_GE(CountOf(view), 2) << view.output;
+    };
+
+    // Stopped while paused, after a pause and a resume of each way.
+    ASSERT_NO_FATAL_FAILURE(startRecording());
+    const struct {
+        Way pauseBy, resumeBy;
+    } ways[] = {{Way::Button, Way::CtrlP}, {Way::Menu, Way::Button}, {Way::CtrlP, Way::Menu}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(static_cast<int>(way.pauseBy));
+        resume(way.resumeBy, pause(way.pauseBy));
+    }
+    const int stopped = pause(Way::Button);
+    ClickControl(view.Find(kRecordButton));
+    view = WaitForWindowState(
+        kMainCaption, [](const WindowView& v) { return v.lines.size() == 1; }, kStepTimeout);
+    ASSERT_EQ(view.lines.size(), 1u) << view.output << Text(ReadBytes(log_));
+    EXPECT_FALSE(view.Shown(kPauseButton)) << "the pause button outlives the recording";
+    const std::string first = ParseLine(view.lines.front()).first;
+    ExpectRecordedSecondsOnly(storage + "/" + first, stopped);
+
+    // The window closed while paused: the program saves the take before it ends.
+    ASSERT_NO_FATAL_FAILURE(startRecording());
+    const int closed = pause(Way::CtrlP);
+    KeysToWindow(view, {"Escape"});
+    ASSERT_TRUE(program_.WaitFor(kStepTimeout).has_value()) << "Escape did not end the program";
+    std::vector<std::string> mp3s;
+    for (const fs::directory_entry& entry : fs::directory_iterator(storage)) {
+        if (entry.path().filename() != first) {
+            mp3s.push_back(entry.path().filename().string());
+        }
+    }
+    ASSERT_EQ(mp3s.size(), 1u) << "the closed take left other than one new file";
+    EXPECT_EQ(fs::path(mp3s.front()).extension(), ".mp3");
+    ExpectRecordedSecondsOnly(storage + "/" + mp3s.front(), closed);
 }
 
 // When the user's session ends while a recording runs, the recording is finished and converted
