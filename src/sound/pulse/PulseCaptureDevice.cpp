@@ -22,13 +22,13 @@ constexpr auto kServerTimeout = std::chrono::seconds(5);
 constexpr std::uint32_t kFirstFragmentMilliseconds = 20;
 constexpr std::uint32_t kFragmentMilliseconds = 100;
 
-pa_buffer_attr Fragments(std::uint32_t milliseconds, const pa_sample_spec& spec)
+pa_buffer_attr Fragments(std::uint32_t milliseconds, const pa_sample_spec& sampleFormat)
 {
     pa_buffer_attr attributes;
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<std::uint32_t>(-1);
-    attributes.fragsize =
-        static_cast<std::uint32_t>(pa_usec_to_bytes(milliseconds * PA_USEC_PER_MSEC, &spec));
+    attributes.fragsize = static_cast<std::uint32_t>(
+        pa_usec_to_bytes(milliseconds * PA_USEC_PER_MSEC, &sampleFormat));
     return attributes;
 }
 
@@ -81,8 +81,8 @@ Result<> PulseCaptureDevice::Open(const CaptureFormat& format, CaptureCallback c
     {
         PulseConnection::Lock lock(*connection);
         loop_ = connection->Loop();
-        pa_sample_spec spec{PA_SAMPLE_S16LE, format.samplesPerSecond,
-                            static_cast<std::uint8_t>(format.channels)};
+        pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, format.samplesPerSecond,
+                                    static_cast<std::uint8_t>(format.channels)};
         pa_channel_map map;
         if (format.channels == 1) {
             pa_channel_map_init_mono(&map);
@@ -90,15 +90,17 @@ Result<> PulseCaptureDevice::Open(const CaptureFormat& format, CaptureCallback c
             pa_channel_map_init_auto(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
         }
         // The server converts to this format: it resamples, and mixes the channels down.
-        stream_ = pa_stream_new(connection->Context(), "Recording", &spec, &map);
+        stream_ = pa_stream_new(connection->Context(), "Recording", &sampleFormat, &map);
         if (stream_ == nullptr) {
             failure = MakeError(ErrorCode::DeviceFailed, connection->ContextError());
         } else {
             streamReady_ = false;
             pa_stream_set_state_callback(stream_, &PulseCaptureDevice::OnStreamState, this);
             pa_stream_set_read_callback(stream_, &PulseCaptureDevice::OnRead, this);
-            spec_ = spec;
-            const pa_buffer_attr attributes = Fragments(kFirstFragmentMilliseconds, spec);
+            sampleFormat_ = sampleFormat;
+            longestPeriod_ = std::max<std::size_t>(
+                pa_usec_to_bytes(kFragmentMilliseconds * PA_USEC_PER_MSEC, &sampleFormat) / 2, 1);
+            const pa_buffer_attr attributes = Fragments(kFirstFragmentMilliseconds, sampleFormat);
             widened_ = false;
             auto flags =
                 static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
@@ -200,7 +202,7 @@ void PulseCaptureDevice::OnStopInLoop(pa_mainloop_api*, void* data)
         Unref(pa_stream_flush(self->stream_, nullptr, nullptr));
         // The next Start's first sound comes as soon as this one's did.
         if (self->widened_) {
-            const pa_buffer_attr first = Fragments(kFirstFragmentMilliseconds, self->spec_);
+            const pa_buffer_attr first = Fragments(kFirstFragmentMilliseconds, self->sampleFormat_);
             Unref(pa_stream_set_buffer_attr(self->stream_, &first, nullptr, nullptr));
             self->widened_ = false;
         }
@@ -269,7 +271,7 @@ void PulseCaptureDevice::OnRead(pa_stream* stream, std::size_t, void* data)
             running = self->running_;
         }
         if (running) {
-            const pa_buffer_attr longer = Fragments(kFragmentMilliseconds, self->spec_);
+            const pa_buffer_attr longer = Fragments(kFragmentMilliseconds, self->sampleFormat_);
             Unref(pa_stream_set_buffer_attr(stream, &longer, nullptr, nullptr));
             self->widened_ = true;
         }
@@ -297,10 +299,8 @@ void PulseCaptureDevice::Take(const std::byte* data, std::size_t bytes)
         // What the server hands over at once is a period (a tenth of a second at most): the tap
         // sees it before any block it goes into can be handed back.
         const std::span samples(reinterpret_cast<const std::int16_t*>(data), bytes / 2);
-        const std::size_t longest = std::max<std::size_t>(
-            pa_usec_to_bytes(kFragmentMilliseconds * PA_USEC_PER_MSEC, &spec_) / 2, 1);
-        for (std::size_t from = 0; from < samples.size(); from += longest) {
-            tap_->OnPeriod(samples.subspan(from, std::min(longest, samples.size() - from)));
+        for (std::size_t from = 0; from < samples.size(); from += longestPeriod_) {
+            tap_->OnPeriod(samples.subspan(from, std::min(longestPeriod_, samples.size() - from)));
         }
     }
     std::size_t offset = 0;

@@ -3,6 +3,7 @@
 #include "sound/CaptureDeviceBase.h"
 #include "sound/pulse/PulseConnection.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <pulse/sample.h>
@@ -56,7 +57,8 @@ private:
     bool streamReady_ = false;             // loop's state
     bool stopDone_ = false;                // loop's state
     bool widened_ = false;                 // loop's state: the longer fragments asked for
-    pa_sample_spec spec_{};                // the stream's, from Open
+    pa_sample_spec sampleFormat_{};        // the stream's, from Open
+    std::size_t longestPeriod_ = 1;        // from Open: the longer fragments' samples
 
     // Shared with the loop's thread, guarded by mutex_.
     bool open_ = false;
