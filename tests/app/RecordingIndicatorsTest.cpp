@@ -305,7 +305,6 @@ void RecordingIndicatorsTest::meterFollowsThePalette()
     palette.setColor(QPalette::Mid, text);
     LevelMeterBar meter;
     meter.setPalette(palette);
-    meter.setAutoFillBackground(true);
     meter.resize(400, 24);
     meter.SetLevel(-1.0); // every zone is lit
     const QImage image = meter.grab().toImage();
@@ -313,6 +312,10 @@ void RecordingIndicatorsTest::meterFollowsThePalette()
     // where the value text begins.
     const int barEnd = 400 - meter.fontMetrics().horizontalAdvance(" -60.0 dBFS");
     QCOMPARE(image.pixelColor(barEnd - 3, 12), base);
+    // It paints the window's background around the bar and behind its text itself: nothing
+    // behind it is repainted with each update.
+    QCOMPARE(image.pixelColor(barEnd / 2, 0), window);
+    QCOMPARE(image.pixelColor(barEnd + 1, 1), window);
     std::vector<QColor> lit;
     for (const double dbfs : {-30.0, -6.0, -2.0}) {
         const int x = static_cast<int>((dbfs + 60) / 60 * (barEnd - 2));

@@ -49,7 +49,19 @@ CaptureBackend ChooseCaptureBackend()
 
 int CCorvaneApp::InitInstance(int argc, char** argv)
 {
+    // On X11 the window's changes reach the display through its socket, not shared memory
+    // (unless the user has chosen otherwise). They are small (the level meter's, ten a second
+    // while recording), and with shared memory each paint first waits for the display to answer.
+    // The display connection reads the choice as the application starts; programs started from
+    // here (a file manager) keep their own.
+    const bool socketOnly = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (socketOnly) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
     QApplication app(argc, argv);
+    if (socketOnly) {
+        qunsetenv("QT_XCB_NO_MITSHM");
+    }
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     // Matches the installed org.corvane.Corvane.desktop, so desktops show the right name and icon.

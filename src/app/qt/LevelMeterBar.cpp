@@ -125,6 +125,9 @@ LevelMeterBar::LevelMeterBar(QWidget* parent) : QWidget(parent)
     }();
     (void)factoryInstalled;
     setFocusPolicy(Qt::NoFocus);
+    // It paints every pixel it covers (the window's background around the bar and the text), so
+    // that its updates, ten a second while recording, do not repaint the window behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void LevelMeterBar::SetLevel(double dbfs)
@@ -228,6 +231,9 @@ void LevelMeterBar::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const QRect bar = BarArea();
     const QRect text = TextArea();
+    for (const QRect& part : event->region()) {
+        painter.fillRect(part, palette().brush(backgroundRole()));
+    }
 
     if (event->rect().intersects(bar)) {
         painter.fillRect(bar, palette().color(QPalette::Base));
