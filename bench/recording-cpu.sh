@@ -22,6 +22,9 @@
 # second, and parecord's ms per second. The start-to-first-sample time of the capture backends
 # is corvane_capture_bench's (StartToFirstSample/Pulse). Needs Xvfb, xdotool and python3-xlib
 # (scripts/setup.sh --bench). Pin it with taskset to quiet cores; the load average is printed.
+# With CORVANE_BENCH_PERF=FILE, `perf record` (Debian's linux-perf) samples the program's threads
+# with their call stacks over each run's measured seconds into FILE.N (perf report -i FILE.N
+# --sort pid,dso); the figures of those runs include perf's own cost.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-40}
@@ -31,7 +34,7 @@ corvane=$build/src/app/corvane
 [[ -x $corvane ]] || { echo "error: $corvane not built" >&2; exit 1; }
 other=${4:+$4/src/app/corvane}
 [[ -z $other || -x $other ]] || { echo "error: $other not built" >&2; exit 1; }
-for tool in Xvfb xdotool pulseaudio pactl paplay parecord sox /usr/bin/python3; do
+for tool in Xvfb xdotool pulseaudio pactl paplay parecord sox /usr/bin/python3 ${CORVANE_BENCH_PERF:+perf}; do
   command -v "$tool" >/dev/null || { echo "error: $tool missing (scripts/setup.sh --bench)" >&2; exit 1; }
 done
 /usr/bin/python3 -c 'import Xlib.ext.damage' 2>/dev/null ||
@@ -171,7 +174,14 @@ record_with() { # PROGRAM NAME
   sleep 0.5
   xdotool windowfocus --sync "$window" key ctrl+r
   wait_for has_stream "$app" "the recording stream"
+  local profiler=
+  if [[ -n ${CORVANE_BENCH_PERF:-} && $2 == corvane ]]; then
+    perf record -q -F 1000 -e cpu-clock -g -p "$app" -o "$CORVANE_BENCH_PERF.$run" \
+      -- sleep $((seconds + 3)) >/dev/null 2>&1 &
+    profiler=$!
+  fi
   measure "$app" "$2"
+  [[ -z $profiler ]] || wait "$profiler" || true
   # The meter is where the window changes most often: the bounds of the rectangles reported at
   # least half as often as the most frequent one. An update of it is a flush (reports within
   # 5 ms of each other) that touches it, whole or in pieces beside other widgets.
