@@ -66,7 +66,8 @@ unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY PULSE_RUNTIME_PATH PULSE_STATE_PA
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
 wait_for test -s "$work/display" Xvfb
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR/pulse" "$work/home/.config/pulse"
