@@ -19,7 +19,8 @@ inline constexpr int kSamplesPerFrame = 1152;
 // A single-channel MPEG-1 Layer III encoder over libshine that takes 16-bit samples in pieces of
 // any size and writes its frames into a ByteSink: headers mended (Mp3FrameFixer), the last frame
 // completed at Finish. The bytes are those of the conversion of a WAV file holding the same
-// samples, however the samples are cut into pieces. Two channels are mixed down to one.
+// samples, however the samples are cut into pieces. Two channels are mixed down to one. The
+// frames decode at the samples' own level (the library's gain of 9/8 is taken out before it).
 // Threads: one thread at a time drives one encoder; encoders on different threads are
 // independent (the library keeps no shared state).
 class Mp3Encoder {

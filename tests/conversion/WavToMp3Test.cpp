@@ -6,12 +6,14 @@
 #include "WavFixture.h"
 #include "conversion/ShineApi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <span>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -184,7 +186,8 @@ TEST_F(WavToMp3Test, OneFramePerFrameOfSamples)
 }
 
 // The bytes of these files were taken from the conversion as it stood before the encoder was
-// made a streaming object; any change to them is a change of the program's output.
+// made a streaming object, and taken again when the library's gain of 9/8 was taken out; any
+// change to them is a change of the program's output.
 TEST_F(WavToMp3Test, SameBytesAsBefore)
 {
     struct Case {
@@ -197,14 +200,14 @@ TEST_F(WavToMp3Test, SameBytesAsBefore)
         std::uint64_t fingerprint;
     };
     const Case cases[] = {
-        {44100, 1, 32, 44100, false, 4075, 0x943053505c82d59du},
-        {44100, 1, 128, 3 * 1152, false, 1254, 0x44e1c0fe0cd9fcc4u},
-        {44100, 2, 64, 2 * 5000 + 1, false, 1045, 0x6239457faaa77ac8u},
-        {32000, 1, 224, 10000, false, 9072, 0x55581e9594c81d8cu},
-        {48000, 1, 320, 7000, false, 6720, 0x86febacbc43dd829u},
-        {48000, 2, 192, 2 * 1152 * 4, false, 2304, 0xfe368e25b77ab343u},
-        {44100, 1, 32, 1, false, 104, 0xcd32008def0ae272u},
-        {44100, 1, 256, 2 * 1152, true, 1672, 0x863d9d2c9fecd92bu},
+        {44100, 1, 32, 44100, false, 4075, 0x942c8a0b1b52e14eu},
+        {44100, 1, 128, 3 * 1152, false, 1254, 0x2ad36c9698706db8u},
+        {44100, 2, 64, 2 * 5000 + 1, false, 1045, 0xd9893538a557d43eu},
+        {32000, 1, 224, 10000, false, 9072, 0x8b4ea5226f21e7f2u},
+        {48000, 1, 320, 7000, false, 6720, 0xacbb7c4685f51296u},
+        {48000, 2, 192, 2 * 1152 * 4, false, 2304, 0xde74665c7db9d8efu},
+        {44100, 1, 32, 1, false, 104, 0x90aeaaf0a0f59b3du},
+        {44100, 1, 256, 2 * 1152, true, 1672, 0x74b77b753f470c5cu},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.channels << " channels, "
@@ -280,6 +283,27 @@ TEST_F(WavToMp3Test, ToneComesBackAtItsFrequency)
         const test::ToneMeasure measure = test::MeasureTone(decoded.samples, 44100, 1000);
         EXPECT_EQ(measure.dominantHz, 1000.0);
         EXPECT_GT(measure.rms, 0.5 * 16000 / std::sqrt(2.0));
+    }
+}
+
+// The sound comes back at its own level, and a loud tone whole: the library alone makes frames
+// that decode 9/8 as loud, so that a tone at -3 dBFS came back with spikes past full scale.
+TEST_F(WavToMp3Test, ToneComesBackAtItsLevel)
+{
+    for (const int kbps : {32, 128}) {
+        for (const double amplitude : {8000.0, 16000.0, 23000.0}) {
+            SCOPED_TRACE(::testing::Message() << amplitude << " at " << kbps << " kbit/s");
+            const std::vector<std::int16_t> tone = test::MakeTone(440, 44100, 3 * 44100, amplitude);
+            ASSERT_EQ(Convert(mp3, Wav(tone), kbps).result, 999);
+            const test::DecodedMp3 decoded = test::DecodeMp3File(mp3);
+            ASSERT_TRUE(decoded.ok) << decoded.error;
+            // The steady middle second, past the encoder's delay and the tone's end.
+            const std::span<const std::int16_t> middle(decoded.samples.data() + 44100, 44100);
+            const test::ToneMeasure measure = test::MeasureTone(middle, 44100, 440);
+            EXPECT_NEAR(measure.rms / (amplitude / std::sqrt(2.0)), 1.0, 0.03);
+            const auto [low, high] = std::minmax_element(middle.begin(), middle.end());
+            EXPECT_LT(std::max(-static_cast<int>(*low), static_cast<int>(*high)), amplitude * 1.1);
+        }
     }
 }
 

@@ -69,8 +69,8 @@ TEST(PeakScanTest, AToneThenSilenceGivesItsHeightPerColumn)
                 EXPECT_LT(columns[i], 0.005) << "column " << i;
             }
         }
-        // Half of full scale: libshine's frames decode about 1 dB louder than what they were
-        // made of (0.56), LAME's about 0.5 dB softer (0.47). Flat while the tone lasts.
+        // Half of full scale: our frames decode at that level, LAME's about 0.5 dB softer
+        // (0.47). Flat while the tone lasts.
         EXPECT_GT(lowest, 0.46);
         EXPECT_LT(highest, 0.58);
         EXPECT_LT(highest - lowest, 0.01);
