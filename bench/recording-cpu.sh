@@ -23,8 +23,9 @@
 # is corvane_capture_bench's (StartToFirstSample/Pulse). Needs Xvfb, xdotool and python3-xlib
 # (scripts/setup.sh --bench). Pin it with taskset to quiet cores; the load average is printed.
 # With CORVANE_BENCH_PERF=FILE, `perf record` (Debian's linux-perf) samples the program's threads
-# with their call stacks over each run's measured seconds into FILE.N (perf report -i FILE.N
-# --sort pid,dso); the figures of those runs include perf's own cost.
+# with their call stacks (unwound from DWARF: the system's libraries keep no frame pointers) over
+# each run's measured seconds into FILE.N (perf report -i FILE.N --sort pid,dso); the figures of
+# those runs include perf's own cost.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-40}
@@ -177,7 +178,7 @@ record_with() { # PROGRAM NAME
   wait_for has_stream "$app" "the recording stream"
   local profiler=
   if [[ -n ${CORVANE_BENCH_PERF:-} && $2 == corvane ]]; then
-    perf record -q -F 1000 -e cpu-clock -g -p "$app" -o "$CORVANE_BENCH_PERF.$run" \
+    perf record -q -F 1000 -e cpu-clock --call-graph dwarf,16384 -p "$app" -o "$CORVANE_BENCH_PERF.$run" \
       -- sleep $((seconds + 3)) >/dev/null 2>&1 &
     profiler=$!
   fi
